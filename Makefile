@@ -1,0 +1,24 @@
+# Thin entry points; the work lives in scripts/ and CMake.
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+SETTINGS ?= $(CURDIR)/config/sandbox.json
+
+.PHONY: setup build demo check bench release clean
+
+setup:
+	@scripts/setup.sh
+
+build: setup
+	@scripts/build.sh "$(BUILD_DIR)" "$(SETTINGS)" $(JOBS)
+
+demo: build
+	@scripts/demo.sh "$(BUILD_DIR)"
+
+check: build
+	@scripts/check.sh "$(BUILD_DIR)"
+
+bench: build
+	@scripts/bench.sh "$(BUILD_DIR)"
+
+clean:
+	rm -rf "$(BUILD_DIR)"

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Starts the sandbox (demo shop), then the window; under Xvfb when there is no display.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=$(realpath "${1:-build}")
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+trap cleanup EXIT INT TERM
+
+if [ -x "$build_dir/norvek-sandbox" ]; then
+  db="$build_dir/demo.db"
+  "$build_dir/norvek-sandbox" --port 61869 --bind 127.0.0.1 --db "$db" --seed demo &
+  pids+=($!)
+  for _ in $(seq 50); do
+    (exec 3<>/dev/tcp/127.0.0.1/61869) 2>/dev/null && break
+    sleep 0.1
+  done
+  echo "demo: sandbox on http://127.0.0.1:61869 (database $db)"
+fi
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  export DISPLAY=:77
+  Xvfb "$DISPLAY" -screen 0 1366x900x24 -nolisten tcp >/dev/null 2>&1 &
+  pids+=($!)
+  sleep 1
+  echo "demo: no display found; started Xvfb on $DISPLAY (take screenshots with: import -window root -display $DISPLAY shot.png)"
+fi
+
+echo "demo: opening Norvek Pro Desktop"
+"$build_dir/norvek-desktop"

@@ -1,0 +1,122 @@
+#!/usr/bin/env node
+// Stages the pages folder for the asset packer: the sources of www/, the page libraries
+// copied from node_modules, and js/norvek-settings.js generated from the chosen settings
+// file. Files are rewritten only when their bytes change, so the packer reruns only then.
+'use strict';
+const fs = require('fs');
+const path = require('path');
+
+function fail(msg) {
+  process.stderr.write(`stage-pages: ${msg}\n`);
+  process.exit(1);
+}
+
+function args() {
+  const out = {};
+  const a = process.argv.slice(2);
+  for (let i = 0; i < a.length; i += 2) out[a[i].replace(/^--/, '')] = a[i + 1];
+  for (const k of ['www', 'out', 'settings', 'example', 'vendor', 'modules']) {
+    if (!out[k]) fail(`missing --${k}`);
+  }
+  return out;
+}
+
+function readJson(file, what) {
+  let text;
+  try {
+    text = fs.readFileSync(file, 'utf8');
+  } catch (e) {
+    fail(`cannot read ${what} ${file}: ${e.message}`);
+  }
+  try {
+    return JSON.parse(text);
+  } catch (e) {
+    fail(`${what} ${file} is not valid JSON: ${e.message}`);
+  }
+}
+
+// Every key of the documented example (except notes starting with "_") must be present.
+function checkSettings(settings, example, file) {
+  if (!settings || typeof settings !== 'object' || Array.isArray(settings)) {
+    fail(`settings file ${file} must hold a JSON object`);
+  }
+  const missing = Object.keys(example).filter((k) => !k.startsWith('_') && !(k in settings));
+  if (missing.length) {
+    fail(`settings file ${file} is missing required key(s): ${missing.join(', ')}`);
+  }
+}
+
+function settingsScript(settings) {
+  const clean = {};
+  for (const [k, v] of Object.entries(settings)) if (!k.startsWith('_')) clean[k] = v;
+  return (
+    '// Generated at build time from the deployment settings file. Do not edit.\n' +
+    '(function (global) {\n' +
+    "  'use strict';\n" +
+    '  function congelar(v) {\n' +
+    "    if (v && typeof v === 'object') {\n" +
+    '      Object.values(v).forEach(congelar);\n' +
+    '      Object.freeze(v);\n' +
+    '    }\n' +
+    '    return v;\n' +
+    '  }\n' +
+    `  global.NorvekSettings = congelar(${JSON.stringify(clean, null, 2).replace(/\n/g, '\n  ')});\n` +
+    "})(typeof window !== 'undefined' ? window : globalThis);\n"
+  );
+}
+
+const written = new Set();
+function writeIfChanged(dest, bytes) {
+  written.add(path.resolve(dest));
+  try {
+    if (Buffer.compare(fs.readFileSync(dest), bytes) === 0) return;
+  } catch (_) {
+    /* new file */
+  }
+  fs.mkdirSync(path.dirname(dest), { recursive: true });
+  fs.writeFileSync(dest, bytes);
+}
+
+function copyTree(src, dest, skip) {
+  for (const ent of fs.readdirSync(src, { withFileTypes: true })) {
+    const s = path.join(src, ent.name);
+    const d = path.join(dest, ent.name);
+    if (skip(s)) continue;
+    if (ent.isDirectory()) copyTree(s, d, skip);
+    else if (ent.isFile()) writeIfChanged(d, fs.readFileSync(s));
+  }
+}
+
+function removeStale(dir) {
+  if (!fs.existsSync(dir)) return;
+  for (const ent of fs.readdirSync(dir, { withFileTypes: true })) {
+    const p = path.join(dir, ent.name);
+    if (ent.isDirectory()) {
+      removeStale(p);
+      if (fs.readdirSync(p).length === 0) fs.rmdirSync(p);
+    } else if (!written.has(path.resolve(p))) {
+      fs.unlinkSync(p);
+    }
+  }
+}
+
+const a = args();
+const settings = readJson(a.settings, 'settings file');
+checkSettings(settings, readJson(a.example, 'settings example'), a.settings);
+
+const vendorDir = path.resolve(a.www, 'vendor');
+copyTree(a.www, a.out, (p) => path.resolve(p) === vendorDir);
+
+// Vendor manifest: { "vendor/dest/path": "package/path/in/node_modules" | "package/dir/" }
+const manifest = readJson(a.vendor, 'vendor manifest');
+for (const [dest, src] of Object.entries(manifest)) {
+  if (dest.startsWith('_')) continue;
+  const from = path.join(a.modules, src);
+  if (!fs.existsSync(from)) fail(`vendor file ${src} is missing: run "make setup" (npm ci)`);
+  if (fs.statSync(from).isDirectory()) copyTree(from, path.join(a.out, dest), () => false);
+  else writeIfChanged(path.join(a.out, dest), fs.readFileSync(from));
+}
+
+writeIfChanged(path.join(a.out, 'js', 'norvek-settings.js'), Buffer.from(settingsScript(settings)));
+removeStale(a.out);
+if (a.stamp) fs.writeFileSync(a.stamp, '');
