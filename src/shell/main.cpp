@@ -1,0 +1,34 @@
+// Entry point: build the context on an 8 MiB thread, then hand it to the platform backend.
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "platform/platform.hpp"
+#include "shell/app_context.hpp"
+#include "shell/context_thread.hpp"
+
+int main() {
+  std::optional<norvek::AppContext> context;
+  std::string build_error;
+  std::string thread_error;
+  const bool ran = norvek::run_on_large_stack(
+      [&] {
+        try {
+          context.emplace(norvek::build_app_context());
+        } catch (const std::exception& e) {
+          build_error = e.what();
+        }
+      },
+      thread_error);
+  if (!ran) {
+    std::cerr << "unable to create thread with 8MiB stack\n";
+    return 101;
+  }
+  if (!context) {
+    std::cerr << (build_error.empty() ? "unable to build the application context" : build_error)
+              << "\n";
+    return 101;
+  }
+  return norvek::platform::run(*context);
+}
