@@ -1,0 +1,186 @@
+// Duplicate protection for the emission: the attempt's signature, the sale's content key,
+// the decision against the last block and the local history, and the reading of the
+// emission route's document code. Pure functions; the page holds the storage and the dialogs.
+(function (global) {
+  'use strict';
+
+  const TIEMPO_PENDIENTE_MS = 10 * 60 * 1000;
+  const TIEMPO_EMITIDO_MS = 30 * 60 * 1000;
+  const MAX_HISTORIAL = 100;
+  const ESTADOS_SIN_CONFIRMAR = ['pendiente', 'incierto'];
+
+  // Upper-case letters and digits only, accents folded, so "Núñez 12-A" and "NUNEZ12A" agree.
+  function textoClave(valor) {
+    if (valor === null || valor === undefined) return '';
+    return String(valor)
+      .normalize('NFD')
+      .replace(/[\u0300-\u036f]/g, '')
+      .replace(/[^A-Za-z0-9]/g, '')
+      .toUpperCase();
+  }
+
+  function conDecimales(valor, decimales) {
+    const texto = valor === null || valor === undefined ? '' : String(valor);
+    const limpio = texto.split('S/').join('').replace(/,/g, '').trim();
+    const numero = limpio === '' ? 0 : Number(limpio);
+    return (Number.isFinite(numero) ? numero : 0).toFixed(decimales);
+  }
+
+  function normalizarDetalle(detalle) {
+    const lineas = Array.isArray(detalle) ? detalle : [];
+    return lineas
+      .map((linea) => {
+        const l = linea && typeof linea === 'object' ? linea : {};
+        return {
+          producto: textoClave(l.producto),
+          cantidad: conDecimales(l.cantidad, 4),
+          total: conDecimales(l.total, 2),
+        };
+      })
+      .sort((a, b) => JSON.stringify(a).localeCompare(JSON.stringify(b)));
+  }
+
+  // Ignores seller, payment, phone and address on purpose: the same cart paid another way
+  // is still the same sale.
+  function crearClaveVenta(venta) {
+    const v = venta && typeof venta === 'object' ? venta : {};
+    const numero = textoClave(v.numeroCliente);
+    return (
+      'v2:' +
+      JSON.stringify({
+        empresa: textoClave(v.empresa),
+        caja: textoClave(v.caja),
+        almacen: textoClave(v.almacen),
+        tipoDocumento: textoClave(v.tipoDocumento),
+        cliente: numero !== '' ? numero : textoClave(v.nombreCliente),
+        total: conDecimales(v.total, 2),
+        detalle: normalizarDetalle(v.detalle),
+      })
+    );
+  }
+
+  // Java-style 31 hash over UTF-16 code units, read as unsigned 32 bits.
+  function generarFirma(texto) {
+    const t = texto === null || texto === undefined ? '' : String(texto);
+    let hash = 0;
+    for (let i = 0; i < t.length; i += 1) {
+      hash = (Math.imul(hash, 31) + t.charCodeAt(i)) | 0;
+    }
+    return String(hash >>> 0);
+  }
+
+  function edad(ahora, fecha) {
+    const f = Number(fecha);
+    if (!Number.isFinite(f)) return Infinity;
+    return Math.max(0, Number(ahora) - f);
+  }
+
+  function evaluarIntento(entrada) {
+    const e = entrada && typeof entrada === 'object' ? entrada : {};
+    const ahora = Number.isFinite(Number(e.ahora)) ? Number(e.ahora) : Date.now();
+    const tiempoPendiente = Number.isFinite(Number(e.tiempoPendiente)) && e.tiempoPendiente !== null
+      ? Number(e.tiempoPendiente)
+      : TIEMPO_PENDIENTE_MS;
+    const tiempoEmitido = Number.isFinite(Number(e.tiempoEmitido)) && e.tiempoEmitido !== null
+      ? Number(e.tiempoEmitido)
+      : TIEMPO_EMITIDO_MS;
+    const bloqueo = e.bloqueo && typeof e.bloqueo === 'object' ? e.bloqueo : null;
+    const clave = typeof e.claveDuplicado === 'string' ? e.claveDuplicado : '';
+    const firma = e.firma === null || e.firma === undefined ? '' : String(e.firma);
+
+    const coincideBloqueo = Boolean(
+      bloqueo &&
+        ((firma !== '' && String(bloqueo.firma) === firma) ||
+          (clave !== '' && bloqueo.claveDuplicado === clave))
+    );
+
+    if (coincideBloqueo) {
+      const estado = bloqueo.estado || 'pendiente';
+      const edadBloqueo = edad(ahora, bloqueo.fecha);
+      if (ESTADOS_SIN_CONFIRMAR.includes(estado)) {
+        if (edadBloqueo < tiempoPendiente) return { accion: 'bloquear', motivo: estado, coincideBloqueo };
+        return {
+          accion: 'confirmar',
+          motivo: 'Existe un intento anterior sin respuesta confirmada',
+          coincideBloqueo,
+        };
+      }
+      if (estado === 'emitido') {
+        return {
+          accion: 'confirmar',
+          motivo:
+            edadBloqueo < tiempoEmitido
+              ? 'Coincide con una venta emitida recientemente'
+              : 'Coincide con una venta emitida anteriormente',
+          coincideBloqueo,
+        };
+      }
+    }
+
+    const similar = e.ventaSimilar && typeof e.ventaSimilar === 'object' ? e.ventaSimilar : null;
+    if (similar) {
+      const estado = similar.estado || 'emitido';
+      if (estado === 'incierto' && edad(ahora, similar.fecha) < tiempoEmitido) {
+        return { accion: 'bloquear', motivo: 'historial_incierto', coincideBloqueo };
+      }
+      return { accion: 'confirmar', motivo: 'Coincide con una venta emitida anteriormente', coincideBloqueo };
+    }
+    return { accion: 'permitir', motivo: '', coincideBloqueo };
+  }
+
+  // The document code of a successful answer: JSON text with NCODFACTURA, or a plain text
+  // ending in "-digits" (or only digits). Anything else gives null.
+  function leerCodigoFactura(rpta) {
+    let valor = rpta;
+    if (typeof valor === 'string') {
+      const texto = valor;
+      try {
+        valor = JSON.parse(texto);
+      } catch (_) {
+        const m = /^\s*(\d+)\s*$/.exec(texto) || /-\s*(\d+)\s*$/.exec(texto);
+        valor = m ? { NCODFACTURA: m[1] } : null;
+      }
+    }
+    if (typeof valor === 'number' && typeof rpta === 'string') valor = { NCODFACTURA: valor };
+    if (!valor || typeof valor !== 'object' || Array.isArray(valor)) return null;
+    const bruto = valor.NCODFACTURA;
+    if (bruto === null || bruto === undefined || typeof bruto === 'boolean') return null;
+    const texto = String(bruto).trim();
+    if (!/^\d+$/.test(texto)) return null;
+    const codigo = Number(texto);
+    if (!Number.isSafeInteger(codigo) || codigo <= 0) return null;
+    return { NCODFACTURA: codigo, CNUMFACTURA: valor.CNUMFACTURA == null ? '' : String(valor.CNUMFACTURA) };
+  }
+
+  function esMensajeOcupado(mensaje) {
+    const texto = String(mensaje == null ? '' : mensaje)
+      .normalize('NFD')
+      .replace(/[\u0300-\u036f]/g, '')
+      .toLowerCase();
+    return texto.includes('servicio de emision esta ocupado');
+  }
+
+  function esBloqueoValido(v) {
+    return Boolean(v && typeof v === 'object' && !Array.isArray(v));
+  }
+
+  function esHistorialValido(v) {
+    return Array.isArray(v);
+  }
+
+  global.NorvekDuplicados = Object.freeze({
+    TIEMPO_PENDIENTE_MS,
+    TIEMPO_EMITIDO_MS,
+    MAX_HISTORIAL,
+    textoClave,
+    conDecimales,
+    normalizarDetalle,
+    crearClaveVenta,
+    generarFirma,
+    evaluarIntento,
+    leerCodigoFactura,
+    esMensajeOcupado,
+    esBloqueoValido,
+    esHistorialValido,
+  });
+})(typeof window !== 'undefined' ? window : globalThis);
