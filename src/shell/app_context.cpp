@@ -1,0 +1,15 @@
+#include "shell/app_context.hpp"
+
+#include <stdexcept>
+
+namespace norvek {
+
+AppContext build_app_context() {
+  AppContext context(norvek_pages_table());
+  if (context.assets.find("/index.html") == nullptr) {
+    throw std::runtime_error("the asset table has no start page /index.html");
+  }
+  return context;
+}
+
+}  // namespace norvek
