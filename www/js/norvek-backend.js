@@ -1,0 +1,339 @@
+// The one way every page talks to the vendor's backend: base choice, the procedure executor in
+// its two forms, the dedicated routes, and the shared fall-backs and retries. Refusals and
+// failures become Error objects whose message is the Spanish text the user sees.
+(function (global) {
+  'use strict';
+
+  const ESTADOS_REINTENTABLES = new Set([403, 408, 429, 500, 502, 503, 504]);
+  const ESPERAS_CATALOGO_MS = [0, 650, 1400];
+  const CABECERAS_JSON = Object.freeze({ 'Content-Type': 'application/json' });
+  const CABECERAS_JSON_ACEPTA = Object.freeze({
+    'Content-Type': 'application/json',
+    Accept: 'application/json',
+  });
+
+  function ajustes() {
+    return global.NorvekSettings || {};
+  }
+
+  function almacen() {
+    return global.NorvekStorage;
+  }
+
+  function leerClave(clave) {
+    const s = almacen();
+    return s ? s.leerTexto(clave, null) : null;
+  }
+
+  function escribirClave(clave, valor) {
+    const s = almacen();
+    if (s) s.escribirTexto(clave, valor);
+  }
+
+  function basePrincipal() {
+    return String(ajustes().URL_API_PRODUCCION || '');
+  }
+
+  function baseLocal() {
+    return String(ajustes().URL_API_LOCAL || '');
+  }
+
+  // Only the primary and the local base are valid; anything else (an old host, nothing) is
+  // replaced by the primary base, and the stored key is rewritten.
+  function baseApi() {
+    const guardada = leerClave('uribase');
+    const base = guardada && guardada === baseLocal() ? baseLocal() : basePrincipal();
+    if (guardada !== base) escribirClave('uribase', base);
+    return base;
+  }
+
+  function esModoLocal() {
+    return baseApi() === baseLocal() && baseLocal() !== '';
+  }
+
+  function usarBasePrincipal() {
+    escribirClave('uribase', basePrincipal());
+    return basePrincipal();
+  }
+
+  // The hidden gesture's switch between production and local development.
+  function alternarBase() {
+    const nueva = esModoLocal() ? basePrincipal() : baseLocal();
+    escribirClave('uribase', nueva);
+    return nueva;
+  }
+
+  function conEstado(mensaje, status, causa) {
+    const error = new Error(mensaje);
+    if (status !== undefined) error.status = status;
+    if (causa !== undefined) error.cause = causa;
+    return error;
+  }
+
+  function llamarFetch(url, opciones) {
+    if (typeof global.fetch !== 'function') {
+      return Promise.reject(conEstado('No se pudo conectar con el servicio Norvek.'));
+    }
+    return global.fetch(url, opciones);
+  }
+
+  async function leerEnvelope(respuesta) {
+    let texto;
+    try {
+      texto = await respuesta.text();
+    } catch (e) {
+      throw conEstado('No se pudo leer la respuesta del servicio Norvek.', undefined, e);
+    }
+    try {
+      return JSON.parse(texto);
+    } catch (e) {
+      const error = conEstado('El servicio Norvek devolvió una respuesta no válida.', respuesta.status, e);
+      error.cuerpo = texto;
+      error.respuestaInvalida = true;
+      throw error;
+    }
+  }
+
+  async function postJson(url, cuerpo, cabeceras, extra) {
+    const respuesta = await llamarFetch(url, {
+      method: 'POST',
+      headers: { ...cabeceras },
+      body: JSON.stringify(cuerpo),
+      ...(extra || {}),
+    });
+    if (!respuesta.ok) {
+      let texto = '';
+      try {
+        texto = await respuesta.text();
+      } catch (_) {
+        /* the status says enough */
+      }
+      const error = conEstado(`El servicio Norvek respondió HTTP ${respuesta.status}.`, respuesta.status);
+      error.cuerpo = texto;
+      throw error;
+    }
+    return leerEnvelope(respuesta);
+  }
+
+  // First form: { token, procedure, parametros } to "EjecutarNorvek" under the base.
+  function ejecutar(procedure, parametros, opciones = {}) {
+    const token = opciones.token !== undefined ? opciones.token : leerClave('gsempresaglobal') || '';
+    const base = opciones.base || baseApi();
+    const cabeceras = opciones.aceptarJson ? CABECERAS_JSON_ACEPTA : CABECERAS_JSON;
+    return postJson(
+      `${base}EjecutarNorvek`,
+      { token: String(token), procedure: String(procedure), parametros: String(parametros ?? '') },
+      cabeceras,
+      opciones.fetch
+    );
+  }
+
+  // Second form: the stored connection record travels unchanged, with the procedure set.
+  function ejecutarV2(procedure, cobservaciones, opciones = {}) {
+    const s = almacen();
+    const registro = s ? s.leerJson('datosPedido', {}, s.es.objeto) : {};
+    const cuerpo = { ...registro, CPROCEDURE: String(procedure), COBSERVACIONES: String(cobservaciones ?? '') };
+    const url = `${String(ajustes().API_HOST || '')}/chatrelay/Ejecutarv2`;
+    return postJson(url, cuerpo, CABECERAS_JSON_ACEPTA, opciones.fetch);
+  }
+
+  // Dedicated routes under the base ("Login", "ConsultaRucDniV2", "BuscarCodBar", ...).
+  async function ruta(nombre, cuerpo, opciones = {}) {
+    const base = opciones.base || baseApi();
+    let url = `${base}${nombre}`;
+    if (opciones.query) {
+      const q = new URLSearchParams();
+      for (const [k, v] of Object.entries(opciones.query)) q.append(k, v === null || v === undefined ? '' : String(v));
+      url += `?${q.toString()}`;
+    }
+    const metodo = opciones.metodo || (cuerpo === undefined ? 'GET' : 'POST');
+    if (metodo === 'GET') {
+      const respuesta = await llamarFetch(url, { method: 'GET', headers: { Accept: 'application/json' }, ...(opciones.fetch || {}) });
+      if (!respuesta.ok) throw conEstado(`El servicio Norvek respondió HTTP ${respuesta.status}.`, respuesta.status);
+      return leerEnvelope(respuesta);
+    }
+    return postJson(url, cuerpo, opciones.aceptarJson ? CABECERAS_JSON_ACEPTA : CABECERAS_JSON, opciones.fetch);
+  }
+
+  function esperar(ms) {
+    return new Promise((resolve) => global.setTimeout(resolve, ms));
+  }
+
+  // The sign-in lists: up to three attempts, retrying only network failures and the statuses
+  // a busy or limited service answers with.
+  async function ejecutarCatalogoLogin(token, procedure, parametros) {
+    let ultimoError = null;
+    for (let intento = 0; intento < ESPERAS_CATALOGO_MS.length; intento++) {
+      if (ESPERAS_CATALOGO_MS[intento] > 0) await esperar(ESPERAS_CATALOGO_MS[intento]);
+      try {
+        let respuesta;
+        try {
+          respuesta = await llamarFetch(`${baseApi()}EjecutarNorvek`, {
+            method: 'POST',
+            headers: { ...CABECERAS_JSON_ACEPTA },
+            body: JSON.stringify({ token: String(token ?? ''), procedure: String(procedure), parametros: String(parametros ?? '') }),
+            cache: 'no-store',
+            redirect: 'follow',
+          });
+        } catch (e) {
+          // fetch's own network error is not in the user's language.
+          const error = conEstado('No se pudo consultar el servicio Norvek.', undefined, e);
+          error.red = true;
+          throw error;
+        }
+        if (!respuesta.ok) {
+          throw conEstado(`El servicio Norvek respondió HTTP ${respuesta.status}.`, respuesta.status);
+        }
+        let envelope;
+        try {
+          envelope = await leerEnvelope(respuesta);
+        } catch (e) {
+          delete e.status;
+          throw e;
+        }
+        if (!envelope || typeof envelope.Rpta !== 'string') {
+          throw conEstado('El servicio Norvek devolvió una respuesta incompleta.');
+        }
+        return envelope;
+      } catch (e) {
+        ultimoError = e instanceof Error ? e : conEstado(String(e));
+        const quedan = intento < ESPERAS_CATALOGO_MS.length - 1;
+        const reintentable = ultimoError.red === true || ESTADOS_REINTENTABLES.has(ultimoError.status);
+        if (!quedan || !reintentable) throw ultimoError;
+      }
+    }
+    throw ultimoError || conEstado('No se pudo consultar el servicio Norvek.');
+  }
+
+  // Primary then backup base (only the local one in local mode); the backup's answer is
+  // returned whatever its status.
+  async function fetchNorvek(rutaRelativa, opciones = {}) {
+    const bases = esModoLocal() ? [baseLocal()] : [basePrincipal(), String(ajustes().URL_API_NORVEK_RESPALDO || '')];
+    let ultimoError = null;
+    for (let i = 0; i < bases.length; i++) {
+      const ultima = i === bases.length - 1;
+      try {
+        const respuesta = await llamarFetch(`${bases[i]}${rutaRelativa}`, opciones);
+        if (respuesta.ok || ultima) return respuesta;
+        ultimoError = conEstado(`El servicio Norvek respondió HTTP ${respuesta.status}.`, respuesta.status);
+      } catch (e) {
+        ultimoError = e;
+      }
+    }
+    throw conEstado('No se pudo conectar con el servicio Norvek.', ultimoError && ultimoError.status, ultimoError);
+  }
+
+  // The stock check, over the API host and then the main web host.
+  async function fetchValidarStock(opciones = {}) {
+    const a = ajustes();
+    const direcciones = [`${String(a.API_HOST || '')}/ValidarStock`, `${String(a.WEB_HOST || '')}/ValidarStock`];
+    let ultimoError = null;
+    for (let i = 0; i < direcciones.length; i++) {
+      const ultima = i === direcciones.length - 1;
+      try {
+        const respuesta = await llamarFetch(direcciones[i], opciones);
+        if (respuesta.ok || ultima) return respuesta;
+        ultimoError = conEstado(`No se pudo consultar el stock (HTTP ${respuesta.status}).`, respuesta.status);
+      } catch (e) {
+        ultimoError = e;
+      }
+    }
+    if (ultimoError && ultimoError.status !== undefined) throw ultimoError;
+    throw conEstado('No se pudo consultar el stock.', undefined, ultimoError || undefined);
+  }
+
+  // Reduces an answer step by step: JSON text is parsed, an object with Rpta gives its Rpta.
+  function desenvolver(valor, rondas = 3) {
+    let actual = valor;
+    for (let i = 0; i < rondas; i++) {
+      if (typeof actual === 'string') {
+        const t = actual.trim();
+        if (t.startsWith('{') || t.startsWith('[')) {
+          try {
+            actual = JSON.parse(t);
+            continue;
+          } catch (_) {
+            return t;
+          }
+        }
+        return actual;
+      }
+      if (actual && typeof actual === 'object' && !Array.isArray(actual) && 'Rpta' in actual) {
+        actual = actual.Rpta;
+        continue;
+      }
+      return actual;
+    }
+    return actual;
+  }
+
+  // Values typed by users never carry the delimiters of the text they go into.
+  function limpiarValorUsuario(texto, opciones = {}) {
+    const t = texto === null || texto === undefined ? '' : String(texto);
+    return opciones.pipeQuoted ? t.replace(/[|¬"]/g, '') : t.replace(/[|¬]/g, '');
+  }
+
+  function rptaComoObjeto(envelope) {
+    if (!envelope || typeof envelope !== 'object') return null;
+    const r = envelope.Rpta;
+    if (r && typeof r === 'object' && !Array.isArray(r)) return r;
+    if (typeof r === 'string' && r.trim().startsWith('{')) {
+      try {
+        const o = JSON.parse(r);
+        return o && typeof o === 'object' && !Array.isArray(o) ? o : null;
+      } catch (_) {
+        return null;
+      }
+    }
+    return null;
+  }
+
+  // Exito false and success false are the same refusal.
+  function esRechazo(envelope) {
+    if (!envelope || typeof envelope !== 'object') return true;
+    if (envelope.Exito === false || envelope.success === false) return true;
+    const interno = rptaComoObjeto(envelope);
+    return Boolean(interno && interno.success === false);
+  }
+
+  function mensajeRechazo(envelope, porDefecto = 'El servicio Norvek rechazó la operación.') {
+    const e = envelope && typeof envelope === 'object' ? envelope : {};
+    const interno = rptaComoObjeto(e) || {};
+    for (const m of [e.MensajeError, e.Mensaje, e.mensaje, interno.mensaje, interno.MensajeError]) {
+      if (typeof m === 'string' && m.trim()) return m.trim();
+    }
+    return porDefecto;
+  }
+
+  // Resolves with the envelope, or throws the refusal's text as an Error.
+  function exigirExito(envelope, porDefecto) {
+    if (esRechazo(envelope)) {
+      const error = new Error(mensajeRechazo(envelope, porDefecto));
+      error.envelope = envelope;
+      throw error;
+    }
+    return envelope;
+  }
+
+  global.NorvekBackend = Object.freeze({
+    ESTADOS_REINTENTABLES: Object.freeze([...ESTADOS_REINTENTABLES]),
+    ESPERAS_CATALOGO_MS: Object.freeze([...ESPERAS_CATALOGO_MS]),
+    basePrincipal,
+    baseLocal,
+    baseApi,
+    esModoLocal,
+    usarBasePrincipal,
+    alternarBase,
+    ejecutar,
+    ejecutarV2,
+    ruta,
+    ejecutarCatalogoLogin,
+    fetchNorvek,
+    fetchValidarStock,
+    desenvolver,
+    limpiarValorUsuario,
+    esRechazo,
+    mensajeRechazo,
+    exigirExito,
+  });
+})(typeof window !== 'undefined' ? window : globalThis);
