@@ -227,19 +227,21 @@
   async function fetchValidarStock(opciones = {}) {
     const a = ajustes();
     const direcciones = [`${String(a.API_HOST || '')}/ValidarStock`, `${String(a.WEB_HOST || '')}/ValidarStock`];
-    let ultimoError = null;
+    let errorHttp = null;
+    let errorRed = null;
     for (let i = 0; i < direcciones.length; i++) {
       const ultima = i === direcciones.length - 1;
       try {
         const respuesta = await llamarFetch(direcciones[i], opciones);
         if (respuesta.ok || ultima) return respuesta;
-        ultimoError = conEstado(`No se pudo consultar el stock (HTTP ${respuesta.status}).`, respuesta.status);
+        errorHttp = conEstado(`No se pudo consultar el stock (HTTP ${respuesta.status}).`, respuesta.status);
       } catch (e) {
-        ultimoError = e;
+        errorRed = e;
       }
     }
-    if (ultimoError && ultimoError.status !== undefined) throw ultimoError;
-    throw conEstado('No se pudo consultar el stock.', undefined, ultimoError || undefined);
+    // A status the primary answered says more than the backup's network failure.
+    if (errorHttp) throw errorHttp;
+    throw conEstado('No se pudo consultar el stock.', undefined, errorRed || undefined);
   }
 
   // Reduces an answer step by step: JSON text is parsed, an object with Rpta gives its Rpta.
