@@ -1,0 +1,118 @@
+'use strict';
+// Service log of the point-of-sale page: trimming, the request wrapper, the support command line
+// and the error report.
+const test = require('node:test');
+const assert = require('node:assert');
+const { execFileSync } = require('child_process');
+const { cargarScripts, respuestaJson, respuestaTexto } = require('./helpers/load-script');
+
+function cargar(opciones = {}) {
+  const pagina = cargarScripts(['js/norvek-storage.js', 'appvuejs.js'], opciones);
+  return { pagina, w: pagina.window, L: pagina.window.NorvekServicioLog };
+}
+
+const entradas = (n) => Array.from({ length: n }, (_, i) => ({ fecha: 'f', nivel: 'OK', mensaje: 'm' + i }));
+
+test('the 41st entry drops the ten oldest; a stored list of 45 reads as 35', () => {
+  const { pagina, w } = cargar({ localStorage: { norvekLogsServicio: JSON.stringify(entradas(40)), gsempresaglobal: 'TK1' } });
+  w.norvekRegistrarLogServicio('INFO', 'nuevo', { a: 1 }, 'prueba');
+  const lista = JSON.parse(pagina.localStorage.getItem('norvekLogsServicio'));
+  assert.strictEqual(lista.length, 31);
+  assert.strictEqual(lista[0].mensaje, 'm10');
+  assert.deepStrictEqual({ ...lista[30], fecha: undefined }, {
+    fecha: undefined, nivel: 'INFO', empresa: 'TK1', origen: 'prueba', mensaje: 'nuevo', detalle: '{"a":1}',
+  });
+
+  const { pagina: p2, w: w2 } = cargar({ localStorage: { norvekLogsServicio: JSON.stringify(entradas(45)) } });
+  assert.strictEqual(w2.norvekObtenerLogsServicio().length, 35);
+  assert.strictEqual(JSON.parse(p2.localStorage.getItem('norvekLogsServicio')).length, 35);
+});
+
+test('damaged log is deleted; fields are cut to their limits; a full storage never throws', () => {
+  const { pagina, w } = cargar({ localStorage: { norvekLogsServicio: '{roto' } });
+  assert.deepStrictEqual([...w.norvekObtenerLogsServicio()], []);
+  assert.strictEqual(pagina.localStorage.getItem('norvekLogsServicio'), null);
+  w.norvekRegistrarLogServicio('ERROR', 'x'.repeat(500), 'd'.repeat(60000));
+  const [e] = JSON.parse(pagina.localStorage.getItem('norvekLogsServicio'));
+  assert.strictEqual(e.mensaje.length, 180);
+  assert.strictEqual(e.detalle.length, 50000);
+  assert.strictEqual(e.empresa, 'No disponible');
+  assert.strictEqual(e.origen, 'No identificado');
+  const { w: lleno, pagina: p3 } = cargar();
+  p3.localStorage.lleno = true;
+  assert.doesNotThrow(() => lleno.norvekRegistrarLogServicio('INFO', 'm', 'd'));
+  const { w: noArray } = cargar({ localStorage: { norvekLogsServicio: '{"a":1}' } });
+  assert.strictEqual(noArray.norvekObtenerLogsServicio().length, 0);
+});
+
+test('the wrapped fetch logs status and duration without the query and passes answers on', async () => {
+  const { pagina, w } = cargar({
+    fetch: (url) => (url.includes('falla') ? Promise.reject(new TypeError('Failed to fetch')) : url.includes('404') ? respuestaTexto('no', 404) : respuestaJson({})),
+  });
+  const r = await w.fetch('http://h/Norvek/BuscarCodBar?codbar=1&Token=SECRETO', { method: 'post' });
+  assert.strictEqual(r.status, 200);
+  const r404 = await w.fetch('http://h/404');
+  assert.strictEqual(r404.status, 404);
+  await assert.rejects(w.fetch('http://h/falla', { method: 'PUT' }), /Failed to fetch/);
+  const lista = JSON.parse(pagina.localStorage.getItem('norvekLogsServicio'));
+  assert.deepStrictEqual(lista.map((e) => [e.nivel, e.mensaje]), [
+    ['OK', 'POST http://h/Norvek/BuscarCodBar'],
+    ['ERROR', 'GET http://h/404'],
+    ['ERROR', 'PUT http://h/falla'],
+  ]);
+  assert.match(lista[0].detalle, /^HTTP 200 · \d+ ms$/);
+  assert.strictEqual(lista[2].detalle, 'Failed to fetch');
+  assert.ok(!JSON.stringify(lista).includes('SECRETO'));
+  assert.strictEqual(w.__norvekFetchPendientes, 0);
+  w.ocultarCargaFetch();
+  assert.strictEqual(w.__norvekFetchPendientes, 0);
+});
+
+test('curl line: token masked and a single quote survives a POSIX shell', () => {
+  const { L } = cargar();
+  const cuerpo = JSON.stringify({ token: 'TKDEMO0001', nombre: "O'Higgins" });
+  const linea = L.construirCurlNorvek('http://h/Norvek/EmitirV3', {
+    headers: { 'Content-Type': 'application/json' },
+    body: cuerpo,
+  });
+  assert.ok(linea.startsWith("curl --request 'POST' --url 'http://h/Norvek/EmitirV3' --header 'Content-Type: application/json' --data-raw "));
+  assert.ok(!linea.includes('TKDEMO0001'));
+  // the shell hands back exactly the masked body
+  const eco = execFileSync('sh', ['-c', 'printf %s ' + linea.split('--data-raw ')[1]]).toString();
+  assert.deepStrictEqual(JSON.parse(eco), { token: '***', nombre: "O'Higgins" });
+  assert.strictEqual(L.construirCurlNorvek('u', { method: 'GET' }), "curl --request 'GET' --url 'u'");
+  assert.strictEqual(L.serializarDetalleNorvek(null), '');
+  assert.strictEqual(L.serializarDetalleNorvek('t'), 't');
+  const ciclo = {};
+  ciclo.yo = ciclo;
+  assert.strictEqual(L.serializarDetalleNorvek(ciclo), '[object Object]');
+});
+
+test('error report: context, blocks and 3000-character pieces sent in order', async () => {
+  const errores = [
+    { fecha: 'f1', nivel: 'ERROR', empresa: 'TK1', origen: 'o', mensaje: 'm1', detalle: 'x'.repeat(3500) },
+    { fecha: 'f2', nivel: 'OK', mensaje: 'ok' },
+    { fecha: 'f3', nivel: 'ERROR', mensaje: 'm2', detalle: 'y'.repeat(3000) },
+  ];
+  const { L, pagina } = cargar({
+    localStorage: { gsempresaglobal: 'TK1', nombrecaja: 'Caja 1', gsDesc_Alma_Caja: 'Central' },
+    fetch: () => respuestaJson({ ok: true }),
+  });
+  const { errores: n, reporte } = L.construirReporteErrores(errores, (k) => pagina.localStorage.getItem(k));
+  assert.strictEqual(n, 2);
+  assert.ok(reporte.startsWith('Norvek POS - reporte de errores\n\nEmpresa: TK1\nAlmacén: Central\nCaja: Caja 1\nVendedor: No disponible\n'));
+  assert.ok(reporte.includes('\n\nErrores (2):\n[f1] ERROR\nEmpresa: TK1\nOrigen: o\nm1\n'));
+  assert.ok(reporte.includes('\n\n[f3] ERROR\nEmpresa: No disponible\nOrigen: No identificado\nm2\n'));
+  const piezas = L.partirReporte('a'.repeat(7000));
+  assert.deepStrictEqual([...piezas.map((p) => p.length)], [3000, 3000, 1000]);
+  await L.enviarReporteSoporte(piezas, pagina.fetch);
+  const llamadas = pagina.fetch.llamadas;
+  assert.deepStrictEqual(llamadas.map((l) => l.cuerpo.mensajeTexto.split('\n')[0]), ['Reporte Norvek 1/3', 'Reporte Norvek 2/3', 'Reporte Norvek 3/3']);
+  assert.strictEqual(llamadas[0].url, 'http://127.0.0.1:61869/notificarmsg');
+  assert.strictEqual(llamadas[0].cuerpo.telefono, '51900000000');
+  assert.strictEqual(llamadas[0].cuerpo.mensajeTexto, 'Reporte Norvek 1/3\n\n' + 'a'.repeat(3000));
+
+  const { L: L2, pagina: p2 } = cargar({ fetch: (u, o, i) => (i === 1 ? respuestaTexto('', 502) : respuestaJson({})) });
+  await assert.rejects(L2.enviarReporteSoporte(piezas, p2.fetch), { message: 'El servicio de WhatsApp respondió HTTP 502' });
+  assert.strictEqual(p2.fetch.llamadas.length, 2);
+});
