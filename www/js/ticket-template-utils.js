@@ -1,0 +1,571 @@
+// The ticket: the device's template, the ticket record read from the backend's ticket rows,
+// and its renderings (HTML document, PDF, template text and the fixed 30-column emission
+// text for the thermal printer). Self-contained: no page service is required.
+(function (global) {
+  'use strict';
+
+  const STORAGE_KEY = 'norvekPlantillaTicketV1';
+
+  const PLANTILLA_DEFAULT = Object.freeze({
+    anchoPapelMm: 80,
+    fuentePx: 10,
+    logoAnchoMm: 24,
+    logoDataUrl: '',
+    direccionEmpresa: '',
+    telefonoEmpresa: '',
+    textoEncabezado: '',
+    mensajePie: 'Gracias por su compra',
+    textoPieAdicional: '',
+    separador: 'dashed',
+    mostrarDireccionEmpresa: true,
+    mostrarDireccionCliente: true,
+    mostrarVendedor: true,
+    mostrarPrecioUnitario: true,
+    mostrarTributos: true,
+    mostrarPagado: true,
+    mostrarVuelto: true,
+  });
+
+  const INTERRUPTORES = [
+    'mostrarDireccionEmpresa',
+    'mostrarDireccionCliente',
+    'mostrarVendedor',
+    'mostrarPrecioUnitario',
+    'mostrarTributos',
+    'mostrarPagado',
+    'mostrarVuelto',
+  ];
+
+  const TEXTOS = [
+    ['direccionEmpresa', 240],
+    ['telefonoEmpresa', 80],
+    ['textoEncabezado', 180],
+    ['mensajePie', 240],
+    ['textoPieAdicional', 300],
+  ];
+
+  const LOGO_VALIDO = /^data:image\/(png|jpeg|jpg|webp);base64,/i;
+
+  function texto(valor) {
+    return valor === null || valor === undefined ? '' : String(valor);
+  }
+
+  function acotar(valor, minimo, maximo, defecto) {
+    if (valor === null || valor === undefined || valor === '' || typeof valor === 'boolean') return defecto;
+    const n = Number(valor);
+    if (!Number.isFinite(n)) return defecto;
+    return Math.min(maximo, Math.max(minimo, n));
+  }
+
+  function normalizarPlantilla(valor) {
+    const v = valor && typeof valor === 'object' && !Array.isArray(valor) ? valor : {};
+    const p = { ...PLANTILLA_DEFAULT };
+    p.anchoPapelMm = v.anchoPapelMm !== '' && v.anchoPapelMm !== null && Number(v.anchoPapelMm) === 58 ? 58 : 80;
+    p.fuentePx = acotar(v.fuentePx, 8, 14, 10);
+    p.logoAnchoMm = acotar(v.logoAnchoMm, 12, 45, 24);
+    p.logoDataUrl = typeof v.logoDataUrl === 'string' && LOGO_VALIDO.test(v.logoDataUrl) ? v.logoDataUrl : '';
+    for (const [campo, maximo] of TEXTOS) {
+      p[campo] = typeof v[campo] === 'string' || typeof v[campo] === 'number' ? String(v[campo]).trim().slice(0, maximo) : '';
+    }
+    if (!p.mensajePie) p.mensajePie = PLANTILLA_DEFAULT.mensajePie;
+    p.separador = ['dashed', 'dotted', 'solid'].includes(v.separador) ? v.separador : 'dashed';
+    for (const campo of INTERRUPTORES) {
+      p[campo] = typeof v[campo] === 'boolean' ? v[campo] : PLANTILLA_DEFAULT[campo];
+    }
+    return p;
+  }
+
+  function obtenerPlantilla(storage) {
+    try {
+      const crudo = storage && typeof storage.getItem === 'function' ? storage.getItem(STORAGE_KEY) : null;
+      if (crudo === null || crudo === undefined) return normalizarPlantilla(null);
+      return normalizarPlantilla(JSON.parse(crudo));
+    } catch (_) {
+      return normalizarPlantilla(null);
+    }
+  }
+
+  function guardarPlantilla(valor, storage) {
+    if (!storage || typeof storage.setItem !== 'function') {
+      throw new Error('El almacenamiento local no está disponible.');
+    }
+    const p = normalizarPlantilla(valor);
+    storage.setItem(STORAGE_KEY, JSON.stringify(p));
+    return p;
+  }
+
+  // Amounts arrive as text and may carry a currency label ("S/ 7,5").
+  function numeroTicket(valor) {
+    const limpio = texto(valor).replace(/[^0-9,.-]/g, '').replace(',', '.');
+    const n = Number(limpio);
+    return Number.isFinite(n) && n !== 0 ? n : 0;
+  }
+
+  function monedaTicket(valor) {
+    return numeroTicket(valor).toFixed(2);
+  }
+
+  function tipoDocumentoDesdeSerie(serie) {
+    const s = texto(serie).slice(0, 80).toUpperCase();
+    const es = (letra) =>
+      s.startsWith(letra) || new RegExp(`(^|[^A-ZÁÉÍÓÚÜÑ])${letra}[A-Z0-9]+[-\\s]`).test(s);
+    if (es('F')) return 'FACTURA ELECTRÓNICA';
+    if (es('B')) return 'BOLETA ELECTRÓNICA';
+    return 'TICKET DE VENTA';
+  }
+
+  function quitarEtiquetaRuc(valor) {
+    return valor.replace(/^\s*R\s*\.?\s*U\s*\.?\s*C\s*\.?\s*:?\s*/i, '').trim();
+  }
+
+  function campo(valor, maximo) {
+    return texto(valor).trim().slice(0, maximo);
+  }
+
+  function primeroNoVacio(maximo, ...valores) {
+    for (const v of valores) {
+      const t = campo(v, maximo);
+      if (t !== '') return t;
+    }
+    return '';
+  }
+
+  function extraerCabecera(columnas, pedido) {
+    const c = Array.isArray(columnas) ? columnas : [];
+    const p = pedido && typeof pedido === 'object' ? pedido : {};
+    const serie = primeroNoVacio(80, p.comprobantebuscar, p.ncodigo, p.comprobante);
+    return {
+      razonSocial: campo(c[3], 180),
+      ruc: quitarEtiquetaRuc(texto(c[5]).slice(0, 30)).slice(0, 30),
+      serie,
+      tipoDocumento: tipoDocumentoDesdeSerie(serie),
+      cliente: primeroNoVacio(220, c[48], p.nombrecliente),
+      numeroDocumento: primeroNoVacio(30, c[46], p.nrodocumento, p.documento),
+      direccionCliente: primeroNoVacio(260, c[70], p.direccion),
+      fecha: primeroNoVacio(80, c[6], p.fecha),
+      vendedor: campo(c[52], 160),
+    };
+  }
+
+  // Row text: rows split by "¬", columns by "|"; the first row never holds data.
+  function filasTicket(rpta) {
+    return texto(rpta)
+      .split('¬')
+      .slice(1)
+      .map((fila) => fila.trim())
+      .filter((fila) => fila !== '')
+      .map((fila) => fila.split('|'));
+  }
+
+  function lineaItem(columnas) {
+    const c = columnas;
+    const cantidad = monedaTicket(texto(c[66]).trim() === '' ? 1 : c[66]).replace(/\.00$/, '');
+    return {
+      codigo: texto(c[30]).trim() !== '' ? texto(c[30]).trim() : texto(c[0]).trim(),
+      descripcion: texto(c[31]).trim() || 'Producto',
+      cantidad,
+      precioUnitario: monedaTicket(c[58]),
+      total: monedaTicket(c[41]),
+    };
+  }
+
+  // The ticket record from the item lines (each repeats the header columns).
+  function construirTicket(filas, pedido, plantilla, vendedorGuardado) {
+    if (!Array.isArray(filas) || filas.length === 0) {
+      throw new Error('El comprobante no contiene detalle para mostrar.');
+    }
+    const p = pedido && typeof pedido === 'object' ? pedido : {};
+    const primera = filas[0];
+    const cab = extraerCabecera(primera, p);
+    const plant = normalizarPlantilla(plantilla);
+    const t = numeroTicket(texto(primera[18]).trim() === '' ? p.total : primera[18]);
+    const pagado = numeroTicket(texto(primera[25]).trim() === '' ? t : primera[25]);
+    return {
+      empresa: { nombre: cab.razonSocial || 'EMPRESA NO INFORMADA', ruc: cab.ruc, direccion: plant.direccionEmpresa },
+      tipoDocumento: cab.tipoDocumento,
+      serie: cab.serie,
+      cliente: cab.cliente || 'CLIENTES VARIOS',
+      numeroDocumento: cab.numeroDocumento,
+      direccion: cab.direccionCliente,
+      fecha: cab.fecha,
+      vendedor: cab.vendedor || texto(vendedorGuardado).trim(),
+      items: filas.map(lineaItem),
+      subtotal: monedaTicket(primera[12]),
+      igv: monedaTicket(primera[16]),
+      total: monedaTicket(t),
+      pagado: monedaTicket(pagado),
+      vuelto: monedaTicket(Math.max(0, pagado - t)),
+      totalTexto: texto(primera[21]).trim(),
+      mostrarTributos: cab.tipoDocumento !== 'TICKET DE VENTA',
+      plantilla: plant,
+    };
+  }
+
+  // ---------------------------------------------------------------- HTML document
+
+  function escaparHtmlTicket(valor) {
+    const compartido = global.NorvekHtml && global.NorvekHtml.escapar;
+    if (typeof compartido === 'function') return compartido(texto(valor));
+    return texto(valor)
+      .replace(/&/g, '&amp;')
+      .replace(/</g, '&lt;')
+      .replace(/>/g, '&gt;')
+      .replace(/"/g, '&quot;')
+      .replace(/'/g, '&#039;');
+  }
+
+  function generarHtmlTicket(ticket, plantillaPagina) {
+    const t = ticket && typeof ticket === 'object' ? ticket : {};
+    const p = normalizarPlantilla(t.plantilla || plantillaPagina);
+    const e = escaparHtmlTicket;
+    const empresa = t.empresa || {};
+    const ancho = p.anchoPapelMm;
+    const direccionEmpresa = texto(empresa.direccion) || p.direccionEmpresa;
+    const tributos = t.mostrarTributos !== false && p.mostrarTributos;
+    const linea = (etiqueta, valor, clase) =>
+      `<div class="linea${clase ? ' ' + clase : ''}"><b>${e(etiqueta)}</b><b>S/ ${e(valor)}</b></div>`;
+    const items = (Array.isArray(t.items) ? t.items : [])
+      .map(
+        (it) =>
+          `<div class="item"><div>${e(it.cantidad)} × ${e(it.descripcion)}` +
+          (p.mostrarPrecioUnitario ? `<small class="unitario">P. unitario S/ ${e(it.precioUnitario)}</small>` : '') +
+          `</div><b>S/ ${e(it.total)}</b></div>`
+      )
+      .join('');
+    const estilo =
+      `@page{size:${ancho}mm auto;margin:0}*{box-sizing:border-box}` +
+      `body{width:${ancho - 4}mm;margin:0 auto;padding:4mm 3mm;color:#000;background:#fff;` +
+      `font:${p.fuentePx}px/1.35 "Courier New",monospace}` +
+      'header,.documento,footer{text-align:center}' +
+      `.sep{margin:7px 0;border-top:1px ${p.separador} #000}` +
+      '.cliente{display:grid;gap:2px;word-break:break-all;overflow-wrap:anywhere}' +
+      '.columnas,.item,.linea{display:flex;justify-content:space-between;gap:6px}' +
+      '.columnas{font-weight:bold;padding-bottom:3px;border-bottom:1px solid #000}' +
+      '.item{padding:5px 0;border-bottom:1px dotted #777}.unitario{display:block}' +
+      '.totales{display:grid;gap:2px}' +
+      '.total{padding:3px 0;border-top:1px solid #000;border-bottom:1px solid #000;font-size:12px}' +
+      `.logo{display:block;max-width:${p.logoAnchoMm}mm;max-height:24mm;margin:0 auto 4px}` +
+      'header{display:grid;gap:2px}.letras{margin:8px 0;text-transform:uppercase}' +
+      'footer{display:grid;gap:2px;padding-top:8px;font-weight:bold}';
+    const partes = [];
+    partes.push('<header>');
+    if (p.logoDataUrl) partes.push(`<img class="logo" src="${e(p.logoDataUrl)}" alt="Logo">`);
+    partes.push(`<h1>${e(empresa.nombre)}</h1>`);
+    partes.push(`<div>${texto(empresa.ruc) ? 'RUC ' + e(empresa.ruc) : ''}</div>`);
+    if (p.mostrarDireccionEmpresa && direccionEmpresa) partes.push(`<div>${e(direccionEmpresa)}</div>`);
+    if (p.telefonoEmpresa) partes.push(`<div>Teléfono: ${e(p.telefonoEmpresa)}</div>`);
+    if (p.textoEncabezado) partes.push(`<div>${e(p.textoEncabezado)}</div>`);
+    partes.push('</header><div class="sep"></div>');
+    partes.push(`<div class="documento"><b>${e(t.tipoDocumento)}</b><br>${e(t.serie)}</div><div class="sep"></div>`);
+    partes.push('<div class="cliente">');
+    partes.push(`<div><b>Cliente:</b> ${e(t.cliente)}</div>`);
+    partes.push(`<div><b>RUC/DNI:</b> ${e(t.numeroDocumento)}</div>`);
+    if (p.mostrarDireccionCliente && texto(t.direccion)) partes.push(`<div><b>Dirección:</b> ${e(t.direccion)}</div>`);
+    partes.push(`<div><b>Fecha:</b> ${e(t.fecha)}</div>`);
+    if (p.mostrarVendedor && texto(t.vendedor)) partes.push(`<div><b>Vendedor:</b> ${e(t.vendedor)}</div>`);
+    partes.push('</div><div class="sep"></div>');
+    partes.push('<div class="columnas"><span>Cant. / Producto</span><span>Total</span></div>');
+    partes.push(items);
+    partes.push('<div class="sep"></div><div class="totales">');
+    if (tributos) partes.push(linea('Subtotal', t.subtotal) + linea('IGV', t.igv));
+    partes.push(linea('Total', t.total, 'total'));
+    if (p.mostrarPagado) partes.push(linea('Pagado', t.pagado));
+    if (p.mostrarVuelto) partes.push(linea('Vuelto', t.vuelto));
+    partes.push('</div>');
+    partes.push(`<p class="letras">${e(t.totalTexto)}</p>`);
+    partes.push(`<footer><div>${e(p.mensajePie)}</div>`);
+    if (p.textoPieAdicional) partes.push(`<small>${e(p.textoPieAdicional)}</small>`);
+    partes.push('</footer>');
+    return (
+      '<!DOCTYPE html><html lang="es"><head><meta charset="utf-8">' +
+      `<title>${e(t.serie || 'Ticket Norvek Pro')}</title><style>${estilo}</style></head><body>` +
+      partes.join('') +
+      '</body></html>'
+    );
+  }
+
+  // ---------------------------------------------------------------- template text
+
+  function limpio(valor) {
+    return texto(valor).replace(/\s+/g, ' ').trim();
+  }
+
+  function centrar(valor, ancho) {
+    const t = limpio(valor).slice(0, ancho);
+    return ' '.repeat(Math.floor((ancho - t.length) / 2)) + t;
+  }
+
+  function envolver(valor, ancho) {
+    const palabras = limpio(valor).split(' ').filter(Boolean);
+    const lineas = [];
+    let actual = '';
+    for (const palabra of palabras) {
+      if (actual === '') actual = palabra;
+      else if (actual.length + 1 + palabra.length <= ancho) actual += ' ' + palabra;
+      else {
+        lineas.push(actual);
+        actual = palabra;
+      }
+    }
+    if (actual !== '' || lineas.length === 0) lineas.push(actual);
+    return lineas;
+  }
+
+  function generarTextoTicketSerial(ticket, plantilla) {
+    const t = ticket && typeof ticket === 'object' ? ticket : {};
+    const p = normalizarPlantilla(plantilla || t.plantilla);
+    const W = p.anchoPapelMm === 58 ? 32 : 42;
+    const empresa = t.empresa || {};
+    const sep = '-'.repeat(W);
+    const tributos = t.mostrarTributos !== false && p.mostrarTributos;
+    const l = [];
+    l.push(centrar(empresa.nombre, W));
+    if (texto(empresa.ruc)) l.push(centrar('RUC ' + empresa.ruc, W));
+    if (p.mostrarDireccionEmpresa && texto(empresa.direccion)) l.push(...envolver(empresa.direccion, W));
+    if (p.telefonoEmpresa) l.push(centrar('Tel. ' + p.telefonoEmpresa, W));
+    if (p.textoEncabezado) l.push(...envolver(p.textoEncabezado, W));
+    l.push(sep, centrar(t.tipoDocumento, W), centrar(t.serie, W), sep);
+    l.push(...envolver('Cliente: ' + texto(t.cliente), W));
+    l.push(...envolver('RUC/DNI: ' + texto(t.numeroDocumento), W));
+    if (p.mostrarDireccionCliente && texto(t.direccion)) l.push(...envolver('Direccion: ' + t.direccion, W));
+    l.push(...envolver('Fecha: ' + texto(t.fecha), W));
+    if (p.mostrarVendedor && texto(t.vendedor)) l.push(...envolver('Vendedor: ' + t.vendedor, W));
+    l.push(sep);
+    for (const it of Array.isArray(t.items) ? t.items : []) {
+      l.push(...envolver(texto(it.cantidad) + ' x ' + texto(it.descripcion), W));
+      const precio = p.mostrarPrecioUnitario ? 'P.Unit S/ ' + texto(it.precioUnitario) : '';
+      const total = 'S/ ' + texto(it.total);
+      l.push(precio + ' '.repeat(Math.max(1, W - precio.length - total.length)) + total);
+    }
+    l.push(sep);
+    if (tributos) l.push('Subtotal: S/ ' + texto(t.subtotal), 'IGV: S/ ' + texto(t.igv));
+    l.push('TOTAL: S/ ' + texto(t.total));
+    if (p.mostrarPagado) l.push('PAGADO: S/ ' + texto(t.pagado));
+    if (p.mostrarVuelto) l.push('VUELTO: S/ ' + texto(t.vuelto));
+    if (texto(t.totalTexto).trim()) l.push(...envolver(texto(t.totalTexto).toUpperCase(), W));
+    l.push(sep, centrar(p.mensajePie, W));
+    if (p.textoPieAdicional) l.push(centrar(p.textoPieAdicional, W));
+    return l.join('\n');
+  }
+
+  // ---------------------------------------------------------------- emission text (30 columns)
+
+  function cortarCada(valor, n) {
+    return texto(valor).replace(new RegExp(`(.{${n}})`, 'g'), '$1\n');
+  }
+
+  function hora12(fecha) {
+    const h = fecha.getHours();
+    const m = fecha.getMinutes();
+    const h12 = h % 12 === 0 ? 12 : h % 12;
+    return `${String(h12).padStart(2, '0')}:${String(m).padStart(2, '0')} ${h < 12 ? 'AM' : 'PM'}`;
+  }
+
+  function pareceRuc(valor) {
+    return /^\d{11}$/.test(quitarEtiquetaRuc(texto(valor)));
+  }
+
+  // The paper shows the document's series and number; the company's RUC goes on the RUC
+  // line. Position 5 holds the RUC, so the series comes from the emission answer (or the
+  // sale row on a reprint); a backend that fills position 5 with the series still works.
+  function resolverSerieYRuc(columnas, opciones) {
+    const pos5 = texto(columnas[5]).trim();
+    const serieDada = texto(opciones.serie).trim();
+    if (serieDada) return { serie: serieDada, ruc: pareceRuc(pos5) ? quitarEtiquetaRuc(pos5) : '' };
+    if (pos5 && !pareceRuc(pos5)) return { serie: pos5, ruc: '' };
+    return { serie: '', ruc: quitarEtiquetaRuc(pos5) };
+  }
+
+  function clasificarSerie(serie) {
+    const s = serie.toUpperCase();
+    if (s.includes('B')) return 'BOLETA ELECTRONICA';
+    if (s.includes('F')) return 'FACTURA ELECTRONICA';
+    return 'TICKET';
+  }
+
+  // filas: item rows (first row of the answer already skipped). empresa: the row of the
+  // per-company header table ({nombre, ruc, extraComprobante, extraTicket, subdominio}).
+  function generarTextoEmision(filas, empresaCabecera, opciones) {
+    const o = opciones && typeof opciones === 'object' ? opciones : {};
+    const emp = empresaCabecera && typeof empresaCabecera === 'object' ? empresaCabecera : {};
+    const lista = Array.isArray(filas) ? filas : [];
+    const c = lista[0] || [];
+    const ahora = o.ahora !== undefined && o.ahora !== null && Number.isFinite(Number(o.ahora)) ? new Date(Number(o.ahora)) : new Date();
+    const colons = ':'.repeat(30);
+    const guiones = '-'.repeat(30);
+    const { serie, ruc } = resolverSerieYRuc(c, o);
+    const tipo = clasificarSerie(serie);
+    const esTicket = tipo === 'TICKET';
+
+    let lineaDireccion = cortarCada('DIRECCION :' + texto(c[70]), 31);
+    const lineaTelefono = 'TELEFONO : ' + cortarCada(texto(c[63]), 31);
+    const lineaCliente = cortarCada('CLIENTE : ' + texto(c[48]).trim(), 30);
+
+    const bloqueItems = lista
+      .map(
+        (f) =>
+          cortarCada(texto(f[31]), 30) + '\n' +
+          texto(f[66]) + ' '.repeat(10) + texto(f[58]) + ' '.repeat(6) + texto(f[41]) + '\n' +
+          guiones + '\n'
+      )
+      .join('');
+
+    const total = (etiqueta, valor) => etiqueta.padStart(17) + '  S/ ' + texto(valor);
+    const totales = [];
+    if (!esTicket) totales.push(total('SUBTOTAL', c[12]), total('IGV', c[16]));
+    const vuelto = Math.max(0, numeroTicket(c[25]) - numeroTicket(c[18]));
+    totales.push(total('IMPORTE TOTAL', c[18]), total('PAGADO', c[25]), total('VUELTO', vuelto.toFixed(2)));
+
+    const lineaRuc = texto(emp.ruc).trim() || (ruc ? 'RUC : ' + ruc : '');
+    let cabecera;
+    let consulta = '';
+    if (!esTicket) {
+      const partes = ['', texto(emp.nombre) + ' '.repeat(12), colons, ' '.repeat(7) + tipo, ' '.repeat(5) + serie, colons];
+      if (lineaRuc) partes.push(lineaRuc);
+      if (texto(emp.extraComprobante).trim()) partes.push(texto(emp.extraComprobante).trim());
+      cabecera = partes.join('\n');
+      const sitio = texto(o.sitioConsulta).replace('{subdominio}', texto(emp.subdominio).trim() || texto(o.subdominioDefecto));
+      if (sitio) consulta = 'Representacion impresa de la ' + tipo.toLowerCase() + ' , consulte en ' + sitio;
+    } else {
+      const partes = [texto(emp.nombre).trim(), colons, ' '.repeat(5) + 'TICKET', ' '.repeat(3) + serie, colons];
+      if (lineaRuc) partes.push(lineaRuc);
+      if (texto(emp.extraTicket).trim()) partes.push(texto(emp.extraTicket).trim());
+      cabecera = partes.join('\n');
+      lineaDireccion += '\n ' + lineaTelefono;
+    }
+
+    return [
+      ' '.repeat(5) + cabecera,
+      colons,
+      lineaCliente,
+      'RUC/DNI : ' + texto(c[46]),
+      lineaDireccion.trim(),
+      'FECHA   : ' + texto(c[6]) + ' ' + hora12(ahora),
+      'VENDEDOR   : ' + texto(c[52]),
+      colons,
+      'CANT       P.UNIT        P.TOT',
+      guiones,
+      bloqueItems,
+      totales.join('\n'),
+      colons,
+      cortarCada('SON : ' + cortarCada(texto(c[21]), 31) + '\n', 31).toUpperCase(),
+      '.....Gracias por su compra.....',
+      cortarCada(consulta, 29),
+    ].join('\n') + '\n\n\n\n';
+  }
+
+  // ---------------------------------------------------------------- PDF (jsPDF)
+
+  const PDF_ANCHO = 105;
+  const PDF_ALTO = 235;
+
+  function crearPdfTicket(JsPdf, ticket, plantilla) {
+    const t = ticket && typeof ticket === 'object' ? ticket : {};
+    const p = normalizarPlantilla(plantilla || t.plantilla);
+    const doc = new JsPdf({ orientation: 'portrait', unit: 'mm', format: [PDF_ANCHO, PDF_ALTO] });
+    const ancho = Math.min(p.anchoPapelMm, 88);
+    const margen = (PDF_ANCHO - ancho) / 2;
+    doc.setProperties({ title: texto(t.serie) || 'Ticket Norvek Pro', creator: 'Norvek Pro' });
+    let y = 10;
+    const revisar = (alto) => {
+      if (y + alto >= PDF_ALTO - 10) {
+        doc.addPage([PDF_ANCHO, PDF_ALTO], 'portrait');
+        y = 10;
+      }
+    };
+    const escribir = (valor, op = {}) => {
+      const tam = op.tam || p.fuentePx;
+      doc.setFont('courier', op.negrita ? 'bold' : 'normal');
+      doc.setFontSize(tam);
+      const lineas = doc.splitTextToSize(texto(valor), op.ancho || ancho);
+      const alto = Math.max(3.5, tam * 0.42);
+      revisar(lineas.length * alto + 1);
+      const x = op.alinear === 'center' ? PDF_ANCHO / 2 : op.alinear === 'right' ? PDF_ANCHO - margen : margen;
+      doc.text(lineas, x, y, { align: op.alinear || 'left', baseline: 'top', lineHeightFactor: alto / (tam * 0.3528) });
+      y += lineas.length * alto;
+    };
+    const separador = () => {
+      revisar(4);
+      doc.setDrawColor(30, 30, 30);
+      doc.line(margen, y, PDF_ANCHO - margen, y);
+      y += 4;
+    };
+    if (p.logoDataUrl) {
+      try {
+        const prop = doc.getImageProperties(p.logoDataUrl);
+        const w = Math.min(p.logoAnchoMm, ancho * 0.75);
+        const h = Math.min(24, (w * prop.height) / prop.width);
+        doc.addImage(p.logoDataUrl, 'JPEG', (PDF_ANCHO - w) / 2, y, w, h);
+        y += h + 3;
+      } catch (_) {
+        // A logo that cannot be read is left out.
+      }
+    }
+    const empresa = t.empresa || {};
+    const tributos = t.mostrarTributos !== false && p.mostrarTributos;
+    const pequeno = Math.max(8, p.fuentePx - 1);
+    escribir(empresa.nombre, { negrita: true, tam: p.fuentePx + 2, alinear: 'center' });
+    if (texto(empresa.ruc)) escribir('RUC ' + empresa.ruc, { alinear: 'center' });
+    if (p.mostrarDireccionEmpresa && texto(empresa.direccion)) escribir(empresa.direccion, { alinear: 'center' });
+    if (p.telefonoEmpresa) escribir('Teléfono: ' + p.telefonoEmpresa, { alinear: 'center' });
+    if (p.textoEncabezado) escribir(p.textoEncabezado, { alinear: 'center' });
+    separador();
+    escribir(t.tipoDocumento, { negrita: true, alinear: 'center' });
+    escribir(t.serie, { alinear: 'center' });
+    separador();
+    escribir('Cliente: ' + texto(t.cliente));
+    escribir('RUC/DNI: ' + texto(t.numeroDocumento));
+    if (p.mostrarDireccionCliente && texto(t.direccion)) escribir('Dirección: ' + t.direccion);
+    escribir('Fecha: ' + texto(t.fecha));
+    if (p.mostrarVendedor && texto(t.vendedor)) escribir('Vendedor: ' + t.vendedor);
+    separador();
+    escribir('CANT. / PRODUCTO'.padEnd(41) + 'TOTAL', { negrita: true, tam: pequeno });
+    for (const it of Array.isArray(t.items) ? t.items : []) {
+      revisar(12);
+      escribir(texto(it.cantidad) + ' × ' + texto(it.descripcion), { negrita: true });
+      if (p.mostrarPrecioUnitario) escribir('P. unitario S/ ' + texto(it.precioUnitario), { tam: pequeno });
+      escribir('S/ ' + texto(it.total), { negrita: true, alinear: 'right' });
+    }
+    separador();
+    const total = (etiqueta, valor, op) => escribir(etiqueta.padEnd(33) + 'S/ ' + texto(valor), op);
+    if (tributos) {
+      total('Subtotal', t.subtotal);
+      total('IGV', t.igv);
+    }
+    total('TOTAL', t.total, { negrita: true, tam: p.fuentePx + 2 });
+    if (p.mostrarPagado) total('Pagado', t.pagado);
+    if (p.mostrarVuelto) total('Vuelto', t.vuelto);
+    if (texto(t.totalTexto).trim()) {
+      y += 2;
+      escribir(texto(t.totalTexto).toUpperCase());
+    }
+    y += 3;
+    escribir(p.mensajePie, { negrita: true, alinear: 'center' });
+    if (p.textoPieAdicional) escribir(p.textoPieAdicional, { alinear: 'center' });
+    return doc;
+  }
+
+  function nombreArchivoPdf(serie) {
+    return (texto(serie).trim() || 'ticket').replace(/[^A-Za-z0-9_-]/g, '_') + '.pdf';
+  }
+
+  global.NorvekPlantillaTicket = Object.freeze({
+    STORAGE_KEY,
+    PLANTILLA_DEFAULT,
+    normalizarPlantilla,
+    obtenerPlantilla,
+    guardarPlantilla,
+    extraerCabecera,
+    tipoDocumentoDesdeSerie,
+    numeroTicket,
+    monedaTicket,
+    filasTicket,
+    construirTicket,
+    escaparHtmlTicket,
+    generarHtmlTicket,
+    generarTextoTicketSerial,
+    generarTextoEmision,
+    crearPdfTicket,
+    nombreArchivoPdf,
+  });
+})(typeof window !== 'undefined' ? window : globalThis);
