@@ -1,0 +1,167 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const { cargarScripts } = require('./helpers/load-script');
+
+// A serial port that records every write, as the page's Web Serial sees it.
+function puertoFalso(info = {}) {
+  const escrito = [];
+  const puerto = {
+    escrito,
+    abiertoCon: null,
+    readable: null,
+    writable: null,
+    getInfo: () => info,
+    async open(op) {
+      this.abiertoCon = op;
+      this.readable = {};
+      this.writable = {
+        getWriter: () => ({ write: async (b) => escrito.push(Buffer.from(b)), releaseLock() {} }),
+      };
+    },
+    async close() {
+      this.readable = null;
+      this.writable = null;
+    },
+  };
+  return puerto;
+}
+
+function pagina({ puertos = [], localStorage = {}, extras = {} } = {}) {
+  const alertas = [];
+  const p = cargarScripts(['js/norvek-storage.js', 'js/ticket-template-utils.js', 'js/norvek-bluetooth.js'], {
+    localStorage,
+    navigator: { serial: { getPorts: async () => puertos, requestPort: async () => puertos[0] } },
+    extras: { isSecureContext: true, norvekMostrarAlerta: (m, t) => alertas.push([t, m]), ...extras },
+  });
+  p.alertas = alertas;
+  return p;
+}
+
+const hex = (b) => Buffer.concat(b).toString('hex');
+
+test('logo size on the paper', () => {
+  const B = pagina().window.NorvekBluetooth;
+  for (const [plantilla, img, esperado] of [
+    [{ anchoPapelMm: 80, logoAnchoMm: 24 }, [100, 100], { ancho: 173, bytesPorFila: 22, alto: 173 }],
+    [{ anchoPapelMm: 58, logoAnchoMm: 24 }, [100, 100], { ancho: 159, bytesPorFila: 20, alto: 159 }],
+    [{ anchoPapelMm: 80, logoAnchoMm: 12 }, [500, 220], { ancho: 115, bytesPorFila: 15, alto: 51 }],
+    [{ anchoPapelMm: 58, logoAnchoMm: 45 }, [200, 100], { ancho: 298, bytesPorFila: 38, alto: 149 }],
+    [{ anchoPapelMm: 58, logoAnchoMm: 58 }, [10, 20], { ancho: 384, bytesPorFila: 48, alto: 768 }],
+    [{ anchoPapelMm: 80 }, [300, 1], { ancho: 173, bytesPorFila: 22, alto: 1 }],
+    [{ anchoPapelMm: 58, logoAnchoMm: 5 }, [10, 10], { ancho: 77, bytesPorFila: 10, alto: 77 }],
+  ]) {
+    assert.deepStrictEqual({ ...B.dimensionesLogo(img[0], img[1], plantilla) }, esperado, JSON.stringify([plantilla, img]));
+  }
+});
+
+test('raster: pixel threshold, alpha and bit order', () => {
+  const B = pagina().window.NorvekBluetooth;
+  // 16 × 2 canvas (2 bytes per row). Row 0: black, threshold edges, transparent black.
+  const px = [];
+  const pon = (r, g, b, a) => px.push(r, g, b, a);
+  pon(0, 0, 0, 255); // black -> bit
+  pon(164, 164, 164, 255); // luminance 164 -> bit
+  pon(165, 165, 165, 255); // 165 -> no bit
+  pon(0, 0, 0, 40); // alpha 40 -> no bit
+  pon(0, 0, 0, 41); // alpha 41 -> bit
+  pon(255, 0, 0, 255); // red: 76.2 -> bit
+  pon(0, 255, 0, 255); // green: 149.7 -> bit
+  pon(0, 0, 255, 255); // blue: 29 -> bit
+  for (let i = 0; i < 7; i++) pon(255, 255, 255, 255);
+  pon(10, 10, 10, 255); // last pixel of the row -> lowest bit of byte 2
+  for (let i = 0; i < 16; i++) pon(255, 255, 255, 255);
+  const r = Buffer.from(B.rasterGsV0(Uint8ClampedArray.from(px), 2, 2));
+  assert.strictEqual(r.toString('hex'), '1d763000' + '0200' + '0200' + 'cf01' + '0000');
+  const grande = B.rasterGsV0(new Uint8ClampedArray(300 * 8 * 4 * 300), 300, 300);
+  assert.deepStrictEqual([...grande.subarray(4, 8)], [44, 1, 44, 1]);
+});
+
+test('printing a sale writes exactly init, text, cut and feeds', async () => {
+  const puerto = puertoFalso();
+  const p = pagina({ puertos: [puerto], localStorage: { gsmac: 'webserial:0', norvekUsarBluetooth: 'true' } });
+  await p.window.NorvekBluetooth.imprimirTexto('Año ñ|¬\n\x1Bi');
+  assert.strictEqual(puerto.abiertoCon.baudRate, 9600);
+  assert.strictEqual(hex(puerto.escrito), '1b40' + Buffer.from('Año ñ|¬\n').toString('hex') + '1b69' + '0a0a0a');
+});
+
+test('with a template logo the frame carries the raster', async () => {
+  const puerto = puertoFalso();
+  class ImagenFalsa {
+    set src(v) {
+      this.naturalWidth = 200;
+      this.naturalHeight = 100;
+      Promise.resolve().then(() => (v.includes('roto') ? this.onerror() : this.onload()));
+    }
+  }
+  const lienzo = {
+    getContext: () => ({ fillRect() {}, drawImage() {}, getImageData: (x, y, w, h) => ({ data: new Uint8ClampedArray(w * h * 4) }) }),
+  };
+  const documento = { getElementById: () => null, createElement: () => lienzo };
+  const plantilla = { anchoPapelMm: 80, logoAnchoMm: 24, logoDataUrl: 'data:image/png;base64,AAAA' };
+  const p = pagina({
+    puertos: [puerto],
+    localStorage: { gsmac: 'webserial:0', norvekPlantillaTicketV1: JSON.stringify(plantilla) },
+    extras: { Image: ImagenFalsa },
+  });
+  p.window.document = documento;
+  await p.window.NorvekBluetooth.imprimirTexto('T');
+  const todo = Buffer.concat(puerto.escrito);
+  const cab = '1b401b6101' + '1d763000' + '1600' + '5700';
+  assert.strictEqual(todo.subarray(0, 13).toString('hex'), cab);
+  assert.strictEqual(todo.length, 5 + 8 + 22 * 87 + 4 + 1 + 3);
+  assert.strictEqual(todo.subarray(13 + 22 * 87).toString('hex'), '0a1b6100' + '54' + '0a0a0a');
+  // Without the logo option only the initialise command precedes the text.
+  puerto.escrito.length = 0;
+  await p.window.NorvekBluetooth.imprimirTexto('T', { incluirLogo: false });
+  assert.strictEqual(hex(puerto.escrito), '1b40540a0a0a');
+  // A logo that cannot be read is skipped and the ticket still prints.
+  p.localStorage.setItem('norvekPlantillaTicketV1', JSON.stringify({ ...plantilla, logoDataUrl: 'data:image/png;base64,roto' }));
+  puerto.escrito.length = 0;
+  await p.window.NorvekBluetooth.imprimirTexto('T');
+  assert.strictEqual(hex(puerto.escrito), '1b401b6101' + '0a1b6100' + '540a0a0a');
+});
+
+test('stored device problems give their messages', async () => {
+  for (const [almacen, puertos, mensaje] of [
+    [{ gsmac: 'webserial:3' }, [puertoFalso(), puertoFalso()], 'El navegador ya no reconoce ese puerto. Autoriza nuevamente la impresora.'],
+    [{ gsmac: 'principal1' }, [], 'Configura y conecta una ticketera Bluetooth antes de imprimir.'],
+    [{ gsmac: '0' }, [], 'Configura y conecta una ticketera Bluetooth antes de imprimir.'],
+    [{}, [], 'Configura y conecta una ticketera Bluetooth antes de imprimir.'],
+    [{ gsmac: 'webserial:x' }, [], 'La impresora web seleccionada no es válida.'],
+  ]) {
+    const p = pagina({ puertos, localStorage: almacen });
+    await assert.rejects(p.window.NorvekBluetooth.imprimirTexto('x'), { message: mensaje }, JSON.stringify(almacen));
+  }
+});
+
+test('named mode from the dialog', async () => {
+  const p = pagina({ localStorage: { gsmac: 'webserial:0', norvekUsarBluetooth: 'true', norvekBluetoothNombre: 'X' } });
+  await p.window.NorvekBluetooth.usarTicketeraPorNombre('   ');
+  assert.deepStrictEqual(p.alertas, [['Bluetooth', 'Ingresa el nombre de la ticketera antes de guardar.']]);
+  assert.strictEqual(p.localStorage.getItem('norvekUsarBluetooth'), 'true');
+  await p.window.NorvekBluetooth.usarTicketeraPorNombre(' caja|1"¬ ');
+  const s = p.localStorage.volcar();
+  assert.deepStrictEqual(
+    [s.nombreticketera, s.gsmac, s.norvekUsarBluetooth, s.norvekTicketeraModo, s.norvekBluetoothNombre],
+    ['caja1', 'caja1', 'false', 'nombre', undefined]
+  );
+});
+
+test('serial ports are listed with their USB ids', async () => {
+  const sel = { value: '', children: [], appendChild(o) { this.children.push(o); }, removeChild(o) { this.children.splice(this.children.indexOf(o), 1); }, get firstChild() { return this.children[0]; } };
+  const estadoCaja = { textContent: '', className: '' };
+  const p = pagina({ puertos: [puertoFalso({ usbVendorId: 0x0416, usbProductId: 0x5011 }), puertoFalso({})], localStorage: { gsmac: 'webserial:1' } });
+  p.window.document = {
+    getElementById: (id) => ({ cboticketera: sel, estadoBluetoothNorvek: estadoCaja })[id] || null,
+    createElement: () => ({ dataset: {} }),
+  };
+  await p.window.NorvekBluetooth.listar();
+  assert.deepStrictEqual(sel.children.map((o) => [o.value, o.textContent]), [
+    ['', 'Seleccione una ticketera'],
+    ['webserial:0', 'Impresora web 1 · USB 0416:5011'],
+    ['webserial:1', 'Impresora web 2 · Puerto serial autorizado'],
+  ]);
+  assert.strictEqual(sel.value, 'webserial:1');
+  assert.strictEqual(estadoCaja.textContent, '2 impresora(s) disponible(s). Selecciona una y pulsa Conectar.');
+});
