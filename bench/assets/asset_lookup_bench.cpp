@@ -4,13 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "shell/allocator_tuning.hpp"
 #include "shell/asset_resolver.hpp"
 #include "shell/asset_table.hpp"
 
 namespace {
 
 const norvek::AssetTable& table() {
+  // Same allocator set-up as the shell.
+  static const bool tuned = (norvek::tune_allocator_for_assets(), true);
   static const norvek::AssetTable t(norvek_pages_table());
+  (void)tuned;
   return t;
 }
 

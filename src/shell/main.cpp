@@ -5,10 +5,12 @@
 #include <string>
 
 #include "platform/platform.hpp"
+#include "shell/allocator_tuning.hpp"
 #include "shell/app_context.hpp"
 #include "shell/context_thread.hpp"
 
 int main() {
+  norvek::tune_allocator_for_assets();
   std::optional<norvek::AppContext> context;
   std::string build_error;
   std::string thread_error;

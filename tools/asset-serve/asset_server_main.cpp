@@ -10,6 +10,7 @@
 #include <thread>
 #include <variant>
 
+#include "shell/allocator_tuning.hpp"
 #include "shell/app_context.hpp"
 #include "shell/asset_resolver.hpp"
 
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--port") == 0)
       port = static_cast<unsigned short>(std::stoi(argv[i + 1]));
   }
+  norvek::tune_allocator_for_assets();
   try {
     static const norvek::AppContext context = norvek::build_app_context();
     net::io_context ioc;
