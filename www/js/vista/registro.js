@@ -13,5 +13,73 @@
     return mixins.map((m) => m.__norvekVista);
   }
 
-  global.NorvekVista = Object.freeze({ mixins, registrar, nombres });
+  // Toast shown by every concern of the page; falls back to the console when the library is absent.
+  function avisar(titulo, mensaje, tipo = 'info') {
+    const toast = global.iziToast;
+    if (toast && typeof toast[tipo] === 'function') {
+      toast[tipo]({ title: String(titulo || ''), message: String(mensaje || ''), position: 'topCenter', timeout: 4500 });
+    } else if (global.console) {
+      global.console.info(titulo, mensaje);
+    }
+  }
+
+  // The block vibration of a refused action, when the feedback service is loaded.
+  function bloqueo() {
+    const f = global.NorvekFeedback;
+    try {
+      if (f && typeof f.vibrarBloqueo === 'function') f.vibrarBloqueo();
+      else if (f && typeof f.bloqueo === 'function') f.bloqueo();
+    } catch (_) {
+      /* feedback is a nicety */
+    }
+  }
+
+  function registrarLog(nivel, mensaje, detalle, origen) {
+    if (typeof global.norvekRegistrarLogServicio === 'function') global.norvekRegistrarLogServicio(nivel, mensaje, detalle, origen);
+  }
+
+  function valorId(id) {
+    const el = global.document && global.document.getElementById(id);
+    return el ? String(el.value ?? '') : '';
+  }
+
+  function fijarValorId(id, valor) {
+    const el = global.document && global.document.getElementById(id);
+    if (el) el.value = valor === null || valor === undefined ? '' : String(valor);
+  }
+
+  function textoId(id, valor) {
+    const el = global.document && global.document.getElementById(id);
+    if (!el) return '';
+    if (valor !== undefined) el.textContent = valor === null ? '' : String(valor);
+    return el.textContent;
+  }
+
+  // Opens or closes a Bootstrap side panel or dialog by id, when the toolkit is loaded.
+  function panel(id, accion) {
+    const el = global.document && global.document.getElementById(id);
+    const bs = global.bootstrap;
+    if (!el || !bs) return;
+    const Tipo = el.classList.contains('modal') ? bs.Modal : bs.Offcanvas;
+    Tipo.getOrCreateInstance(el)[accion]();
+  }
+
+  function leer(clave, porDefecto = null) {
+    const s = global.NorvekStorage;
+    return s ? s.leerTexto(clave, porDefecto) : porDefecto;
+  }
+
+  global.NorvekVista = Object.freeze({
+    mixins,
+    registrar,
+    nombres,
+    avisar,
+    bloqueo,
+    registrarLog,
+    valorId,
+    fijarValorId,
+    textoId,
+    panel,
+    leer,
+  });
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -1,0 +1,121 @@
+// The Product value carried by cards, suggestions and cart lines, and the arithmetic of a line.
+
+const EPSILON = Math.pow(2, -52);
+
+export function redondear2(valor) {
+  const n = Number(valor);
+  if (!Number.isFinite(n)) return 0;
+  return Math.round((n + EPSILON) * 100) / 100;
+}
+
+export function dosDecimales(valor) {
+  return redondear2(valor).toFixed(2);
+}
+
+// A number typed by the cashier, or `porDefecto` when the text is not a finite number.
+export function leerNumero(valor, porDefecto = NaN) {
+  if (typeof valor === 'number') return Number.isFinite(valor) ? valor : porDefecto;
+  const texto = String(valor ?? '').trim().replace(',', '.');
+  if (!texto || !/^[+-]?(\d+\.?\d*|\.\d+)(e[+-]?\d+)?$/i.test(texto)) return porDefecto;
+  const n = Number(texto);
+  return Number.isFinite(n) ? n : porDefecto;
+}
+
+export class Product {
+  constructor({ Id, CodBarras = '', Nombre = '', Cantidad = 1, Precio = '0.00', SubTotal = 0, Igv = 0, Total = 0, IsEdit = true, CIMAGEN = '' } = {}) {
+    this.Id = Id === null || Id === undefined ? '' : String(Id);
+    this.CodBarras = CodBarras;
+    this.Nombre = String(Nombre ?? '');
+    this.Cantidad = Cantidad;
+    this.Precio = Precio;
+    this.SubTotal = SubTotal;
+    this.Igv = Igv;
+    this.Total = Total;
+    this.IsEdit = IsEdit;
+    this.CIMAGEN = CIMAGEN;
+  }
+
+  // A card's product from a catalog entry.
+  static desdeCatalogo(entrada) {
+    const precio = leerNumero(entrada && entrada.NPRECIO, 0);
+    return new Product({
+      Id: entrada && entrada.NCODPRODUCTO,
+      Nombre: (entrada && entrada.CPRODUCTODESC) || '',
+      Cantidad: 1,
+      Precio: dosDecimales(precio),
+      Total: precio,
+      IsEdit: false,
+      CIMAGEN: (entrada && entrada.COBSERVACIONES) || '',
+    });
+  }
+}
+
+// The values a line gets: price rounded first, then total = quantity × price. With merge the
+// existing quantity is added; without it the given quantity replaces the line's.
+export function calcularLinea(product, cantidadExistente, agregarDefault) {
+  const precio = redondear2(leerNumero(product.Precio, 0));
+  let cantidad = leerNumero(product.Cantidad, 0);
+  if (agregarDefault && cantidadExistente !== null && cantidadExistente !== undefined) {
+    cantidad = redondearCantidad(cantidad + leerNumero(cantidadExistente, 0));
+  }
+  return { Cantidad: cantidad, Precio: precio.toFixed(2), Total: dosDecimales(cantidad * precio) };
+}
+
+// Float noise of 1.5 + 1 style sums, without cutting the decimals a scale gives.
+function redondearCantidad(n) {
+  return Math.round(n * 1e6) / 1e6;
+}
+
+// ---- catalog records ---------------------------------------------------------------------
+
+// Products of a price answer: the lists' details when any list carries them, else the products.
+export function obtenerProductosDeRespuestaPrecios(respuesta) {
+  if (!Array.isArray(respuesta)) return [];
+  if (respuesta.some((e) => e && Array.isArray(e.ListaPrecioDets))) {
+    const salida = [];
+    for (const e of respuesta) if (e && Array.isArray(e.ListaPrecioDets)) salida.push(...e.ListaPrecioDets);
+    return salida;
+  }
+  return respuesta.filter((e) => e && e.NCODPRODUCTO !== null && e.NCODPRODUCTO !== undefined);
+}
+
+// Merges by product code: a stored product keeps its place, a new one is appended.
+export function fusionarCatalogo(guardados, nuevos) {
+  const mapa = new Map();
+  for (const p of Array.isArray(guardados) ? guardados : []) {
+    if (p && p.NCODPRODUCTO !== null && p.NCODPRODUCTO !== undefined) mapa.set(String(p.NCODPRODUCTO), p);
+  }
+  for (const p of Array.isArray(nuevos) ? nuevos : []) {
+    if (p && p.NCODPRODUCTO !== null && p.NCODPRODUCTO !== undefined) mapa.set(String(p.NCODPRODUCTO), p);
+  }
+  return Array.from(mapa.values());
+}
+
+export function buscarProductoOptimizado(ncodlistaprecio, ncodproducto, listapreciodet) {
+  const indice = new Map();
+  for (const e of Array.isArray(listapreciodet) ? listapreciodet : []) {
+    if (e) indice.set(`${e.NCODLISTAPRECIO}-${e.NCODPRODUCTO}`, e);
+  }
+  return indice.get(`${ncodlistaprecio}-${ncodproducto}`) || null;
+}
+
+export function normalizarBusqueda(texto) {
+  return String(texto ?? '')
+    .normalize('NFD')
+    .replace(/[\u0300-\u036f]/g, '')
+    .trim()
+    .toLocaleLowerCase('es');
+}
+
+// Families matching a term by code, name or "code name"; at most `limite`.
+export function filtrarFamilias(opciones, termino, limite = 14) {
+  const t = normalizarBusqueda(termino);
+  const salida = [];
+  for (const o of opciones) {
+    if (salida.length >= limite) break;
+    const codigo = normalizarBusqueda(o.codigo);
+    const nombre = normalizarBusqueda(o.nombre);
+    if (!t || codigo.includes(t) || nombre.includes(t) || `${codigo} ${nombre}`.includes(t)) salida.push(o);
+  }
+  return salida;
+}

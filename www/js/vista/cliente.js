@@ -1,0 +1,193 @@
+// Root view: customer identification in the Comprobante panel and its resolution before emission.
+(function (global) {
+  'use strict';
+
+  const V = global.NorvekVista;
+  if (!V) return;
+  const doc = () => global.document;
+  const D = () => global.NorvekDocumentos;
+  const GENERICO = { nombre: 'CLIENTES VARIOS', numero: '88888888', codigo: 3, tipo: '01' };
+
+  function campoNumero() {
+    return doc().getElementById('txtNumeroDni');
+  }
+
+  function parsearRpta(rpta) {
+    if (rpta && typeof rpta === 'object') return rpta;
+    const texto = String(rpta ?? '').trim();
+    return texto ? JSON.parse(texto) : {};
+  }
+
+  function textoOpcion(idSelect) {
+    const sel = doc().getElementById(idSelect);
+    const op = sel && sel.options[sel.selectedIndex];
+    return op ? op.text : '';
+  }
+
+  V.registrar('cliente', {
+    data() {
+      return { avisoRuc: '' };
+    },
+    methods: {
+      sanitizarNombreCliente(valor) {
+        return D().sanitizarNombreCliente(valor);
+      },
+      enfocarNumeroDocumento() {
+        global.setTimeout(() => {
+          const campo = campoNumero();
+          if (!campo) return;
+          campo.focus();
+          campo.select();
+        }, 0);
+      },
+      actualizarAvisoRuc(numero) {
+        this.avisoRuc = numero.length === 11 && !D().rucDigitoValido(numero) ? 'RUC inválido: verifique el número.' : '';
+      },
+      alEscribirNumeroDocumento() {
+        const campo = campoNumero();
+        const numero = D().normalizarNumero(campo.value);
+        if (campo.value !== numero) campo.value = numero;
+        this.actualizarAvisoRuc(numero);
+        if (numero.length === 8) {
+          V.fijarValorId('cbodoccliente', '01');
+          this.ConsultaDni(numero);
+        } else if (numero.length === 11) {
+          V.fijarValorId('cbodoccliente', '06');
+          if (V.valorId('cbodocventa') === '12') V.fijarValorId('cbodocventa', '01');
+          this.ConsultaDni(numero);
+        } else {
+          V.fijarValorId('txtrazonsocial', '');
+        }
+      },
+      alSalirNumeroDocumento() {
+        const campo = campoNumero();
+        const numero = String(campo.value || '').trim();
+        if ((numero.length === 8 || numero.length === 11) && /^\d+$/.test(numero) && numero !== GENERICO.numero &&
+            numero !== campo.getAttribute('data-documento-cliente')) {
+          this.ConsultaDni(numero);
+        }
+      },
+      async ConsultaDni(dni, respaldoCliente) {
+        const numero = String(dni || '');
+        const respaldo = respaldoCliente || null;
+        const nombreActual = V.valorId('txtrazonsocial');
+        if (respaldo) {
+          V.fijarValorId('txtrazonsocial', respaldo.cliente || nombreActual);
+          V.fijarValorId('txtdireccioncliente', respaldo.direccion || '');
+          V.fijarValorId('txttelefonocliente', respaldo.telefono || '');
+        } else {
+          V.fijarValorId('txtdireccioncliente', '');
+          V.fijarValorId('txttelefonocliente', '');
+        }
+        // An answer counts only while the field still holds the number it was asked for.
+        const vigente = () => D().normalizarNumero(V.valorId('txtNumeroDni')) === numero;
+        try {
+          const envelope = await global.NorvekBackend.ruta('ConsultaRucDniV2', {
+            token: V.leer('gstoken') || '',
+            CNUMDOCCLIENTE: numero,
+            CCODDOCCLIENTE: V.valorId('cbodoccliente'),
+            COBSERVACIONES: numero.length === 8 ? 'DNI' : 'RUC',
+          });
+          if (!envelope || envelope.Exito !== true) {
+            throw new Error((envelope && envelope.MensajeError) || 'No se pudo consultar el cliente.');
+          }
+          const datos = parsearRpta(envelope.Rpta);
+          if (!vigente()) return;
+          const actual = V.valorId('txtrazonsocial');
+          V.fijarValorId('txtrazonsocial', datos.RazonSocial || (respaldo && respaldo.cliente) || actual);
+          V.fijarValorId('txtdireccioncliente', datos.DomicilioFiscal || datos.Direccion || (respaldo && respaldo.direccion) || '');
+          V.fijarValorId('txttelefonocliente', datos.Telefono || (respaldo && respaldo.telefono) || '');
+          const codigo = Number(datos.NCODCLIENTE);
+          if (Number.isFinite(codigo) && codigo > 0) {
+            const campo = campoNumero();
+            campo.setAttribute('data-codcliente', String(codigo));
+            campo.setAttribute('data-documento-cliente', numero);
+          }
+        } catch (error) {
+          V.registrarLog('ERROR', 'Consulta de cliente ' + numero, (error && error.message) || String(error), 'ConsultaDni');
+          if (respaldo && vigente()) {
+            V.fijarValorId('txtrazonsocial', respaldo.cliente || V.valorId('txtrazonsocial'));
+            V.fijarValorId('txtdireccioncliente', respaldo.direccion || '');
+            V.fijarValorId('txttelefonocliente', respaldo.telefono || '');
+          }
+        }
+      },
+      async resolverCodigoClienteV2() {
+        const campo = campoNumero();
+        const numero = String(campo.value || '').trim();
+        const nombre = D().sanitizarNombreCliente(V.valorId('txtrazonsocial'));
+        if (numero === GENERICO.numero && nombre === GENERICO.nombre) return GENERICO.codigo;
+        const guardado = Number(campo.getAttribute('data-codcliente'));
+        if (guardado > 0 && campo.getAttribute('data-documento-cliente') === numero) return guardado;
+        let envelope;
+        try {
+          envelope = await global.NorvekBackend.ruta('ConsultaRucDniV2', {
+            token: V.leer('gstoken') || '',
+            CNUMDOCCLIENTE: numero,
+            CCODDOCCLIENTE: V.valorId('cbodoccliente'),
+          });
+        } catch (error) {
+          throw new Error((error && error.message) || 'No se pudo validar el cliente antes de emitir.');
+        }
+        if (!envelope || envelope.Exito !== true) {
+          throw new Error((envelope && envelope.MensajeError) || 'No se pudo validar el cliente antes de emitir.');
+        }
+        let datos;
+        try {
+          datos = parsearRpta(envelope.Rpta);
+        } catch (_) {
+          datos = {};
+        }
+        const codigo = Number(datos && datos.NCODCLIENTE);
+        if (!(codigo > 0)) throw new Error('La validación no devolvió un código de cliente válido.');
+        campo.setAttribute('data-codcliente', String(codigo));
+        campo.setAttribute('data-documento-cliente', numero);
+        return codigo;
+      },
+      asegurarClientePorDefecto() {
+        if (V.valorId('txtrazonsocial').trim()) return;
+        this.establecerClienteVarios();
+      },
+      establecerClienteVarios() {
+        V.fijarValorId('txtrazonsocial', GENERICO.nombre);
+        V.fijarValorId('txtNumeroDni', GENERICO.numero);
+        V.fijarValorId('cbodoccliente', GENERICO.tipo);
+        this.avisoRuc = '';
+      },
+      aceptarComprobante() {
+        const campo = campoNumero();
+        const numero = D().normalizarNumero(campo.value);
+        campo.value = numero;
+        const r = D().validarComprobante({
+          tipoVenta: V.valorId('cbodocventa'),
+          tipoCliente: V.valorId('cbodoccliente'),
+          numero,
+        });
+        if (!r.valido) {
+          V.bloqueo();
+          V.avisar('Tener en cuenta', r.mensaje, 'warning');
+          campo.focus();
+          return false;
+        }
+        V.textoId('txtdocumentoventa', textoOpcion('cbodocventa') + '-' + V.valorId('txtrazonsocial'));
+        V.panel('offcanvasWithBackdrop', 'hide');
+        return true;
+      },
+      // Sale defaults at page start: generic customer, ticket, label.
+      pordefecto() {
+        V.fijarValorId('txtNumeroDni', GENERICO.numero);
+        V.textoId('txtpagado', '');
+        V.textoId('txtvuelto', '');
+        V.fijarValorId('cbodoccliente', '01');
+        V.fijarValorId('cbodocventa', '12');
+        V.textoId('txtdocumentoventa', textoOpcion('cbodocventa'));
+        if (V.leer('gsempresaglobal')) this.ConsultaDni(GENERICO.numero);
+        this.aceptarComprobante();
+      },
+    },
+    mounted() {
+      const panel = doc().getElementById('offcanvasWithBackdrop');
+      if (panel) panel.addEventListener('shown.bs.offcanvas', () => this.enfocarNumeroDocumento());
+    },
+  });
+})(typeof window !== 'undefined' ? window : globalThis);

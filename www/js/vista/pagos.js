@@ -1,0 +1,136 @@
+// Root view: payment types, the mixed split, Pagar and Pagar EC.
+(function (global) {
+  'use strict';
+
+  const V = global.NorvekVista;
+  if (!V) return;
+  const P = () => global.NorvekPayment;
+  const doc = () => global.document;
+
+  function dosDecimales(n) {
+    return Number.isFinite(n) ? n.toFixed(2) : '';
+  }
+
+  V.registrar('pagos', {
+    data() {
+      return {
+        tipopagos: [],
+        selectedTipoPago: null,
+        isMixto: false,
+        dynamicInputs: [],
+        estadoTipoPagos: 'Cargando tipos de pago…',
+      };
+    },
+    methods: {
+      async BuscarTipoPagos(token) {
+        const B = global.NorvekBackend;
+        try {
+          const envelope = await B.ejecutar('spcfg_tipopagoCSVWEB', '1|1|', { token });
+          if (B.esRechazo(envelope)) throw new Error(envelope.MensajeError || 'Tipos de pago no disponibles.');
+          const filas = global.NorvekFilas.leerFilas(envelope.Rpta);
+          const tipos = [{ ncodigo: 0, cdescripcion: 'Seleccione' }];
+          for (const columnas of filas) {
+            const nombre = String(columnas[0] || '').trim();
+            if (!nombre) continue;
+            tipos.push({ ncodigo: columnas.slice(0, 4).join('|'), cdescripcion: nombre });
+          }
+          this.tipopagos = tipos;
+        } catch (error) {
+          this.estadoTipoPagos = 'No se pudieron cargar los tipos de pago. La venta se registrará como EFECTIVO - CONTADO.';
+          V.registrarLog('ERROR', 'Tipos de pago', (error && error.message) || String(error), 'BuscarTipoPagos');
+        }
+      },
+      accionestipopago() {
+        const nombre = String(this.selectedTipoPago || '');
+        if (/mixto/i.test(nombre)) {
+          this.isMixto = true;
+          this.dynamicInputs = this.tipopagos
+            .filter((t) => t.cdescripcion && t.cdescripcion !== 'Seleccione' && !/mixto/i.test(t.cdescripcion))
+            .map((t) => ({ cdescripcion: t.cdescripcion, monto: 0 }));
+          this.$nextTick(() => {
+            this.sumarMontosMixtos();
+            const primero = doc().querySelector('.norvek-monto-mixto');
+            if (primero) {
+              primero.focus();
+              primero.select();
+            }
+          });
+        } else {
+          this.isMixto = false;
+          this.dynamicInputs = [];
+          V.fijarValorId('txtmontopagado', '');
+          this.$nextTick(() => {
+            const campo = doc().getElementById('txtmontopagado');
+            if (campo) {
+              campo.focus();
+              campo.select();
+            }
+          });
+        }
+      },
+      sumarMontosMixtos() {
+        V.fijarValorId('txtmontopagado', P().sumarMontos(this.dynamicInputs).toFixed(2));
+      },
+      pagarPanel() {
+        const vuelto = P().calcularVuelto(V.valorId('txtmontopagado'), V.valorId('txtmontopagar'));
+        if (!Number.isFinite(vuelto) || vuelto < 0) {
+          V.bloqueo();
+          V.avisar('Información', 'El monto pagado es invalido!', 'warning');
+          return false;
+        }
+        const pagado = P().normalizarImporte(V.valorId('txtmontopagado'));
+        V.textoId('txtpagado', dosDecimales(pagado));
+        V.textoId('txtvuelto', dosDecimales(vuelto));
+        V.panel('offcanvasWithBackdroppagar', 'hide');
+        return true;
+      },
+      abrirPanelPago() {
+        this.selectedTipoPago = null;
+        V.panel('offcanvasWithBackdroppagar', 'show');
+      },
+      pagarExacto() {
+        const total = P().normalizarImporte(V.textoId('txttotalventa'));
+        if (!Number.isFinite(total) || total <= 0) {
+          V.bloqueo();
+          V.avisar('Información', 'Agregue productos antes de pagar.', 'warning');
+          return false;
+        }
+        const efectivo = this.tipopagos.find((t) => String(t.cdescripcion).toUpperCase().includes('EFECTIVO'));
+        if (efectivo) {
+          this.selectedTipoPago = efectivo.cdescripcion;
+          this.accionestipopago();
+        }
+        V.fijarValorId('txtmontopagar', total.toFixed(2));
+        V.fijarValorId('txtmontopagado', total.toFixed(2));
+        return this.pagarPanel();
+      },
+      // Clearing the sale: a split never carries over to the next one.
+      limpiarPagoMixto() {
+        this.isMixto = false;
+        this.dynamicInputs = [];
+      },
+      // The payment type text of the sale, with "EFECTIVO - CONTADO" when nothing was chosen.
+      tipoPagoVenta() {
+        const t = String(this.selectedTipoPago || '').trim();
+        return !t || t === 'Seleccione' ? 'EFECTIVO - CONTADO' : t;
+      },
+    },
+    beforeMount() {
+      const token = V.leer('gsempresaglobal');
+      if (token) this.BuscarTipoPagos(token);
+      else this.estadoTipoPagos = 'Sin empresa en la sesión.';
+    },
+    mounted() {
+      const panel = doc().getElementById('offcanvasWithBackdroppagar');
+      if (panel) {
+        panel.addEventListener('shown.bs.offcanvas', () => {
+          const campo = this.isMixto ? doc().querySelector('.norvek-monto-mixto') : doc().getElementById('txtmontopagado');
+          if (campo) {
+            campo.focus();
+            campo.select();
+          }
+        });
+      }
+    },
+  });
+})(typeof window !== 'undefined' ? window : globalThis);
