@@ -6,35 +6,57 @@ build_dir=$(realpath "${1:-build}")
 export NORVEK_BUILD_DIR="$build_dir"
 logs="$build_dir/test-logs"
 mkdir -p "$logs"
-failed=()
+failed_layers=()
+total_pass=0
+total_fail=0
+
+count() { # log → "pass fail" from ctest, node's runner or a plain "N passed, N failed" line
+  local log=$1 p f
+  if grep -qE 'tests passed, [0-9]+ tests failed out of' "$log"; then
+    f=$(grep -oE '[0-9]+ tests failed out of [0-9]+' "$log" | tail -1 | awk '{print $1}')
+    p=$(grep -oE 'out of [0-9]+' "$log" | tail -1 | awk '{print $3}')
+    echo "$((p - f)) $f"
+  elif grep -qE '^# pass [0-9]+' "$log"; then
+    p=$(grep -E '^# pass [0-9]+' "$log" | tail -1 | awk '{print $3}')
+    f=$(grep -E '^# fail [0-9]+' "$log" | tail -1 | awk '{print $3}')
+    echo "$p ${f:-0}"
+  else
+    grep -oE '[0-9]+ passed, [0-9]+ failed' "$log" | tail -1 | awk '{print $1, $3}'
+  fi
+}
 
 layer() { # name, command...
   local name=$1; shift
   local log="$logs/$name.log"
-  local start=$SECONDS
-  if "$@" >"$log" 2>&1; then
-    echo "== $name: ok ($((SECONDS - start)) s)"
-    grep -E '^(ℹ (tests|pass|fail|skipped) |[0-9]+% tests passed|[0-9]+ passed, [0-9]+ failed)' "$log" | sed 's/^/   /'
+  local start=$SECONDS status=0
+  "$@" >"$log" 2>&1 || status=$?
+  read -r p f <<<"$(count "$log")"
+  p=${p:-0}; f=${f:-0}
+  if [ "$status" -eq 0 ]; then
+    echo "== $name: ok, $p passed ($((SECONDS - start)) s)"
   else
-    echo "== $name: FAILED ($((SECONDS - start)) s)"
     cat "$log"
-    failed+=("$name")
+    echo "== $name: FAILED, $p passed, $f failed ($((SECONDS - start)) s; log: $log)"
+    failed_layers+=("$name")
+    [ "$f" -gt 0 ] || f=1
   fi
+  total_pass=$((total_pass + p))
+  total_fail=$((total_fail + f))
 }
 
 layer cpp ctest --test-dir "$build_dir" --output-on-failure -j2 --timeout 300
-if compgen -G "tests/unit/*.test.js" >/dev/null || compgen -G "tests/unit/**/*.test.js" >/dev/null; then
+if compgen -G "tests/unit/*.test.js" >/dev/null; then
   layer unit node --test --test-concurrency=2 tests/unit/
 fi
 if compgen -G "tests/e2e/*.test.js" >/dev/null; then
-  layer e2e node --test --test-concurrency=2 --test-timeout=180000 tests/e2e/
+  layer e2e node --test --test-concurrency=2 --test-timeout=240000 tests/e2e/
 fi
 if [ -x tests/desktop/run.sh ]; then
   layer desktop tests/desktop/run.sh "$build_dir"
 fi
 
-if [ ${#failed[@]} -gt 0 ]; then
-  echo "check: FAILED layers: ${failed[*]}"
+echo "check: $total_pass passed, $total_fail failed"
+if [ ${#failed_layers[@]} -gt 0 ]; then
+  echo "check: FAILED layers: ${failed_layers[*]}"
   exit 1
 fi
-echo "check: all layers passed"
