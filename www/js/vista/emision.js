@@ -1,0 +1,876 @@
+// Root view: EMITIR. Checks, the emission request with its busy retries, the emission block
+// and local history that keep a sale whose answer was lost from being emitted twice, and the
+// steps after a confirmed document (history, event, cash register, print, clearing the sale).
+(function (global) {
+  'use strict';
+
+  const V = global.NorvekVista;
+  if (!V) return;
+  const doc = () => global.document;
+  const Dup = () => global.NorvekDuplicados;
+  const S = () => global.NorvekStorage;
+  const ajustes = () => global.NorvekSettings || {};
+
+  const TIEMPO_LIMITE_MS = 60000;
+  const ESPERAS_MS = [0, 1000, 2000];
+  const FACTOR_IGV = 1.18;
+  const MENSAJE_OCUPADO_FINAL = 'El servicio de emisión continúa ocupado. Intente nuevamente.';
+  const ORIGEN = 'emitirV3ConReintento';
+
+  // End-to-end tests shorten the per-attempt limit through a value set before the page loads;
+  // it can only make the limit shorter.
+  function tiempoLimiteMs() {
+    const pruebas = global.__norvekPruebas;
+    const ms = pruebas && Number(pruebas.tiempoLimiteEmisionMs);
+    return ms > 0 && ms < TIEMPO_LIMITE_MS ? ms : TIEMPO_LIMITE_MS;
+  }
+
+  function leer(clave, porDefecto = '') {
+    const s = S();
+    const v = s ? s.leerTexto(clave, null) : null;
+    return v === null || v === undefined ? porDefecto : String(v);
+  }
+
+  function escribir(clave, valor) {
+    const s = S();
+    if (s) s.escribirTexto(clave, valor);
+  }
+
+  function textoOpcion(sel) {
+    const op = sel && sel.selectedIndex >= 0 ? sel.options[sel.selectedIndex] : null;
+    return op ? String(op.text || op.textContent || '') : '';
+  }
+
+  function esperar(ms) {
+    return ms > 0 ? new Promise((r) => global.setTimeout(r, ms)) : Promise.resolve();
+  }
+
+  function alerta(mensaje, titulo) {
+    if (typeof global.norvekMostrarAlerta === 'function') global.norvekMostrarAlerta(mensaje, titulo);
+    else if (global.console) global.console.warn(titulo, mensaje);
+  }
+
+  function numeroTexto(valor) {
+    const t = String(valor === null || valor === undefined ? '' : valor).replace(/S\//g, '').replace(/,/g, '').trim();
+    return t === '' ? NaN : Number(t);
+  }
+
+  function curl(url, opciones) {
+    const servicio = global.NorvekServicioLog;
+    if (servicio && typeof servicio.construirCurlNorvek === 'function') return servicio.construirCurlNorvek(url, opciones);
+    return 'curl ' + url;
+  }
+
+  function esEmpresa(claveAjuste) {
+    const token = leer('gstoken');
+    const valor = ajustes()[claveAjuste];
+    return Boolean(token && valor && String(valor) === token);
+  }
+
+  // Cart lines in table order: the total cell of each row carries the line's attributes.
+  function leerLineas() {
+    const cuerpo = doc().getElementById('tbodyproductos');
+    if (!cuerpo) return [];
+    return Array.from(cuerpo.querySelectorAll('[ntotal]')).map((celda) => ({
+      ncodproducto: String(celda.getAttribute('ncodproducto') || ''),
+      cproductodesc: String(celda.getAttribute('cproductodesc') || ''),
+      ncantidad: String(celda.getAttribute('ncantidad') || ''),
+      nprecio: String(celda.getAttribute('nprecio') || ''),
+      ntotal: String(celda.getAttribute('ntotal') || ''),
+    }));
+  }
+
+  function errorConDetalle(mensaje, detalle, status) {
+    const e = new Error(mensaje);
+    e.detallePantalla = detalle;
+    if (status !== undefined) e.status = status;
+    return e;
+  }
+
+  V.registrar('emision', {
+    data() {
+      return { emitiendoComprobante: false, bloqueoEmitirTimeout: null };
+    },
+    methods: {
+      // ------------------------------------------------------------ EMITIR button
+
+      botonEmitir() {
+        return doc().getElementById('btnemitircard') || doc().getElementById('btnemitir');
+      },
+      pintarBotonEmitir(icono, texto, aviso) {
+        const b = this.botonEmitir();
+        if (!b) return;
+        while (b.firstChild) b.removeChild(b.firstChild);
+        if (icono) {
+          const i = doc().createElement('i');
+          i.className = 'bi ' + icono;
+          i.setAttribute('aria-hidden', 'true');
+          b.append(i, doc().createElement('br'));
+        }
+        b.append(doc().createTextNode(texto));
+        b.classList.toggle('norvek-emitir-revisar', Boolean(aviso));
+      },
+      cambiarEstadoBotonEmitir(emitiendo, texto) {
+        this.emitiendoComprobante = Boolean(emitiendo);
+        const b = this.botonEmitir();
+        if (b) b.disabled = Boolean(emitiendo);
+        if (emitiendo) this.pintarBotonEmitir('', texto || 'EMITIENDO...');
+        else this.pintarBotonEmitir('bi-receipt', texto || 'EMITIR');
+      },
+      actualizarBotonEmitirPorBloqueo() {
+        if (this.bloqueoEmitirTimeout) global.clearTimeout(this.bloqueoEmitirTimeout);
+        this.bloqueoEmitirTimeout = null;
+        if (this.emitiendoComprobante) return;
+        const bloqueo = this.obtenerBloqueoEmision();
+        const estado = bloqueo && (bloqueo.estado || 'pendiente');
+        const edad = bloqueo ? Math.max(0, Date.now() - Number(bloqueo.fecha)) : Infinity;
+        const b = this.botonEmitir();
+        if (!bloqueo || !['pendiente', 'incierto'].includes(estado) || !(edad < Dup().TIEMPO_PENDIENTE_MS)) {
+          if (b) b.disabled = false;
+          this.pintarBotonEmitir('bi-receipt', 'EMITIR');
+          return;
+        }
+        if (estado === 'pendiente') {
+          if (b) b.disabled = true;
+          this.pintarBotonEmitir('', 'EMITIENDO...');
+        } else {
+          // Uncertain: the warning stays on the button, but it can still be pressed so that
+          // another sale can be made and the same sale meets the uncertain-result dialog.
+          if (b) b.disabled = false;
+          this.pintarBotonEmitir('bi-exclamation-triangle', 'REVISAR EN CARGAR VENTA', true);
+        }
+        this.bloqueoEmitirTimeout = global.setTimeout(() => {
+          this.bloqueoEmitirTimeout = null;
+          if (this.emitiendoComprobante) return;
+          const boton = this.botonEmitir();
+          if (boton) boton.disabled = false;
+          this.pintarBotonEmitir('bi-receipt', 'EMITIR');
+        }, Dup().TIEMPO_PENDIENTE_MS - edad);
+      },
+
+      // ------------------------------------------------------------ block and history
+
+      generarFirmaEmision(texto) {
+        return Dup().generarFirma(texto);
+      },
+      obtenerBloqueoEmision() {
+        const s = S();
+        if (!s) return null;
+        const crudo = s.leerTexto('norvekEmisionBloqueada', null);
+        if (crudo === null || crudo === '') return null;
+        const v = s.leerJson('norvekEmisionBloqueada', null, Dup().esBloqueoValido);
+        if (!v) s.quitar('norvekEmisionBloqueada');
+        return v;
+      },
+      guardarBloqueo(bloqueo) {
+        const s = S();
+        if (s) s.escribirJson('norvekEmisionBloqueada', bloqueo);
+      },
+      obtenerHistorialEmisionesLocales() {
+        const s = S();
+        if (!s) return [];
+        const crudo = s.leerTexto('norvekHistorialEmisiones', null);
+        if (crudo === null || crudo === '') return [];
+        const v = s.leerJson('norvekHistorialEmisiones', null, Dup().esHistorialValido);
+        if (!v) {
+          s.quitar('norvekHistorialEmisiones');
+          return [];
+        }
+        return v.filter((e) => e && typeof e === 'object' && !Array.isArray(e));
+      },
+      guardarHistorial(lista) {
+        const s = S();
+        if (s) s.escribirJson('norvekHistorialEmisiones', lista.slice(-Dup().MAX_HISTORIAL));
+      },
+      registrarEmisionLocal(total, nombreCliente, direccionCliente, comprobante, claveDuplicado, estado) {
+        const historial = this.obtenerHistorialEmisionesLocales();
+        const n = Number(total);
+        historial.push({
+          fecha: Date.now(),
+          total: Number.isFinite(n) ? n : 0,
+          nombrecliente: global.NorvekDocumentos ? global.NorvekDocumentos.sanitizarNombreCliente(nombreCliente) : String(nombreCliente || ''),
+          direccion: String(direccionCliente || '').trim(),
+          comprobantebuscar: String(comprobante === null || comprobante === undefined ? '' : comprobante),
+          claveDuplicado: String(claveDuplicado || ''),
+          estado: estado || 'emitido',
+        });
+        this.guardarHistorial(historial);
+      },
+      buscarVentaEmitidaSimilar(total, nombreCliente, direccionCliente, claveDuplicado) {
+        const historial = this.obtenerHistorialEmisionesLocales();
+        const limpiar = (v) => (global.NorvekDocumentos ? global.NorvekDocumentos.sanitizarNombreCliente(v) : String(v || '').trim()).toUpperCase();
+        const nombre = limpiar(nombreCliente);
+        const direccion = String(direccionCliente || '').trim().toUpperCase();
+        const clave = String(claveDuplicado || '');
+        for (let i = historial.length - 1; i >= 0; i -= 1) {
+          const e = historial[i];
+          if (clave && e.claveDuplicado && e.claveDuplicado === clave) return e;
+          const mismoTotal = Math.abs(Number(e.total) - Number(total)) < 0.01;
+          const n = limpiar(e.nombrecliente);
+          const d = String(e.direccion || '').trim().toUpperCase();
+          const clienteCompatible = !nombre || !n || nombre === n;
+          const direccionCompatible = !direccion || !d || direccion === d;
+          if (mismoTotal && clienteCompatible && direccionCompatible) return e;
+        }
+        return null;
+      },
+      async registrarBloqueoEmision(firma, total, resumenVenta, claveDuplicado) {
+        const bloqueo = this.obtenerBloqueoEmision();
+        const r = resumenVenta || {};
+        const ventaSimilar = this.buscarVentaEmitidaSimilar(total, r.nombreCliente, r.direccionCliente, claveDuplicado);
+        const decision = Dup().evaluarIntento({ ahora: Date.now(), bloqueo, ventaSimilar, claveDuplicado, firma });
+        if (decision.accion === 'bloquear' && decision.motivo === 'pendiente') {
+          V.bloqueo();
+          alerta('Esta venta ya se está emitiendo. Espere un momento antes de volver a intentar.', 'Emisión duplicada bloqueada');
+          return false;
+        }
+        if (decision.accion === 'bloquear') {
+          if (!(await this.confirmarReintentoEmisionIncierta(decision.motivo, total))) return false;
+        } else if (decision.accion === 'confirmar') {
+          if (!(await this.confirmarNuevaVentaDuplicada(decision.motivo, total, ventaSimilar))) return false;
+        }
+        this.guardarBloqueo({
+          firma: String(firma),
+          claveDuplicado: String(claveDuplicado || ''),
+          fecha: Date.now(),
+          estado: 'pendiente',
+          total: Number(total),
+          nombreCliente: String(r.nombreCliente || ''),
+          direccionCliente: String(r.direccionCliente || ''),
+        });
+        return true;
+      },
+      marcarEmisionComoEmitida(firma) {
+        const b = this.obtenerBloqueoEmision();
+        if (b && String(b.firma) === String(firma)) this.guardarBloqueo({ ...b, estado: 'emitido', fecha: Date.now() });
+      },
+      marcarEmisionComoIncierta(firma, error) {
+        const b = this.obtenerBloqueoEmision();
+        if (b && String(b.firma) === String(firma)) {
+          this.guardarBloqueo({ ...b, estado: 'incierto', fecha: Date.now() });
+          const historial = this.obtenerHistorialEmisionesLocales();
+          const clave = String(b.claveDuplicado || '');
+          const existente = clave ? historial.find((e) => e.estado === 'incierto' && e.claveDuplicado === clave) : null;
+          if (existente) {
+            existente.fecha = Date.now();
+            this.guardarHistorial(historial);
+          } else {
+            this.registrarEmisionLocal(b.total, b.nombreCliente, b.direccionCliente, 'RESULTADO INCIERTO', clave, 'incierto');
+          }
+        }
+        V.registrarLog('ADVERTENCIA', 'Resultado de emisión incierto', (error && error.message) || 'Respuesta no confirmada', 'EmitirV3');
+      },
+      liberarBloqueoEmision(firma) {
+        const b = this.obtenerBloqueoEmision();
+        if (!b || firma === undefined || firma === null || firma === '' || String(b.firma) === String(firma)) {
+          const s = S();
+          if (s) s.quitar('norvekEmisionBloqueada');
+        }
+      },
+      restablecerEmisionTrasCancelar() {
+        this.liberarBloqueoEmision();
+        this.cambiarEstadoBotonEmitir(false);
+        this.actualizarBotonEmitirPorBloqueo();
+      },
+      async confirmarNuevaVentaDuplicada(motivo, total, ventaSimilar) {
+        V.bloqueo();
+        const t = Number(total).toFixed(2);
+        V.registrarLog('ADVERTENCIA', 'Posible venta duplicada detectada', `${motivo} · Total S/ ${t}`, 'emitirComprobante');
+        let texto = 'Se detectó una venta con los mismos datos.\n\n';
+        if (ventaSimilar) {
+          const codigo = String(ventaSimilar.comprobantebuscar || '');
+          texto +=
+            'Coincidencia encontrada en el historial local' +
+            (codigo ? ` (${codigo})` : '') +
+            ` por S/ ${(Number(ventaSimilar.total) || 0).toFixed(2)}.\n\n`;
+        } else {
+          texto += `${motivo} por S/ ${t}.\n\n`;
+        }
+        texto += '¿Desea emitirla nuevamente como una venta duplicada?';
+        return this.pedirConfirmacion({
+          titulo: 'Venta duplicada detectada',
+          mensaje: texto,
+          confirmarTexto: 'Sí, duplicar venta',
+          cancelarTexto: 'No emitir',
+          peligro: true,
+        });
+      },
+      async confirmarReintentoEmisionIncierta(motivo, total) {
+        V.bloqueo();
+        const omitir = await this.pedirConfirmacion({
+          titulo: 'Emisión sin confirmar',
+          mensaje:
+            'La venta anterior pudo haberse registrado, pero no se recibió la respuesta. Revise Cargar venta antes de intentar nuevamente.\n\n' +
+            'Si confirmó que la venta no aparece, puede omitir este bloqueo y emitirla. Si aparece registrada, mantenga el bloqueo para evitar duplicarla.',
+          confirmarTexto: 'Omitir y emitir',
+          cancelarTexto: 'Mantener bloqueo',
+          peligro: true,
+        });
+        if (omitir) {
+          V.registrarLog(
+            'ADVERTENCIA',
+            'Bloqueo de emisión omitido por el usuario',
+            `${motivo || 'Resultado incierto'} · Total S/ ${Number(total).toFixed(2)}`,
+            'emitirComprobante'
+          );
+        }
+        return Boolean(omitir);
+      },
+      async pedirConfirmacion(opciones) {
+        const dialogo = global.NorvekDialog;
+        if (dialogo && typeof dialogo.confirmar === 'function') return Boolean(await dialogo.confirmar(opciones));
+        return false;
+      },
+
+      // ------------------------------------------------------------ seller
+
+      debeValidarVendedorEmision() {
+        return leer('validarVendedor') === 'true';
+      },
+      obtenerVendedorSeleccionado() {
+        const sel = doc().getElementById('cbousuariologin');
+        if (!sel) return null;
+        const valor = String(sel.value === undefined || sel.value === null ? '' : sel.value);
+        const texto = textoOpcion(sel).trim();
+        if (!valor || valor === '0' || !texto || texto.toLowerCase() === 'seleccione') return null;
+        return { codigo: valor, nombre: texto };
+      },
+      reescribirDatosCaja() {
+        V.textoId(
+          'txtdatos',
+          `caja : ${leer('nombrecaja')}|vendedor : ${leer('nombrevendedor')}|almacen : ${leer('nombrealmacen')}|ticketera : ${leer('nombreticketera')}`
+        );
+      },
+      resetearVendedorSeleccionado() {
+        const sel = doc().getElementById('cbousuariologin');
+        if (sel) {
+          const i = Array.from(sel.options).findIndex((o) => o.value === '0' || String(o.text).trim() === 'Seleccione');
+          if (i >= 0) sel.selectedIndex = i;
+        }
+        escribir('gsCodigoVendedor', '0');
+        escribir('nombrevendedor', 'Seleccione');
+        this.reescribirDatosCaja();
+      },
+      async obtenerCodigoVendedorPorNombre(nombre) {
+        const n = String(nombre || '').trim();
+        if (!n || n.toLowerCase() === 'seleccione') throw new Error('Selecciona un vendedor válido antes de emitir.');
+        const B = global.NorvekBackend;
+        let envelope;
+        try {
+          envelope = await B.ejecutar('spVnt_obtenervendedorcaja', B.limpiarValorUsuario(n) + '|', {
+            token: leer('gsempresaglobal'),
+            aceptarJson: true,
+          });
+        } catch (error) {
+          if (error && error.status) throw new Error(`No se pudo validar el vendedor ${n} (HTTP ${error.status}).`);
+          throw error;
+        }
+        if (!envelope || envelope.Exito === false) {
+          throw new Error((envelope && envelope.MensajeError) || 'El servidor no pudo validar el vendedor seleccionado.');
+        }
+        let valor = envelope.Rpta !== undefined ? envelope.Rpta : envelope;
+        for (let i = 0; i < 2 && typeof valor === 'string' && /^\s*[[{]/.test(valor); i += 1) {
+          try {
+            valor = JSON.parse(valor);
+          } catch (_) {
+            break;
+          }
+        }
+        if (Array.isArray(valor)) valor = valor[0];
+        if (valor && typeof valor === 'object') {
+          valor = valor.NCODVENDEDOR !== undefined ? valor.NCODVENDEDOR : valor.ncodvendedor !== undefined ? valor.ncodvendedor : valor[0];
+        }
+        let texto = String(valor === null || valor === undefined ? '' : valor);
+        if (texto.includes('¬')) {
+          const filas = texto.split('¬').map((f) => f.trim()).filter(Boolean);
+          texto = filas.length > 1 ? filas[1] : filas[0] || '';
+        }
+        const primera = texto.split('|')[0].trim();
+        const codigo = /^[+-]?\d+$/.test(primera) ? parseInt(primera, 10) : NaN;
+        if (!(codigo > 0)) throw new Error(`El procedimiento no devolvió un código válido para el vendedor ${n}.`);
+        return String(codigo);
+      },
+      async cargarVendedores() {
+        const token = leer('gsempresaglobal');
+        if (!token) return;
+        try {
+          const envelope = await global.NorvekBackend.ejecutar('spVNT_UserCajacsvweb', '1|1|', { token });
+          if (!envelope || envelope.Exito === false) return;
+          const filas = global.NorvekFilas.leerFilas(envelope.Rpta);
+          const lista = [{ ncodigo: 0, cdescripcion: 'Seleccione' }];
+          for (const c of filas) {
+            if (String(c[0] || '').trim() === '') continue;
+            lista.push({ ncodigo: String(c[0]).trim(), cdescripcion: String(c[1] || '').trim() });
+          }
+          this.vendedores = lista;
+          this.$nextTick(() => {
+            if (esEmpresa('EMPRESA_VENDEDOR_POR_VENTA')) this.resetearVendedorSeleccionado();
+          });
+        } catch (error) {
+          V.registrarLog('ERROR', 'Vendedores de la caja', (error && error.message) || String(error), 'cargarVendedores');
+        }
+      },
+
+      // ------------------------------------------------------------ sending
+
+      async emitirV3ConReintento(requestOptions) {
+        const { url, opciones } = requestOptions;
+        let ultimoOcupado = null;
+        for (let intento = 1; intento <= ESPERAS_MS.length; intento += 1) {
+          await esperar(ESPERAS_MS[intento - 1]);
+          let status;
+          let textoRespuesta = '';
+          let respuesta;
+          try {
+            const control = new global.AbortController();
+            const reloj = global.setTimeout(() => control.abort(), tiempoLimiteMs());
+            try {
+              const http = await global.fetch(url, { ...opciones, signal: control.signal });
+              status = http.status;
+              textoRespuesta = await http.text();
+              if (!http.ok) {
+                throw errorConDetalle(
+                  `Error HTTP ${status} al emitir el comprobante.`,
+                  `Error HTTP ${status} al emitir el comprobante.\nRespuesta: ${textoRespuesta || 'Sin contenido'}`,
+                  status
+                );
+              }
+            } finally {
+              global.clearTimeout(reloj);
+            }
+            try {
+              respuesta = JSON.parse(textoRespuesta);
+            } catch (_) {
+              throw errorConDetalle(
+                'EmitirV3 devolvió una respuesta que no es JSON.',
+                `EmitirV3 devolvió una respuesta que no es JSON.\nHTTP: ${status}\nRespuesta: ${textoRespuesta.slice(0, 2000)}`,
+                status
+              );
+            }
+            if (!respuesta || typeof respuesta !== 'object' || Array.isArray(respuesta)) {
+              throw errorConDetalle(
+                'EmitirV3 devolvió una respuesta JSON sin la estructura esperada.',
+                `EmitirV3 devolvió una respuesta JSON sin la estructura esperada.\nHTTP: ${status}\nRespuesta: ${textoRespuesta.slice(0, 2000)}`,
+                status
+              );
+            }
+          } catch (error) {
+            const e = error && error.name === 'AbortError'
+              ? errorConDetalle('EmitirV3 no respondió dentro del tiempo límite.', `EmitirV3 no respondió en ${Math.round(tiempoLimiteMs() / 1000)} segundos.`)
+              : error;
+            V.registrarLog(
+              'ERROR',
+              'EmitirV3 - fallo HTTP, de red o de respuesta',
+              [`HTTP: ${status === undefined ? 'No disponible' : status}`, `Error: ${(e && e.message) || String(e)}`,
+                `Respuesta: ${textoRespuesta.slice(0, 4000) || 'Sin contenido'}`, curl(url, opciones)].join('\n'),
+              ORIGEN
+            );
+            throw e;
+          }
+          if (respuesta.Exito === true) {
+            if (respuesta.Pila !== undefined && respuesta.Pila !== null && respuesta.Pila !== '') {
+              V.registrarLog('OK', 'EmitirV3 - tiempo del servicio', String(respuesta.Pila), ORIGEN);
+            }
+            return { respuesta, status };
+          }
+          const texto = (v, defecto) => (v === undefined || v === null || v === '' ? defecto : typeof v === 'string' ? v : JSON.stringify(v));
+          V.registrarLog(
+            'ERROR',
+            'EmitirV3 rechazó la emisión',
+            [
+              `HTTP: ${status === undefined ? 'No disponible' : status}`,
+              `Intento: ${intento} de ${ESPERAS_MS.length}`,
+              `MensajeError: ${texto(respuesta.MensajeError, 'El servidor no indicó el error')}`,
+              `Rpta: ${texto(respuesta.Rpta, 'Sin detalle').slice(0, 4000)}`,
+              `Pila: ${texto(respuesta.Pila, 'Sin detalle')}`,
+              `Respuesta completa: ${textoRespuesta.slice(0, 4000)}`,
+              curl(url, opciones),
+            ].join('\n'),
+            ORIGEN
+          );
+          if (!Dup().esMensajeOcupado(respuesta.MensajeError)) return { respuesta, status };
+          ultimoOcupado = { respuesta, status };
+        }
+        return ultimoOcupado || { respuesta: { Exito: false, MensajeError: MENSAJE_OCUPADO_FINAL }, status: undefined };
+      },
+
+      construirCuerpoEmision(datos) {
+        const { lineas, iso, total, cantidad, campos, cliente, vendedor, tipoPago, descripcionPago, hostLabel } = datos;
+        const detalle = lineas.map((l, i) => {
+          const T = numeroTexto(l.ntotal);
+          const Q = numeroTexto(l.ncantidad);
+          return {
+            NCODEMPRESA: 1, NCODAGENCIA: 1, NCODFACTURA: 0, NTIPOITEM: 1, NITEM: i + 1,
+            NCODPRODUCTO: l.ncodproducto, CPRODUCTODESC: l.cproductodesc, CCODLOTE: '', NCANTIDAD: l.ncantidad,
+            CCODLISTAPRECIO: '1', CUNDMEDIDA: '', NVALUNI: T / FACTOR_IGV / Q, NVALBRUTO: T / FACTOR_IGV,
+            NIGV: T - T / FACTOR_IGV, NVALORSINPROM: l.ntotal, NDSCTOPROM: 0, NVENTANETA: T / FACTOR_IGV,
+            NDSCUNI: 0, NDSCTO: 0, NCANTDESPACHADA: 0, NVENTATOTAL: l.ntotal, NCANTPORDESPACHAR: l.ncantidad,
+            COBSERVACIONES: '', CUSERCREA: 'admin', DFECHACREA: iso, CUSERMODIFICA: '', DFECHAMODIFICA: iso,
+            CUSERELIMINA: '', DFECHAELIMINA: iso, CLOCALHOST: '', CESTADO: 'A', CPRODUCTODESCLARGA: '',
+            NPORCDSCTO: 0, NCANTDEVUELTA: 0, NCANTPORDEVOLVER: l.ncantidad, NVAL_UNI: l.nprecio, NDSC_UNI: 0,
+            CINCLUYEIGV: 1, CCHECKAFECTOIGV: 1,
+          };
+        });
+        const nCaja = leer('gsNroCaja') || leer('gsCod_Alma_Caja') || '0';
+        return {
+          token: leer('gstoken'), CCONEXION: 'string', NCODEMPRESA: 1, CTELEFONO: cliente.telefono, NPEDIDO: '0',
+          CDIRECCION: cliente.direccion, NCODAGENCIA: 1, NCODFACTURA: 0, CCODDOCUMENTOIMP: cliente.tipoVenta,
+          CSERFACTURA: '001', CNUMFACTURA: '', DFECHAFACTURA: iso, CCODCLIENTE: cliente.codigo,
+          CNOMBRECLIENTE: cliente.nombre, CCODDOCCLIENTE: cliente.tipoDocumento, CNUMDOCCLIENTE: cliente.numero,
+          CCODSUCURSAL: '', CCODVEHICULO: '', CCODPEDIDO: '', CCODPERIODO: '130', CCODVENDEDOR: vendedor,
+          CCODALMACEN: leer('gsCodAlmacen'), CCODGUIAREMISION: '', CCODCONDICION: '03', CCODMONEDA: '1',
+          NTOTALCANTIDAD: cantidad, NTOTALBRUTO: total / FACTOR_IGV, NDESCPORC: 0, NDESCUENTO: 0,
+          NTOTALIGV: total - total / FACTOR_IGV, NTOTALDSCTOPROM: 0, NTOTAL: total,
+          CTOTALTEXTO: `Son : ${total.toFixed(2)} soles`, CESTADOFAC: '3',
+          NMONTOPAGADO: campos.cabecera.NMONTOPAGADO, NMONTOPENDIENTE: 0, DFECHAVENCIMIENTO: iso,
+          NDETRACCION: 0, NMONTODETRACCION: 0, NRETENCION: 0, NMONTORETENCION: 0, NPERCEPCION: 0,
+          NMONTOPERCEPCION: 0, NESTADODESPACHO: 0, COBSERVACIONES: tipoPago, CUSERCREA: descripcionPago,
+          DFECHACREA: iso, CUSERMODIFICA: descripcionPago, DFECHAMODIFICA: iso, CUSERELIMINA: '', DFECHAELIMINA: iso,
+          CLOCALHOST: hostLabel, CESTADO: 'A', COBSERVACIONES2: leer('nombredispositivo'),
+          DetalleComprobante: detalle,
+          PagoCabs: [{
+            NCODEMPRESA: '1', NCODAGENCIA: '1', NCODPAGO: '0', NITEM: '0', NTIPOPAGO: '1', CCODMONEDA: '1',
+            NTIPOTARJETA: '0', CNROTARJETA: '0', CNROVOUCHER: '0', NPAGOTOTAL: campos.pago.NPAGOTOTAL,
+            NMONTOVENTA: campos.pago.NMONTOVENTA, NVUELTO: campos.pago.NVUELTO, COBSERVACIONES: tipoPago,
+            CUSERCREA: 'admin', DFECHACREA: iso, CUSERMODIFICA: 'admin', DFECHAMODIFICA: iso, CUSERELIMINA: 'admin',
+            DFECHAELIMINA: null, CLOCALHOST: hostLabel, CESTADO: 'A', NCODTIPOPAGO: '1', CCODCONCEPTO: '0',
+            NCODCUENTA: '0', NCAJA: nCaja,
+          }],
+        };
+      },
+
+      // ------------------------------------------------------------ EMITIR
+
+      async emitirComprobante() {
+        if (this.emitiendoComprobante) return;
+        this.cambiarEstadoBotonEmitir(true, 'EMITIENDO...');
+        const carga = typeof global.mostrarCargaFetch === 'function';
+        if (carga) global.mostrarCargaFetch('Emitiendo venta...');
+        try {
+          await this.ejecutarEmision();
+        } catch (error) {
+          // Nothing below may leave the page without its button; the block keeps its own state.
+          V.registrarLog('ERROR', 'Emisión interrumpida', (error && error.message) || String(error), 'emitirComprobante');
+          alerta((error && error.message) || 'No se pudo emitir el comprobante.', 'Error de emisión');
+        } finally {
+          if (carga && typeof global.ocultarCargaFetch === 'function') global.ocultarCargaFetch();
+          this.cambiarEstadoBotonEmitir(false);
+          this.actualizarBotonEmitirPorBloqueo();
+        }
+      },
+
+      async ejecutarEmision() {
+        const D = global.NorvekDocumentos;
+        const P = global.NorvekPayment;
+        // 3. Seller
+        let vendedorNombre;
+        const elegido = this.obtenerVendedorSeleccionado();
+        if (this.debeValidarVendedorEmision()) {
+          if (!elegido) {
+            this.cambiarEstadoBotonEmitir(false);
+            global.norvekEnfocarVendedor('Seleccione el vendedor antes de emitir el comprobante.');
+            return;
+          }
+          escribir('gsCodigoVendedor', elegido.codigo);
+          escribir('nombrevendedor', elegido.nombre);
+          vendedorNombre = elegido.nombre;
+        } else {
+          vendedorNombre = elegido ? elegido.nombre : leer('nombrevendedor', '');
+        }
+        // 4. Customer
+        if (!V.valorId('txtrazonsocial').trim() && typeof this.establecerClienteVarios === 'function') this.establecerClienteVarios();
+        // 5. Exact payment company
+        if (esEmpresa('EMPRESA_PAGO_EXACTO')) {
+          V.textoId('txtpagado', V.textoId('txttotalventa'));
+          V.textoId('txtvuelto', '0');
+        }
+        // 6. Payment check
+        let resumen;
+        try {
+          resumen = P.crearResumenPago({
+            totalVenta: V.textoId('txttotalventa'),
+            montoPagado: V.textoId('txtpagado'),
+            vuelto: V.textoId('txtvuelto'),
+          });
+        } catch (error) {
+          V.bloqueo();
+          V.avisar('Información', (error && error.message) || 'Pago no válido.', 'warning');
+          return;
+        }
+        V.textoId('txtpagado', resumen.montoPagado.toFixed(2));
+        V.textoId('txtvuelto', resumen.vuelto.toFixed(2));
+        // 7. Payment description
+        const descripcionPago = P.describirPago(this.isMixto ? this.dynamicInputs : [], this.selectedTipoPago, resumen.montoPagado)
+          .trim()
+          .toUpperCase();
+        escribir('gspagototal', descripcionPago);
+        // 8. Cart lines
+        const lineas = leerLineas();
+        for (const l of lineas) {
+          const t = numeroTexto(l.ntotal);
+          const q = numeroTexto(l.ncantidad);
+          if (!Number.isFinite(t) || !Number.isFinite(q) || !(q > 0)) {
+            alerta('La cantidad o el total de un producto no es válido para emitir.');
+            return;
+          }
+        }
+        if (!lineas.length) {
+          alerta('Agregue productos antes de emitir.');
+          return;
+        }
+        let total = 0;
+        let cantidad = 0;
+        for (const l of lineas) {
+          total += numeroTexto(l.ntotal);
+          cantidad += numeroTexto(l.ncantidad);
+        }
+        const iso = new Date().toISOString();
+        // 9. Seller-per-sale company
+        const vendedorPorVenta = esEmpresa('EMPRESA_VENDEDOR_POR_VENTA');
+        if (vendedorPorVenta) this.selectedTipoPago = null;
+        // 10. Document check
+        const numero = V.valorId('txtNumeroDni').trim();
+        const tipoVenta = V.valorId('cbodocventa');
+        const tipoDocumento = V.valorId('cbodoccliente');
+        const validacion = D.validarComprobante({ tipoVenta, tipoCliente: tipoDocumento, numero });
+        if (!validacion.valido) {
+          alerta(validacion.mensaje);
+          return;
+        }
+        // 11. Payment type text
+        const tipoPago = this.selectedTipoPago === null || this.selectedTipoPago === undefined ? 'EFECTIVO - CONTADO' : String(this.selectedTipoPago);
+        if (!tipoPago.trim() || (tipoPago === 'Seleccione' && !vendedorPorVenta)) {
+          alerta('Por favor seleccionar el tipo de pago');
+          return;
+        }
+        // 12. Customer name
+        const nombreCliente = D.sanitizarNombreCliente(V.valorId('txtrazonsocial'));
+        V.fijarValorId('txtrazonsocial', nombreCliente);
+        const direccionCliente = V.valorId('txtdireccioncliente');
+        const telefono = V.valorId('txttelefonocliente');
+        // 13. Customer code
+        let codigoCliente;
+        try {
+          codigoCliente = await this.resolverCodigoClienteV2();
+        } catch (error) {
+          alerta((error && error.message) || 'No se pudo validar el cliente antes de emitir.');
+          return;
+        }
+        // 14. Seller code
+        let codigoVendedor;
+        try {
+          codigoVendedor = await this.obtenerCodigoVendedorPorNombre(vendedorNombre);
+        } catch (error) {
+          alerta((error && error.message) || 'No se pudo obtener el vendedor asignado a la caja.');
+          return;
+        }
+        // 15. Content key and signature
+        const claveDuplicado = Dup().crearClaveVenta({
+          empresa: leer('gsempresaglobal'),
+          caja: leer('gsNroCaja') || leer('gsCod_Alma_Caja'),
+          almacen: leer('gsCodAlmacen'),
+          tipoDocumento: tipoVenta,
+          numeroCliente: numero,
+          nombreCliente,
+          total,
+          detalle: lineas.map((l) => ({ producto: l.ncodproducto, cantidad: l.ncantidad, total: l.ntotal })),
+        });
+        const firma = this.generarFirmaEmision(
+          JSON.stringify({
+            docVenta: tipoVenta, docCliente: tipoDocumento, numeroCliente: numero, nombreCliente,
+            telefonoCliente: telefono, direccionCliente, vendedor: codigoVendedor, almacen: leer('gsCodAlmacen'),
+            total, cantidad, tipoPago, pagos: descripcionPago, montoPagado: resumen.montoPagado, vuelto: resumen.vuelto,
+            detalle: lineas.map((l) => ({ producto: l.ncodproducto, cantidad: l.ncantidad, precio: l.nprecio, total: l.ntotal, descripcion: l.cproductodesc })),
+          })
+        );
+        // 16. Block
+        if (!(await this.registrarBloqueoEmision(firma, total, { nombreCliente, direccionCliente }, claveDuplicado))) return;
+        // 17. Request
+        let cuerpo;
+        try {
+          const campos = P.crearCamposEmision(resumen);
+          cuerpo = this.construirCuerpoEmision({
+            lineas, iso, total, cantidad, campos, tipoPago, descripcionPago,
+            vendedor: codigoVendedor,
+            hostLabel: leer('nombreticketera') || leer('nombredispositivo'),
+            cliente: { telefono, direccion: direccionCliente, tipoVenta, codigo: Number(codigoCliente), nombre: nombreCliente, tipoDocumento, numero },
+          });
+        } catch (error) {
+          // Nothing was sent: the sale is free to go again.
+          this.liberarBloqueoEmision(firma);
+          throw error;
+        }
+        const url = `${String(ajustes().API_HOST || '').replace(/\/+$/, '')}/Norvek/EmitirV3`;
+        const opciones = {
+          method: 'POST',
+          headers: { 'Content-Type': 'application/json', Accept: 'application/json' },
+          body: JSON.stringify(cuerpo),
+        };
+        this.ultimaEmision = { total, nombreCliente, direccionCliente, claveDuplicado, firma, vendedorNombre, numero, telefono };
+        try {
+          await this.interpretarEmision(await this.emitirV3ConReintento({ url, opciones }), firma);
+        } catch (error) {
+          this.emisionIncierta(firma, error);
+        } finally {
+          this.selectedTipoPago = null;
+        }
+      },
+
+      emisionIncierta(firma, error) {
+        const b = this.obtenerBloqueoEmision();
+        if (!(b && String(b.firma) === String(firma) && b.estado === 'emitido')) this.marcarEmisionComoIncierta(firma, error);
+        V.bloqueo();
+        const detalle = (error && (error.detallePantalla || error.message)) || '';
+        alerta(
+          'No se pudo confirmar la respuesta del servidor. No vuelva a emitir esta venta todavía; revise primero Cargar venta para verificar si ya fue registrada.' +
+            (detalle ? '\n\nDetalle técnico:\n' + detalle : ''),
+          'Resultado de emisión incierto'
+        );
+      },
+
+      async interpretarEmision(resultado, firma) {
+        const { respuesta, status } = resultado;
+        if (respuesta.Exito !== true) {
+          V.bloqueo();
+          const lineas = [
+            String(respuesta.MensajeError || 'No se pudo emitir el comprobante.'),
+            `HTTP: ${status === undefined ? 'No disponible' : status}`,
+          ];
+          const comoTexto = (v) => (typeof v === 'string' ? v : JSON.stringify(v));
+          if (respuesta.Rpta !== undefined && respuesta.Rpta !== null && respuesta.Rpta !== '') lineas.push(`Detalle: ${comoTexto(respuesta.Rpta).slice(0, 2000)}`);
+          if (respuesta.Pila !== undefined && respuesta.Pila !== null && respuesta.Pila !== '') lineas.push(`Servicio: ${comoTexto(respuesta.Pila)}`);
+          alerta(lineas.join('\n'), 'Error de emisión V3');
+          this.liberarBloqueoEmision(firma);
+          return;
+        }
+        const documento = Dup().leerCodigoFactura(respuesta.Rpta);
+        if (!documento) throw new Error('La emisión no devolvió un número de factura válido.');
+        this.ventaConfirmada(documento, firma);
+      },
+
+      ventaConfirmada(documento, firma) {
+        const u = this.ultimaEmision || {};
+        const codigo = documento.NCODFACTURA;
+        this.marcarEmisionComoEmitida(firma);
+        this.registrarEmisionLocal(u.total, u.nombreCliente, u.direccionCliente, String(codigo), u.claveDuplicado, 'emitido');
+        // From here on nothing may turn a confirmed sale into an uncertain one.
+        const seguro = (paso, fn) => {
+          try {
+            const r = fn();
+            if (r && typeof r.catch === 'function') r.catch((e) => V.registrarLog('ERROR', paso, (e && e.message) || String(e), 'emitirComprobante'));
+          } catch (e) {
+            V.registrarLog('ERROR', paso, (e && e.message) || String(e), 'emitirComprobante');
+          }
+        };
+        seguro('Sonido de venta', () => global.NorvekFeedback && global.NorvekFeedback.reproducirVentaExitosa());
+        seguro('Evento de venta', () => this.enviarEventoVenta(u.total, codigo, u.vendedorNombre));
+        if (this.debeValidarVendedorEmision()) seguro('Vendedor', () => this.resetearVendedorSeleccionado());
+        seguro('Actualizar cliente', () => this.enviarDespuesDeEmitir('spVnt_updatecliente', `${u.numero}|${u.telefono}|${u.direccionCliente}|`));
+        seguro('Caja', () => this.enviarDespuesDeEmitir('spCTA_CAJAUPDATECSVWEB', `${codigo}|${leer('gsCod_Alma_Caja')}|`));
+        this.selectedTipoPago = null;
+        seguro('Impresión', () => this.imprimirVentaEmitida(codigo, documento.CNUMFACTURA));
+        seguro('Limpiar venta', () => this.limpiarventaEmitida());
+        alerta(`Venta concretada ${codigo}`);
+      },
+
+      async imprimirVentaEmitida(codigo, serie) {
+        if (leer('confirmarImpresion') === 'true') {
+          const si = await this.pedirConfirmacion({
+            titulo: 'Imprimir comprobante',
+            mensaje: '¿Deseas imprimir el comprobante emitido?',
+            confirmarTexto: 'Imprimir',
+          });
+          if (!si) return;
+        }
+        if (typeof this.Imprimir === 'function') await this.Imprimir(codigo, true, false, serie);
+      },
+
+      enviarDespuesDeEmitir(procedure, parametros) {
+        const B = global.NorvekBackend;
+        const limpio = parametros
+          .split('|')
+          .map((p) => B.limpiarValorUsuario(p))
+          .join('|');
+        return B.ejecutar(procedure, limpio, { token: leer('gstoken'), aceptarJson: true }).then((envelope) => {
+          if (B.esRechazo(envelope)) V.registrarLog('ERROR', procedure, (envelope && envelope.MensajeError) || 'Rechazado', 'emitirComprobante');
+        });
+      },
+
+      enviarEventoVenta(total, codigo, vendedor) {
+        const push = global.NorvekPush;
+        if (!push || typeof push.notificarEvento !== 'function') return undefined;
+        const o = (clave) => leer(clave) || null;
+        return push.notificarEvento('venta', {
+          codigoEmpresa: o('gsempresaglobal'),
+          codigoAlmacen: o('gsCodAlmacen'),
+          nombreAlmacen: o('nombrealmacen'),
+          monto: total,
+          numeroComprobante: codigo,
+          vendedor: vendedor || null,
+        });
+      },
+
+      // After a confirmed sale: the cart, the customer and the payment start over; the total
+      // keeps showing the emitted amount until the cart changes.
+      limpiarventaEmitida() {
+        const cuerpo = doc().getElementById('tbodyproductos');
+        if (cuerpo) while (cuerpo.firstChild) cuerpo.removeChild(cuerpo.firstChild);
+        const vacia = doc().getElementById('ventaVacia');
+        if (vacia) vacia.hidden = false;
+        V.fijarValorId('txtNumeroDni', '88888888');
+        const campo = doc().getElementById('txtNumeroDni');
+        if (campo) {
+          campo.removeAttribute('data-codcliente');
+          campo.removeAttribute('data-documento-cliente');
+        }
+        V.fijarValorId('txtrazonsocial', 'CLIENTES VARIOS');
+        V.fijarValorId('cbodoccliente', '01');
+        V.fijarValorId('txtdireccioncliente', '');
+        V.fijarValorId('txttelefonocliente', '');
+        V.textoId('txtpagado', '');
+        V.textoId('txtvuelto', '');
+        V.fijarValorId('txtmontopagado', '');
+        this.selectedTipoPago = null;
+        if (typeof this.limpiarPagoMixto === 'function') this.limpiarPagoMixto();
+        V.fijarValorId('cbodocventa', '12');
+        V.textoId('txtdocumentoventa', 'TICKET NOTA DE VENTA');
+        if (esEmpresa('EMPRESA_VENDEDOR_POR_VENTA')) {
+          const sel = doc().getElementById('cbousuariologin');
+          if (sel) {
+            const i = Array.from(sel.options).findIndex((o) => String(o.text).trim() === 'Seleccione');
+            if (i >= 0) sel.selectedIndex = i;
+          }
+          escribir('nombrevendedor', 'Seleccione');
+          this.reescribirDatosCaja();
+        }
+        global.dispatchEvent(new global.CustomEvent('norvek:venta-emitida'));
+      },
+    },
+    beforeMount() {
+      this.cargarVendedores();
+    },
+    mounted() {
+      global.norvekEnfocarVendedor = (mensaje) => {
+        V.bloqueo();
+        V.avisar('Seleccione vendedor', mensaje || 'Debe seleccionar el vendedor antes de continuar.', 'warning');
+        const sel = doc().getElementById('cbousuariologin');
+        if (!sel) return;
+        if (typeof sel.scrollIntoView === 'function') sel.scrollIntoView({ behavior: 'smooth', block: 'center' });
+        global.setTimeout(() => sel.focus(), 220);
+      };
+      const sel = doc().getElementById('cbousuariologin');
+      if (sel) {
+        sel.addEventListener('change', () => {
+          const v = this.obtenerVendedorSeleccionado();
+          if (!v) return;
+          escribir('gsCodigoVendedor', v.codigo);
+          escribir('nombrevendedor', v.nombre);
+        });
+      }
+      global.addEventListener('norvek:venta-cancelada', () => this.restablecerEmisionTrasCancelar());
+      global.addEventListener('pageshow', () => this.actualizarBotonEmitirPorBloqueo());
+      doc().addEventListener('resume', () => this.actualizarBotonEmitirPorBloqueo());
+      this.actualizarBotonEmitirPorBloqueo();
+    },
+  });
+})(typeof window !== 'undefined' ? window : globalThis);

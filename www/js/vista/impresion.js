@@ -1,0 +1,451 @@
+// Root view: printing a sale (named printer queue with the relay ping, or the serial printer
+// with the 30-column emission text), the printer dialog and the ticket template editor.
+(function (global) {
+  'use strict';
+
+  const V = global.NorvekVista;
+  if (!V) return;
+  const doc = () => global.document;
+  const ajustes = () => global.NorvekSettings || {};
+  const T = () => global.NorvekPlantillaTicket;
+
+  function leer(clave) {
+    const s = global.NorvekStorage;
+    const v = s ? s.leerTexto(clave, null) : null;
+    return v === null || v === undefined ? '' : String(v);
+  }
+
+  function alerta(mensaje, titulo) {
+    if (typeof global.norvekMostrarAlerta === 'function') global.norvekMostrarAlerta(mensaje, titulo);
+  }
+
+  function mensaje(error, defecto) {
+    if (typeof error === 'string' && error) return error;
+    return (error && error.message) || defecto;
+  }
+
+  // The backend reads "|" as its quote sign inside these texts: values go in bare, cleaned.
+  function textoTrabajoVenta(nombreTicketera, codigo) {
+    const nombre = global.NorvekBackend.limpiarValorUsuario(nombreTicketera, { pipeQuoted: true });
+    return `{|caccion|:mandarimprimir,|cnombreticketera|:${nombre},|ncodfactura|:${codigo}}`;
+  }
+
+  function crear(etiqueta, atributos, hijos) {
+    const el = doc().createElement(etiqueta);
+    for (const [k, v] of Object.entries(atributos || {})) {
+      if (k === 'texto') el.textContent = v;
+      else if (k === 'clase') el.className = v;
+      else el.setAttribute(k, v);
+    }
+    for (const h of hijos || []) if (h) el.appendChild(h);
+    return el;
+  }
+
+  function modal(id, titulo, subtitulo, cuerpo, pie) {
+    return crear('div', { clase: 'modal fade', id, tabindex: '-1', 'aria-hidden': 'true', 'aria-labelledby': id + 'Titulo' }, [
+      crear('div', { clase: 'modal-dialog modal-dialog-centered modal-dialog-scrollable modal-lg' }, [
+        crear('div', { clase: 'modal-content' }, [
+          crear('div', { clase: 'modal-header' }, [
+            crear('div', {}, [crear('h5', { clase: 'modal-title', id: id + 'Titulo', texto: titulo }), crear('small', { clase: 'text-secondary', texto: subtitulo })]),
+            crear('button', { type: 'button', clase: 'btn-close', 'data-bs-dismiss': 'modal', 'aria-label': 'Cerrar' }),
+          ]),
+          cuerpo,
+          pie,
+        ]),
+      ]),
+    ]);
+  }
+
+  function mostrarModal(el) {
+    const bs = global.bootstrap;
+    if (bs && bs.Modal) bs.Modal.getOrCreateInstance(el).show();
+    else {
+      el.style.display = 'block';
+      el.classList.add('show');
+    }
+  }
+
+  function ocultarModal(el) {
+    const bs = global.bootstrap;
+    if (bs && bs.Modal) bs.Modal.getOrCreateInstance(el).hide();
+    else {
+      el.style.display = 'none';
+      el.classList.remove('show');
+    }
+  }
+
+  V.registrar('impresion', {
+    data() {
+      return { plantillaTicket: T() ? T().obtenerPlantilla(global.localStorage) : null };
+    },
+    methods: {
+      obtenerProcedureImprimir(ncodigo, esCargarVenta) {
+        return esCargarVenta ? 'spvnt_imprimircsvweb2' : 'spvnt_imprimircsvweb';
+      },
+      mostrarToastRevisarTicketera() {
+        const toast = global.iziToast;
+        if (!toast || typeof toast.info !== 'function') return;
+        toast.info({
+          title: 'Revisa la ticketera',
+          message: 'Verifica que el documento se haya impreso correctamente.',
+          timeout: 4500,
+          close: true,
+          progressBar: true,
+          position: 'bottomCenter',
+        });
+      },
+      async enviarTicketeraWebSocket() {
+        const nombre = leer('nombreticketera').trim();
+        if (!nombre) {
+          V.registrarLog('ADVERTENCIA', 'WebSocket: No hay nombre de ticketera configurado', '', 'enviarTicketeraWebSocket');
+          return;
+        }
+        try {
+          await global.fetch(String(ajustes().PRINT_RELAY_URL || ''), {
+            method: 'POST',
+            headers: { 'Content-Type': 'application/json' },
+            body: JSON.stringify({ ticketera: nombre }),
+          });
+        } catch (error) {
+          V.registrarLog('ERROR', 'Aviso a la ticketera', mensaje(error, 'Sin respuesta'), 'enviarTicketeraWebSocket');
+        }
+      },
+      async enviarImpresionTicketeraConfigurada(ncodigo, esCargarVenta) {
+        this.mostrarToastRevisarTicketera();
+        const B = global.NorvekBackend;
+        const procedure = this.obtenerProcedureImprimir(ncodigo, esCargarVenta);
+        const parametros = textoTrabajoVenta(leer('nombreticketera').trim(), ncodigo);
+        try {
+          if (esCargarVenta) await B.ejecutarV2(procedure, parametros);
+          else await B.ejecutar(procedure, parametros, { token: String(ajustes().PRINT_QUEUE_TOKEN || '') });
+        } catch (error) {
+          // An answer with an error status still completed: the job may be queued.
+          if (!(error && error.status !== undefined)) {
+            V.registrarLog('ERROR', procedure, mensaje(error, 'Sin respuesta'), 'enviarImpresionTicketeraConfigurada');
+            alerta('No se pudo enviar el comprobante a la ticketera configurada.', 'Error de impresión');
+            return;
+          }
+        }
+        await this.enviarTicketeraWebSocket();
+      },
+      ImprimirPrincipal(mytoken, ncodfactura) {
+        const parametros = textoTrabajoVenta(leer('nombreticketera').trim(), ncodfactura);
+        return global.NorvekBackend.ejecutar('spVNT_imprimirweb2026', parametros, { token: String(mytoken || '') }).catch((error) =>
+          V.registrarLog('ERROR', 'spVNT_imprimirweb2026', mensaje(error, 'Sin respuesta'), 'ImprimirPrincipal')
+        );
+      },
+      // serie: the document's series and number when the caller knows it (the emission answer
+      // or the orders list); the paper shows it and decides boleta, factura or ticket from it.
+      async Imprimir(ncodigo, isprint, actualizarClocalhost, serie) {
+        const codigo = Number(ncodigo);
+        if (!(Number.isSafeInteger(codigo) && codigo > 0)) return;
+        const nombre = leer('nombreticketera').trim();
+        const bluetooth = leer('norvekUsarBluetooth') === 'true';
+        if (nombre && !bluetooth) {
+          await this.enviarImpresionTicketeraConfigurada(codigo, Boolean(actualizarClocalhost));
+          return;
+        }
+        if (!bluetooth) {
+          alerta('Configura el nombre de la ticketera o activa Bluetooth antes de imprimir.', 'Ticketera no configurada');
+          return;
+        }
+        this.ImprimirPrincipal(leer('gsempresaglobal'), codigo);
+        try {
+          if (Array.isArray(this.pedidos)) this.pedidos = [];
+          const envelope = await global.NorvekBackend.ejecutar('spVNT_FACTURATICKETCSVWEB', `${codigo}|${codigo}|`, {
+            token: leer('gsempresaglobal'),
+            aceptarJson: true,
+          });
+          if (!envelope || typeof envelope.Rpta !== 'string' || envelope.Rpta.trim() === '') {
+            throw new Error('El servicio no devolvió información para el ticket.');
+          }
+          const filas = T().filasTicket(envelope.Rpta);
+          if (!filas.length) throw new Error('El comprobante no contiene detalle para mostrar.');
+          const cabeceras = ajustes().TICKET_CABECERAS || {};
+          const cabecera = Object.prototype.hasOwnProperty.call(cabeceras, leer('gstoken')) ? cabeceras[leer('gstoken')] : {};
+          const texto = T().generarTextoEmision(filas, cabecera, {
+            serie,
+            sitioConsulta: ajustes().CPE_CONSULTA_URL,
+            subdominioDefecto: ajustes().CPE_SUBDOMINIO_DEFECTO,
+          });
+          this.mostrarToastRevisarTicketera();
+          if (!global.NorvekBluetooth) throw new Error('El administrador de ticketeras no está disponible.');
+          await global.NorvekBluetooth.imprimirTexto(texto + '\x1B\x69', { incluirLogo: true });
+        } catch (error) {
+          V.bloqueo();
+          alerta(mensaje(error, 'No se pudo imprimir el comprobante.'), 'No se pudo imprimir el comprobante');
+        }
+      },
+
+      // ------------------------------------------------------------ printer dialog
+
+      asegurarDialogoTicketera() {
+        let el = doc().getElementById('modalTicketeraBluetooth');
+        if (el) return el;
+        const BT = () => global.NorvekBluetooth;
+        const boton = (texto, clase, accion) => {
+          const b = crear('button', { type: 'button', clase: 'btn ' + clase, texto });
+          b.addEventListener('click', () => BT() && BT()[accion]());
+          return b;
+        };
+        const usarNombre = crear('button', { type: 'button', clase: 'btn btn-primary', texto: 'Usar este nombre' });
+        usarNombre.addEventListener('click', () => BT() && BT().usarTicketeraPorNombre());
+        const cuerpo = crear('div', { clase: 'modal-body d-flex flex-column gap-3' }, [
+          crear('h6', { texto: 'Ticketera por nombre' }),
+          crear('div', { clase: 'input-group' }, [
+            crear('input', { id: 'nombreTicketeraRemota', clase: 'form-control', placeholder: 'Ejemplo: principal1', autocomplete: 'off', 'aria-label': 'Nombre de la ticketera' }),
+            usarNombre,
+          ]),
+          crear('div', { clase: 'text-center text-secondary small', texto: 'o conectar por Bluetooth / serial' }),
+          crear('div', { id: 'estadoBluetoothNorvek', clase: 'norvek-bt-estado alert alert-info', texto: 'En Android activa Bluetooth. En Chrome o Edge autoriza el puerto serial de la impresora.' }),
+          crear('div', { clase: 'd-flex align-items-center gap-2' }, [crear('span', { clase: 'flex-grow-1', texto: '1. Activar o autorizar la impresora' }), boton('Activar / autorizar', 'btn-outline-primary', 'activar')]),
+          crear('div', { clase: 'd-flex align-items-center gap-2' }, [crear('span', { clase: 'flex-grow-1', texto: '2. Buscar impresoras disponibles' }), boton('Buscar', 'btn-outline-primary', 'listar')]),
+          crear('label', { for: 'cboticketera', clase: 'form-label mb-0', texto: 'Ticketera disponible' }),
+          crear('select', { id: 'cboticketera', clase: 'form-select' }, [crear('option', { value: '', texto: 'Seleccione una ticketera' })]),
+          crear('div', { clase: 'd-flex align-items-center gap-2' }, [crear('span', { clase: 'flex-grow-1', texto: '3. Conectar y guardar' }), boton('Conectar', 'btn-success', 'conectarSeleccionada')]),
+          crear('p', {
+            clase: 'small text-secondary mb-0',
+            texto: 'El logo de la plantilla se envía como imagen ESC/POS monocromática. El modo web necesita un contexto seguro (HTTPS o localhost) y Web Serial.',
+          }),
+        ]);
+        const cerrar = crear('button', { type: 'button', clase: 'btn btn-outline-secondary', 'data-bs-dismiss': 'modal', texto: 'Cerrar' });
+        const pie = crear('div', { clase: 'modal-footer' }, [
+          boton('Vincular impresora', 'btn-outline-secondary', 'abrirAjustesBluetooth'),
+          boton('Imprimir prueba', 'btn-outline-primary', 'imprimirPrueba'),
+          cerrar,
+        ]);
+        el = modal('modalTicketeraBluetooth', 'Configurar ticketera', 'Usa el nombre asignado a tu ticketera o conecta una impresora ESC/POS por Bluetooth.', cuerpo, pie);
+        doc().body.appendChild(el);
+        return el;
+      },
+      abrirDialogoTicketera() {
+        const el = this.asegurarDialogoTicketera();
+        const campo = doc().getElementById('nombreTicketeraRemota');
+        if (campo) campo.value = leer('nombreticketera');
+        V.panel('offcanvasAjustes', 'hide');
+        mostrarModal(el);
+      },
+
+      // ------------------------------------------------------------ ticket template editor
+
+      asegurarDialogoPlantilla() {
+        let el = doc().getElementById('modalPlantillaTicket');
+        if (el) return el;
+        const copia = () => this.plantillaTicket;
+        const formulario = crear('form', { id: 'formPlantillaTicket', clase: 'modal-body d-flex flex-column gap-2', novalidate: '' });
+        const muestra = crear('iframe', { id: 'muestraPlantillaTicket', title: 'Vista previa del ticket', clase: 'border w-100', style: 'height:420px' });
+        const refrescar = () => {
+          muestra.srcdoc = T().generarHtmlTicket({ ...this.ticketMuestra(), plantilla: copia() });
+        };
+        const campoSelect = (etiqueta, campo, opciones) => {
+          const sel = crear('select', { clase: 'form-select', 'data-campo': campo, 'aria-label': etiqueta }, opciones.map(([v, t]) => crear('option', { value: String(v), texto: t })));
+          sel.addEventListener('change', () => {
+            const v = sel.value;
+            copia()[campo] = campo === 'separador' ? v : Number(v);
+            refrescar();
+          });
+          return crear('label', { clase: 'form-label' }, [doc().createTextNode(etiqueta), sel]);
+        };
+        const campoTexto = (etiqueta, campo, max) => {
+          const input = crear('input', { clase: 'form-control', maxlength: String(max), 'data-campo': campo, 'aria-label': etiqueta });
+          input.addEventListener('input', () => {
+            copia()[campo] = input.value.trim();
+            refrescar();
+          });
+          return crear('label', { clase: 'form-label' }, [doc().createTextNode(etiqueta), input]);
+        };
+        const interruptor = (etiqueta, campo) => {
+          const input = crear('input', { type: 'checkbox', clase: 'form-check-input', 'data-campo': campo, role: 'switch' });
+          input.addEventListener('change', () => {
+            copia()[campo] = input.checked;
+            refrescar();
+          });
+          return crear('label', { clase: 'form-check form-switch' }, [input, crear('span', { clase: 'form-check-label', texto: etiqueta })]);
+        };
+        const archivo = crear('input', { type: 'file', id: 'logoTicketArchivo', clase: 'form-control', accept: 'image/png,image/jpeg,image/webp' });
+        archivo.addEventListener('change', (ev) => this.cargarLogoTicket(ev).then(refrescar));
+        const tamLogo = crear('input', { type: 'range', min: '12', max: '45', step: '1', clase: 'form-range', 'data-campo': 'logoAnchoMm' });
+        const tamLogoValor = crear('span', { clase: 'small' });
+        tamLogo.addEventListener('input', () => {
+          copia().logoAnchoMm = Number(tamLogo.value);
+          refrescar();
+        });
+        const quitarLogo = crear('button', { type: 'button', clase: 'btn btn-outline-danger btn-sm', texto: 'Quitar logo' });
+        quitarLogo.addEventListener('click', () => {
+          this.quitarLogoTicket();
+          refrescar();
+        });
+        const bloqueLogo = crear('div', { clase: 'norvek-logo-controles' }, [
+          crear('label', { clase: 'form-label', texto: 'Tamaño del logo' }),
+          tamLogo,
+          tamLogoValor,
+          quitarLogo,
+        ]);
+        formulario.append(
+          crear('h6', { texto: 'Formato de impresión' }),
+          campoSelect('Ancho del ticket', 'anchoPapelMm', [[80, '80 mm'], [58, '58 mm']]),
+          campoSelect('Tamaño del texto', 'fuentePx', [8, 9, 10, 11, 12, 13, 14].map((n) => [n, n + 'px'])),
+          campoSelect('Separadores', 'separador', [['dashed', 'Guiones'], ['dotted', 'Puntos'], ['solid', 'Línea continua']]),
+          crear('label', { clase: 'form-label', for: 'logoTicketArchivo', texto: 'Logo local' }),
+          archivo,
+          bloqueLogo,
+          crear('h6', { texto: 'Información adicional' }),
+          crear('p', {
+            clase: 'small text-secondary',
+            texto: 'La razón social y el RUC se leen de las posiciones 3 y 5 de spVNT_FACTURATICKETCSVWEB y no se editan aquí.',
+          }),
+          campoTexto('Dirección del negocio', 'direccionEmpresa', 240),
+          campoTexto('Teléfono del negocio', 'telefonoEmpresa', 80),
+          campoTexto('Texto bajo el encabezado', 'textoEncabezado', 180),
+          campoTexto('Mensaje final', 'mensajePie', 240),
+          campoTexto('Texto adicional del pie', 'textoPieAdicional', 300),
+          crear('h6', { texto: 'Datos visibles' }),
+          interruptor('Dirección del negocio', 'mostrarDireccionEmpresa'),
+          interruptor('Dirección del cliente', 'mostrarDireccionCliente'),
+          interruptor('Vendedor', 'mostrarVendedor'),
+          interruptor('Precio unitario', 'mostrarPrecioUnitario'),
+          interruptor('Subtotal e IGV', 'mostrarTributos'),
+          interruptor('Monto pagado', 'mostrarPagado'),
+          interruptor('Vuelto', 'mostrarVuelto'),
+          muestra
+        );
+        formulario.addEventListener('submit', (ev) => {
+          ev.preventDefault();
+          this.guardarPlantillaTicket();
+        });
+        const restaurar = crear('button', { type: 'button', clase: 'btn btn-outline-secondary', texto: 'Restaurar diseño' });
+        restaurar.addEventListener('click', () => {
+          this.restaurarPlantillaTicket();
+          this.pintarFormularioPlantilla();
+        });
+        const guardar = crear('button', { type: 'submit', clase: 'btn btn-primary', form: 'formPlantillaTicket', texto: 'Guardar en este equipo' });
+        const pie = crear('div', { clase: 'modal-footer' }, [restaurar, guardar]);
+        el = modal('modalPlantillaTicket', 'Plantilla del ticket', 'El mismo diseño se usa en Ver PDF, la vista previa y el archivo para compartir.', formulario, pie);
+        el.__norvekRefrescar = () => {
+          for (const c of el.querySelectorAll('[data-campo]')) {
+            const v = copia()[c.getAttribute('data-campo')];
+            if (c.type === 'checkbox') c.checked = Boolean(v);
+            else c.value = String(v);
+          }
+          const conLogo = Boolean(copia().logoDataUrl);
+          bloqueLogo.hidden = !conLogo;
+          tamLogoValor.textContent = copia().logoAnchoMm + ' mm';
+          refrescar();
+        };
+        doc().body.appendChild(el);
+        return el;
+      },
+      ticketMuestra() {
+        return {
+          empresa: { nombre: 'RAZÓN SOCIAL DEL SERVICIO', ruc: '20123456789', direccion: '' },
+          tipoDocumento: 'BOLETA ELECTRÓNICA',
+          serie: 'B001-000001',
+          cliente: 'CLIENTE DE EJEMPLO',
+          numeroDocumento: '12345678',
+          direccion: 'Dirección del cliente',
+          fecha: '27/07/2026',
+          vendedor: 'Vendedor',
+          items: [{ codigo: '1', descripcion: 'Producto de ejemplo', cantidad: '1', precioUnitario: '10.00', total: '10.00' }],
+          subtotal: '8.47',
+          igv: '1.53',
+          total: '10.00',
+          pagado: '20.00',
+          vuelto: '10.00',
+          totalTexto: '',
+          mostrarTributos: true,
+        };
+      },
+      pintarFormularioPlantilla() {
+        const el = this.asegurarDialogoPlantilla();
+        el.__norvekRefrescar();
+      },
+      abrirPlantillaTicketDesdeAjustes() {
+        this.plantillaTicket = T().obtenerPlantilla(global.localStorage);
+        const el = this.asegurarDialogoPlantilla();
+        this.pintarFormularioPlantilla();
+        V.panel('offcanvasAjustes', 'hide');
+        mostrarModal(el);
+      },
+      guardarPlantillaTicket() {
+        try {
+          this.plantillaTicket = T().guardarPlantilla(this.plantillaTicket, global.localStorage);
+          this.pintarFormularioPlantilla();
+          alerta('El diseño se guardó en este equipo y se aplicará a la vista previa y al PDF de los tickets.', 'Plantilla guardada');
+        } catch (error) {
+          alerta(mensaje(error, 'No se pudo guardar la plantilla del ticket.'), 'Plantilla pendiente');
+        }
+      },
+      restaurarPlantillaTicket() {
+        this.plantillaTicket = { ...T().PLANTILLA_DEFAULT };
+      },
+      quitarLogoTicket() {
+        this.plantillaTicket = { ...this.plantillaTicket, logoDataUrl: '' };
+        const archivo = doc().getElementById('logoTicketArchivo');
+        if (archivo) archivo.value = '';
+        const el = doc().getElementById('modalPlantillaTicket');
+        if (el && el.__norvekRefrescar) el.__norvekRefrescar();
+      },
+      async cargarLogoTicket(evento) {
+        const entrada = evento && evento.target;
+        const archivo = entrada && entrada.files && entrada.files[0];
+        if (!archivo) return;
+        if (!/^image\/(png|jpeg|jpg|webp)$/i.test(String(archivo.type || ''))) {
+          alerta('Selecciona una imagen PNG, JPG o WebP.', 'Logo no compatible');
+          entrada.value = '';
+          return;
+        }
+        try {
+          const url = await new Promise((resolve, reject) => {
+            const lector = new global.FileReader();
+            lector.onload = () => resolve(String(lector.result));
+            lector.onerror = () => reject(lector.error);
+            lector.readAsDataURL(archivo);
+          });
+          const img = await new Promise((resolve, reject) => {
+            const i = new global.Image();
+            i.onload = () => resolve(i);
+            i.onerror = reject;
+            i.src = url;
+          });
+          const w = img.naturalWidth || img.width;
+          const h = img.naturalHeight || img.height;
+          const f = Math.min(1, 500 / w, 220 / h);
+          const canvas = doc().createElement('canvas');
+          canvas.width = Math.max(1, Math.round(w * f));
+          canvas.height = Math.max(1, Math.round(h * f));
+          const ctx = canvas.getContext('2d');
+          ctx.fillStyle = '#fff';
+          ctx.fillRect(0, 0, canvas.width, canvas.height);
+          ctx.drawImage(img, 0, 0, canvas.width, canvas.height);
+          this.plantillaTicket = { ...this.plantillaTicket, logoDataUrl: canvas.toDataURL('image/jpeg', 0.84) };
+          const el = doc().getElementById('modalPlantillaTicket');
+          if (el && el.__norvekRefrescar) el.__norvekRefrescar();
+        } catch (_) {
+          alerta('No se pudo leer la imagen seleccionada.', 'Logo pendiente');
+        }
+      },
+      cerrarDialogo(id) {
+        const el = doc().getElementById(id);
+        if (el) ocultarModal(el);
+      },
+    },
+    mounted() {
+      // The settings panel gets the two entries of this concern.
+      const ajustesPanel = doc().querySelector('#offcanvasAjustes .offcanvas-body');
+      if (ajustesPanel && !doc().getElementById('btnConfigurarTicketera')) {
+        const b1 = crear('button', { type: 'button', id: 'btnConfigurarTicketera', clase: 'btn btn-outline-primary btn-lg' }, [
+          crear('i', { clase: 'bi bi-printer', 'aria-hidden': 'true' }),
+          doc().createTextNode(' Configurar ticketera'),
+        ]);
+        b1.addEventListener('click', () => this.abrirDialogoTicketera());
+        const b2 = crear('button', { type: 'button', id: 'btnPlantillaTicket', clase: 'btn btn-outline-primary btn-lg' }, [
+          crear('i', { clase: 'bi bi-receipt-cutoff', 'aria-hidden': 'true' }),
+          doc().createTextNode(' Plantilla del ticket'),
+        ]);
+        b2.addEventListener('click', () => this.abrirPlantillaTicketDesdeAjustes());
+        ajustesPanel.append(b1, b2);
+      }
+      if (global.NorvekBluetooth) global.NorvekBluetooth.actualizarResumen();
+    },
+  });
+})(typeof window !== 'undefined' ? window : globalThis);
