@@ -1,0 +1,221 @@
+'use strict';
+// End-to-end harness: the built asset table served on loopback through the shell's own
+// resolution code, the real sandbox with a fresh database, and Debian's Chromium driven by
+// playwright-core with every outside host blocked. See README.md beside this file.
+
+const { spawn } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const readline = require('readline');
+const { chromium } = require('playwright-core');
+
+const RAIZ = path.resolve(__dirname, '..', '..');
+const BUILD = path.resolve(RAIZ, process.env.NORVEK_BUILD_DIR || 'build');
+const CHROMIUM = process.env.NORVEK_CHROMIUM || '/usr/bin/chromium';
+// Hosts the sandbox settings point at; rewritten to the test's own sandbox port.
+const HOSTS_AJUSTES = /^http:\/\/(127\.0\.0\.1|localhost):61869(\/|$)/;
+
+// Starts a program that prints "<name> listening on http://127.0.0.1:<port>" and resolves once it has.
+function iniciarProceso(programa, args, nombre) {
+  return new Promise((resolve, reject) => {
+    if (!fs.existsSync(programa)) {
+      reject(new Error(`${programa} is missing: build it first (NORVEK_BUILD_DIR=${BUILD})`));
+      return;
+    }
+    const proceso = spawn(programa, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+    let errores = '';
+    proceso.stderr.on('data', (d) => {
+      errores = (errores + d).slice(-4000);
+    });
+    const lineas = readline.createInterface({ input: proceso.stdout });
+    const patron = new RegExp(`${nombre} listening on (http://127\\.0\\.0\\.1:(\\d+))`);
+    const temporizador = setTimeout(() => {
+      proceso.kill('SIGKILL');
+      reject(new Error(`${nombre} did not start in time. ${errores}`));
+    }, 20000);
+    lineas.on('line', (linea) => {
+      const m = patron.exec(linea);
+      if (!m) return;
+      clearTimeout(temporizador);
+      resolve({ url: m[1], puerto: Number(m[2]), proceso, errores: () => errores });
+    });
+    proceso.on('exit', (codigo) => {
+      clearTimeout(temporizador);
+      reject(new Error(`${nombre} exited with ${codigo}. ${errores}`));
+    });
+  });
+}
+
+function detener(proceso) {
+  return new Promise((resolve) => {
+    if (!proceso || proceso.exitCode !== null || proceso.signalCode !== null) return resolve();
+    const forzar = setTimeout(() => proceso.kill('SIGKILL'), 3000);
+    proceso.once('exit', () => {
+      clearTimeout(forzar);
+      resolve();
+    });
+    proceso.kill('SIGTERM');
+  });
+}
+
+/**
+ * The sandbox on a free port with a fresh database and the test-control routes.
+ * Returns { url, puerto, control(ruta, cuerpo), cerrar() }.
+ */
+async function iniciarSandbox({ seed = 'demo' } = {}) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'norvek-e2e-'));
+  const db = path.join(dir, 'sandbox.db');
+  const s = await iniciarProceso(
+    path.join(BUILD, 'norvek-sandbox'),
+    ['--port', '0', '--db', db, '--seed', seed, '--bind', '127.0.0.1', '--test-control'],
+    'norvek-sandbox'
+  );
+  return {
+    url: s.url,
+    puerto: s.puerto,
+    db,
+    // POST to a test-control route (see sandbox/README.md); resolves with the parsed answer.
+    async control(ruta, cuerpo = {}, metodo = 'POST') {
+      const r = await fetch(`${s.url}${ruta}`, {
+        method: metodo,
+        headers: { 'Content-Type': 'application/json' },
+        body: metodo === 'GET' ? undefined : JSON.stringify(cuerpo),
+      });
+      const texto = await r.text();
+      if (!r.ok) throw new Error(`control ${ruta}: HTTP ${r.status} ${texto}`);
+      try {
+        return JSON.parse(texto);
+      } catch (_) {
+        return texto;
+      }
+    },
+    async cerrar() {
+      await detener(s.proceso);
+      fs.rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+/** The built asset table on loopback. Returns { url, cerrar() }. */
+async function iniciarServidorPaginas() {
+  const s = await iniciarProceso(path.join(BUILD, 'norvek-asset-server'), ['--port', '0'], 'norvek-asset-server');
+  return { url: s.url, cerrar: () => detener(s.proceso) };
+}
+
+/** Headless Chromium; nothing outside loopback resolves. */
+function lanzarNavegador() {
+  return chromium.launch({
+    executablePath: CHROMIUM,
+    headless: true,
+    args: [
+      '--no-sandbox',
+      '--disable-dev-shm-usage',
+      '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1, EXCLUDE localhost',
+    ],
+  });
+}
+
+// The settings script the build would generate, with the test's overrides.
+function scriptAjustes(cambios) {
+  const crudo = JSON.parse(fs.readFileSync(path.join(RAIZ, 'config', 'sandbox.json'), 'utf8'));
+  const limpio = {};
+  for (const [k, v] of Object.entries({ ...crudo, ...cambios })) if (!k.startsWith('_')) limpio[k] = v;
+  return (
+    '(function (g) { function c(v) { if (v && typeof v === "object") { Object.values(v).forEach(c); Object.freeze(v); } return v; }\n' +
+    `g.NorvekSettings = c(${JSON.stringify(limpio)}); })(window);\n`
+  );
+}
+
+/**
+ * Everything a test file needs, started once per file:
+ *   const e = await iniciarEntorno();            // { sandbox, paginas, navegador }
+ *   const { contexto, pagina } = await e.nuevaPagina({ localStorage: {...} });
+ *   await pagina.goto(e.url('index.html'));
+ *   ...; await e.cerrar();
+ * opciones: sandbox (default true), seed ('demo').
+ */
+async function iniciarEntorno(opciones = {}) {
+  const [sandbox, paginas, navegador] = await Promise.all([
+    opciones.sandbox === false ? Promise.resolve(null) : iniciarSandbox({ seed: opciones.seed }),
+    iniciarServidorPaginas(),
+    lanzarNavegador(),
+  ]);
+  const contextos = new Set();
+
+  /**
+   * A fresh context (1280x800, es-PE, America/Lima) and page.
+   * op.localStorage: keys written before any page script runs (first load of the context only).
+   * op.ajustes: settings overrides, served in place of js/norvek-settings.js.
+   * op.sandboxCaido: true to make every request for the settings' hosts fail at the network level.
+   */
+  async function nuevaPagina(op = {}) {
+    const contexto = await navegador.newContext({
+      viewport: { width: 1280, height: 800 },
+      locale: 'es-PE',
+      timezoneId: 'America/Lima',
+      serviceWorkers: 'block',
+    });
+    contextos.add(contexto);
+    await contexto.route(HOSTS_AJUSTES, (ruta) => {
+      if (op.sandboxCaido || !sandbox) return ruta.abort('connectionrefused');
+      const destino = ruta.request().url().replace(HOSTS_AJUSTES, `${sandbox.url}$2`);
+      return ruta.continue({ url: destino });
+    });
+    if (op.ajustes) {
+      const cuerpo = scriptAjustes(op.ajustes);
+      await contexto.route(`${paginas.url}/js/norvek-settings.js`, (ruta) =>
+        ruta.fulfill({ status: 200, contentType: 'text/javascript; charset=utf-8', body: cuerpo })
+      );
+    }
+    if (op.localStorage) {
+      await contexto.addInitScript((claves) => {
+        if (sessionStorage.getItem('__norvekSembrado')) return;
+        sessionStorage.setItem('__norvekSembrado', '1');
+        for (const [k, v] of Object.entries(claves)) localStorage.setItem(k, v);
+      }, op.localStorage);
+    }
+    const pagina = await contexto.newPage();
+    const errores = [];
+    pagina.on('pageerror', (e) => errores.push(e));
+    pagina.erroresNoCapturados = errores;
+    return { contexto, pagina };
+  }
+
+  return {
+    sandbox,
+    paginas,
+    navegador,
+    nuevaPagina,
+    url: (ruta = 'index.html') => `${paginas.url}/${ruta.replace(/^\//, '')}`,
+    async cerrar() {
+      for (const c of contextos) await c.close().catch(() => {});
+      await navegador.close().catch(() => {});
+      await Promise.all([paginas.cerrar(), sandbox ? sandbox.cerrar() : null]);
+    },
+  };
+}
+
+/** Every local-storage key of the page as a plain object. */
+function leerAlmacen(pagina) {
+  return pagina.evaluate(() => Object.fromEntries(Object.keys(localStorage).map((k) => [k, localStorage.getItem(k)])));
+}
+
+/** Removes the start-up splash at once so that tests need not wait for it. */
+async function quitarSplash(pagina) {
+  await pagina.evaluate(() => {
+    const s = document.getElementById('norvek-startup-splash');
+    if (s) s.remove();
+  });
+}
+
+module.exports = {
+  RAIZ,
+  BUILD,
+  iniciarEntorno,
+  iniciarSandbox,
+  iniciarServidorPaginas,
+  lanzarNavegador,
+  leerAlmacen,
+  quitarSplash,
+};
