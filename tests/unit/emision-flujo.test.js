@@ -1,0 +1,374 @@
+'use strict';
+// The EMITIR flow of the root view, driven through the emission and print mixins with a fake
+// page (elements by id, the cart's cells), a scripted backend and fake timers.
+const test = require('node:test');
+const assert = require('node:assert');
+const { cargarScripts, respuestaJson, respuestaTexto, AlmacenFalso } = require('./helpers/load-script');
+const { filas: FILAS_TICKET } = require('./fixtures/ticket-filas');
+
+class Elemento {
+  constructor(id, extra = {}) {
+    this.id = id;
+    this.value = '';
+    this.textContent = '';
+    this.disabled = false;
+    this.hidden = false;
+    this.atributos = {};
+    this.hijos = [];
+    this.clases = new Set();
+    this.classList = { toggle: (c, si) => (si ? this.clases.add(c) : this.clases.delete(c)), contains: (c) => this.clases.has(c) };
+    Object.assign(this, extra);
+  }
+  getAttribute(n) {
+    return n in this.atributos ? this.atributos[n] : null;
+  }
+  setAttribute(n, v) {
+    this.atributos[n] = String(v);
+  }
+  removeAttribute(n) {
+    delete this.atributos[n];
+  }
+  get firstChild() {
+    return this.hijos[0] || null;
+  }
+  removeChild(h) {
+    this.hijos.splice(this.hijos.indexOf(h), 1);
+  }
+  appendChild(h) {
+    this.hijos.push(h);
+  }
+  append(...h) {
+    for (const x of h) this.hijos.push(x);
+    this.textContent = this.hijos.map((x) => x.textContent || '').join('');
+  }
+  querySelectorAll(sel) {
+    return sel === '[ntotal]' ? this.hijos.filter((h) => h.getAttribute && h.getAttribute('ntotal') !== null) : [];
+  }
+}
+
+function celda(codigo, desc, cantidad, precio, total) {
+  const c = new Elemento('');
+  Object.assign(c.atributos, { ncodproducto: codigo, cproductodesc: desc, ncantidad: cantidad, nprecio: precio, ntotal: total });
+  return c;
+}
+
+const SESION = {
+  gsempresaglobal: 'TKDEMO0001',
+  gstoken: 'TKDEMO0001',
+  uribase: 'http://127.0.0.1:61869/Norvek/',
+  gsCodAlmacen: '1',
+  gsNroCaja: '1',
+  gsCod_Alma_Caja: '7',
+  nombrevendedor: 'ROSA QUISPE',
+  nombrecaja: 'CAJA 1',
+};
+
+function montarPagina({ almacen, emitir, fetchExtra, dialogo = [] } = {}) {
+  const el = {};
+  for (const id of ['txtrazonsocial', 'txtNumeroDni', 'cbodoccliente', 'cbodocventa', 'txtdireccioncliente', 'txttelefonocliente', 'txttotalventa', 'txtpagado', 'txtvuelto', 'txtdocumentoventa', 'txtmontopagado', 'btnemitir', 'txtdatos', 'ventaVacia', 'nombreTicketeraActiva']) el[id] = new Elemento(id);
+  el.tbodyproductos = new Elemento('tbodyproductos');
+  el.cbousuariologin = new Elemento('cbousuariologin', { value: '0', selectedIndex: 0, options: [{ value: '0', text: 'Seleccione' }] });
+  const documento = {
+    getElementById: (id) => el[id] || null,
+    createElement: (t) => new Elemento('', { tag: t }),
+    createTextNode: (t) => ({ textContent: t }),
+    querySelector: () => null,
+    addEventListener() {},
+  };
+  const alertas = [];
+  const dialogos = [];
+  const respuestasDialogo = [...dialogo];
+  const emisiones = [];
+  const p = cargarScripts(
+    ['js/norvek-storage.js', 'js/norvek-html.js', 'js/row-text.js', 'js/norvek-backend.js', 'js/document-utils.js', 'js/payment-utils.js',
+      'js/duplicate-utils.js', 'js/ticket-template-utils.js', 'js/norvek-bluetooth.js', 'js/vista/registro.js', 'js/vista/emision.js', 'js/vista/impresion.js'],
+    {
+      localStorage: almacen || new AlmacenFalso(SESION),
+      document: documento,
+      extras: {
+        norvekMostrarAlerta: (m, t) => alertas.push({ titulo: t, mensaje: m }),
+        NorvekDialog: { confirmar: async (o) => (dialogos.push(o), respuestasDialogo.shift() ?? false) },
+        CustomEvent: class { constructor(n) { this.type = n; } },
+      },
+      fetch: async (url, op, i) => {
+        const cuerpo = typeof op.body === 'string' ? JSON.parse(op.body) : op.body;
+        if (url.endsWith('/Norvek/EmitirV3')) {
+          emisiones.push(cuerpo);
+          return emitir(emisiones.length, op);
+        }
+        if (fetchExtra) {
+          const r = fetchExtra(url, cuerpo);
+          if (r) return r;
+        }
+        if (cuerpo && cuerpo.procedure === 'spVnt_obtenervendedorcaja') return respuestaJson({ Exito: true, Rpta: 'NCODVENDEDOR¬5|ROSA' });
+        if (cuerpo && cuerpo.procedure === 'spVNT_FACTURATICKETCSVWEB') return respuestaJson({ Exito: true, Rpta: FILAS_TICKET });
+        if (url.includes('ConsultaRucDniV2')) return respuestaJson({ Exito: true, Rpta: '{"NCODCLIENTE":3}' });
+        return respuestaJson({ Exito: true, Rpta: '' });
+      },
+    }
+  );
+  // The root view without Vue: data, then every mixin's methods bound to one object.
+  const vista = { selectedTipoPago: null, isMixto: false, dynamicInputs: [], $nextTick: (f) => f() };
+  for (const m of p.window.NorvekVista.mixins) {
+    Object.assign(vista, m.data ? m.data() : {});
+    for (const [k, f] of Object.entries(m.methods || {})) vista[k] = f.bind(vista);
+  }
+  vista.resolverCodigoClienteV2 = async () => 3;
+  vista.establecerClienteVarios = () => {
+    el.txtrazonsocial.value = 'CLIENTES VARIOS';
+    el.txtNumeroDni.value = '88888888';
+    el.cbodoccliente.value = '01';
+  };
+  p.vista = vista;
+  p.el = el;
+  p.alertas = alertas;
+  p.dialogos = dialogos;
+  p.emisiones = emisiones;
+  return p;
+}
+
+function llenarVenta(p, { total = '12.50', pagado = '20.00', lineas } = {}) {
+  const { el } = p;
+  el.txtrazonsocial.value = "Juan O'Brien";
+  el.txtNumeroDni.value = '45678912';
+  el.cbodoccliente.value = '01';
+  el.cbodocventa.value = '03';
+  el.txtdireccioncliente.value = 'Av. Lima 1';
+  el.txttelefonocliente.value = '987654321';
+  el.txttotalventa.textContent = total;
+  el.txtpagado.textContent = pagado;
+  el.txtvuelto.textContent = (Number(pagado) - Number(total)).toFixed(2);
+  el.tbodyproductos.hijos = lineas || [celda('1001', 'ARROZ', '2', '3.50', '7.00'), celda('1002', 'ACEITE', '1', '5.50', '5.50')];
+}
+
+const OK = (codigo = 278083) => respuestaJson({ Exito: true, Rpta: JSON.stringify({ NCODFACTURA: codigo, CNUMFACTURA: 'B001-00000045' }), Pila: 'EmitirV3:8ms' });
+const OCUPADO = () => respuestaJson({ Exito: false, MensajeError: 'El servicio de emisión está ocupado. Intente nuevamente.', Rpta: '' });
+const bloqueo = (p) => JSON.parse(p.localStorage.getItem('norvekEmisionBloqueada') || 'null');
+const historial = (p) => JSON.parse(p.localStorage.getItem('norvekHistorialEmisiones') || '[]');
+
+test('double-click sends one request and the confirmed sale is recorded', async () => {
+  const p = montarPagina({ emitir: () => OK() });
+  p.localStorage.setItem('nombreticketera', 'principal1');
+  llenarVenta(p);
+  const a = p.vista.emitirComprobante();
+  const b = p.vista.emitirComprobante();
+  await Promise.all([a, b]);
+  await p.reloj.avanzar(0);
+  assert.strictEqual(p.emisiones.length, 1);
+  const c = p.emisiones[0];
+  assert.deepStrictEqual(Object.keys(c).slice(0, 6), ['token', 'CCONEXION', 'NCODEMPRESA', 'CTELEFONO', 'NPEDIDO', 'CDIRECCION']);
+  assert.deepStrictEqual(Object.keys(c).slice(-3), ['COBSERVACIONES2', 'DetalleComprobante', 'PagoCabs']);
+  assert.strictEqual(c.CNOMBRECLIENTE, 'Juan OBrien');
+  assert.strictEqual(c.CCODVENDEDOR, '5');
+  assert.strictEqual(c.NTOTAL, 12.5);
+  assert.strictEqual(c.CTOTALTEXTO, 'Son : 12.50 soles');
+  assert.strictEqual(c.CUSERCREA, 'EFECTIVO - CONTADO:20.00');
+  assert.strictEqual(c.CLOCALHOST, 'principal1');
+  assert.strictEqual(c.DetalleComprobante[1].NITEM, 2);
+  assert.strictEqual(c.DetalleComprobante[0].NCANTIDAD, '2');
+  assert.ok(Math.abs(c.DetalleComprobante[0].NVALUNI - 7 / 1.18 / 2) < 1e-12);
+  assert.deepStrictEqual([c.PagoCabs[0].NPAGOTOTAL, c.PagoCabs[0].NMONTOVENTA, c.PagoCabs[0].NVUELTO, c.PagoCabs[0].NCAJA], [20, 12.5, 7.5, '1']);
+  assert.match(c.DFECHAFACTURA, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+  assert.strictEqual(bloqueo(p).estado, 'emitido');
+  const h = historial(p);
+  assert.strictEqual(h.length, 1);
+  assert.strictEqual(h[0].comprobantebuscar, '278083');
+  assert.strictEqual(h[0].estado, 'emitido');
+  assert.deepStrictEqual(p.alertas.map((a) => a.mensaje), ['Venta concretada 278083']);
+  // The sale is cleared, the emitted total stays on screen.
+  assert.strictEqual(p.el.tbodyproductos.hijos.length, 0);
+  assert.strictEqual(p.el.txtrazonsocial.value, 'CLIENTES VARIOS');
+  assert.strictEqual(p.el.cbodocventa.value, '12');
+  assert.strictEqual(p.el.txtdocumentoventa.textContent, 'TICKET NOTA DE VENTA');
+  assert.strictEqual(p.el.txttotalventa.textContent, '12.50');
+  assert.strictEqual(p.el.btnemitir.disabled, false);
+  // Named printer: one queue request with the print token and one relay ping, nothing local.
+  const cola = p.fetch.llamadas.filter((l) => l.cuerpo && l.cuerpo.procedure === 'spvnt_imprimircsvweb');
+  assert.strictEqual(cola.length, 1);
+  assert.strictEqual(cola[0].cuerpo.token, '20260001');
+  assert.strictEqual(cola[0].cuerpo.parametros, '{|caccion|:mandarimprimir,|cnombreticketera|:principal1,|ncodfactura|:278083}');
+  const relay = p.fetch.llamadas.filter((l) => l.url.endsWith('/imprimir-ticket'));
+  assert.deepStrictEqual(relay.map((l) => l.opciones.body), ['{"ticketera":"principal1"}']);
+  for (const proc of ['spVnt_updatecliente', 'spCTA_CAJAUPDATECSVWEB']) {
+    assert.ok(p.fetch.llamadas.some((l) => l.cuerpo && l.cuerpo.procedure === proc), proc);
+  }
+  assert.strictEqual(p.fetch.llamadas.find((l) => l.cuerpo && l.cuerpo.procedure === 'spCTA_CAJAUPDATECSVWEB').cuerpo.parametros, '278083|7|');
+});
+
+test('busy twice then success: one document after 3 s of waiting', async () => {
+  const p = montarPagina({ emitir: (n) => (n < 3 ? OCUPADO() : OK(91)) });
+  llenarVenta(p);
+  const inicio = p.reloj.ahora();
+  const promesa = p.vista.emitirComprobante();
+  await p.reloj.avanzar(999);
+  assert.strictEqual(p.emisiones.length, 1);
+  await p.reloj.avanzar(1);
+  assert.strictEqual(p.emisiones.length, 2);
+  await p.reloj.avanzar(1999);
+  assert.strictEqual(p.emisiones.length, 2);
+  await p.reloj.avanzar(1);
+  await promesa;
+  assert.strictEqual(p.emisiones.length, 3);
+  assert.strictEqual(p.reloj.ahora() - inicio, 3000);
+  assert.deepStrictEqual(historial(p).map((e) => [e.estado, e.comprobantebuscar]), [['emitido', '91']]);
+});
+
+test('busy three times: rejected, block released, same sale can go again at once', async () => {
+  const p = montarPagina({ emitir: (n) => (n <= 3 ? OCUPADO() : OK(5)) });
+  llenarVenta(p);
+  const promesa = p.vista.emitirComprobante();
+  await p.reloj.avanzar(3000);
+  await promesa;
+  assert.strictEqual(p.emisiones.length, 3);
+  assert.strictEqual(p.alertas[0].titulo, 'Error de emisión V3');
+  assert.match(p.alertas[0].mensaje, /^El servicio de emisión está ocupado\. Intente nuevamente\.\nHTTP: 200$/);
+  assert.strictEqual(bloqueo(p), null);
+  assert.strictEqual(historial(p).length, 0);
+  await p.vista.emitirComprobante();
+  assert.strictEqual(p.emisiones.length, 4);
+  assert.strictEqual(p.dialogos.length, 0);
+});
+
+test('answer lost: uncertain, kept blocked, "Mantener bloqueo" sends nothing, survives reload', async () => {
+  const almacen = new AlmacenFalso({ ...SESION });
+  const p = montarPagina({ almacen, emitir: () => Promise.reject(new TypeError('Failed to fetch')), dialogo: [false] });
+  llenarVenta(p);
+  await p.vista.emitirComprobante();
+  assert.strictEqual(p.emisiones.length, 1);
+  assert.strictEqual(p.alertas[0].titulo, 'Resultado de emisión incierto');
+  assert.match(p.alertas[0].mensaje, /revise primero Cargar venta/);
+  assert.strictEqual(bloqueo(p).estado, 'incierto');
+  assert.deepStrictEqual(historial(p).map((e) => [e.estado, e.comprobantebuscar]), [['incierto', 'RESULTADO INCIERTO']]);
+  assert.strictEqual(p.el.btnemitir.textContent, 'REVISAR EN CARGAR VENTA');
+  // Same cart again: the uncertain-result dialog, kept blocked, nothing sent.
+  llenarVenta(p);
+  await p.vista.emitirComprobante();
+  assert.strictEqual(p.dialogos.length, 1);
+  assert.strictEqual(p.dialogos[0].titulo, 'Emisión sin confirmar');
+  assert.strictEqual(p.dialogos[0].cancelarTexto, 'Mantener bloqueo');
+  assert.strictEqual(p.emisiones.length, 1);
+  // A new page on the same storage still holds the block.
+  const q = montarPagina({ almacen, emitir: () => OK(), dialogo: [false] });
+  q.vista.actualizarBotonEmitirPorBloqueo();
+  assert.strictEqual(q.el.btnemitir.textContent, 'REVISAR EN CARGAR VENTA');
+  llenarVenta(q);
+  await q.vista.emitirComprobante();
+  assert.strictEqual(q.emisiones.length, 0);
+  assert.strictEqual(q.dialogos[0].titulo, 'Emisión sin confirmar');
+});
+
+test('answers that do not confirm a document are uncertain', async () => {
+  for (const [nombre, respuesta] of [
+    ['HTTP 500', () => respuestaTexto('boom', 500)],
+    ['not JSON', () => respuestaTexto('<html>')],
+    ['array', () => respuestaJson([1])],
+    ['empty Rpta', () => respuestaJson({ Exito: true, Rpta: '' })],
+    ['number Rpta', () => respuestaJson({ Exito: true, Rpta: 5 })],
+    ['huge Rpta', () => respuestaJson({ Exito: true, Rpta: 'x'.repeat(10 * 1024 * 1024) })],
+  ]) {
+    const p = montarPagina({ emitir: respuesta });
+    llenarVenta(p);
+    await p.vista.emitirComprobante();
+    assert.strictEqual(p.alertas[0].titulo, 'Resultado de emisión incierto', nombre);
+    assert.strictEqual(bloqueo(p).estado, 'incierto', nombre);
+    assert.ok(!historial(p).some((e) => e.estado === 'emitido'), nombre);
+  }
+});
+
+test('a success in the "-digits" text form is confirmed', async () => {
+  const p = montarPagina({ emitir: () => respuestaJson({ Exito: true, Rpta: 'CLIENTES VARIOS-278083' }) });
+  llenarVenta(p);
+  await p.vista.emitirComprobante();
+  assert.strictEqual(historial(p)[0].comprobantebuscar, '278083');
+});
+
+test('past the 60 s limit the attempt is cancelled and uncertain', async () => {
+  const p = montarPagina({
+    emitir: (n, op) => new Promise((_, rechazar) => op.signal.addEventListener('abort', () => rechazar(Object.assign(new Error('abortado'), { name: 'AbortError' })))),
+  });
+  llenarVenta(p);
+  const promesa = p.vista.emitirComprobante();
+  await p.reloj.avanzar(59999);
+  assert.strictEqual(p.alertas.length, 0);
+  await p.reloj.avanzar(1);
+  await promesa;
+  assert.strictEqual(p.alertas[0].titulo, 'Resultado de emisión incierto');
+  assert.strictEqual(p.emisiones.length, 1);
+});
+
+test('a rejected emission releases the block', async () => {
+  const p = montarPagina({ emitir: (n) => (n === 1 ? respuestaJson({ Exito: false, MensajeError: 'Stock insuficiente', Rpta: 'detalle', Pila: 'x' }) : OK()) });
+  llenarVenta(p);
+  await p.vista.emitirComprobante();
+  assert.deepStrictEqual(p.alertas[0], { titulo: 'Error de emisión V3', mensaje: 'Stock insuficiente\nHTTP: 200\nDetalle: detalle\nServicio: x' });
+  assert.strictEqual(bloqueo(p), null);
+  await p.vista.emitirComprobante();
+  assert.strictEqual(p.emisiones.length, 2);
+});
+
+test('damaged stored block and history are dropped', async () => {
+  const p = montarPagina({ almacen: new AlmacenFalso({ ...SESION, norvekEmisionBloqueada: '{roto', norvekHistorialEmisiones: '"texto"' }), emitir: () => OK(7) });
+  llenarVenta(p);
+  await p.vista.emitirComprobante();
+  assert.strictEqual(p.emisiones.length, 1);
+  assert.deepStrictEqual(historial(p).map((e) => e.comprobantebuscar), ['7']);
+});
+
+test('the same sale after a confirmed one asks before duplicating', async () => {
+  const p = montarPagina({ emitir: (n) => OK(100 + n), dialogo: [false, true] });
+  llenarVenta(p);
+  await p.vista.emitirComprobante();
+  llenarVenta(p, { pagado: '12.50' });
+  await p.vista.emitirComprobante();
+  assert.strictEqual(p.dialogos[0].titulo, 'Venta duplicada detectada');
+  assert.match(p.dialogos[0].mensaje, /Coincidencia encontrada en el historial local \(101\) por S\/ 12\.50\./);
+  assert.strictEqual(p.emisiones.length, 1);
+  llenarVenta(p);
+  await p.vista.emitirComprobante();
+  assert.strictEqual(p.emisiones.length, 2);
+});
+
+test('checks before sending stop with their messages', async () => {
+  const casos = [
+    ['bad line', (p) => (p.el.tbodyproductos.hijos = [celda('1', 'X', '0', '1', '1')]), 'La cantidad o el total de un producto no es válido para emitir.'],
+    ['factura without RUC', (p) => (p.el.cbodocventa.value = '01'), 'Para factura selecciona RUC e ingresa 11 dígitos.'],
+    ['payment type Seleccione', (p) => (p.vista.selectedTipoPago = 'Seleccione'), 'Por favor seleccionar el tipo de pago'],
+  ];
+  for (const [nombre, preparar, mensaje] of casos) {
+    const p = montarPagina({ emitir: () => OK() });
+    llenarVenta(p);
+    preparar(p);
+    await p.vista.emitirComprobante();
+    assert.strictEqual(p.emisiones.length, 0, nombre);
+    assert.strictEqual(p.alertas[0].mensaje, mensaje, nombre);
+    assert.strictEqual(p.el.btnemitir.disabled, false, nombre);
+    assert.strictEqual(bloqueo(p), null, nombre);
+  }
+  const sinVendedor = montarPagina({ emitir: () => OK(), fetchExtra: (u, c) => c && c.procedure === 'spVnt_obtenervendedorcaja' && respuestaJson({ Exito: true, Rpta: '[]' }) });
+  llenarVenta(sinVendedor);
+  await sinVendedor.vista.emitirComprobante();
+  assert.strictEqual(sinVendedor.alertas[0].mensaje, 'El procedimiento no devolvió un código válido para el vendedor ROSA QUISPE.');
+});
+
+test('serial mode prints the emission text with the cut', async () => {
+  const escrito = [];
+  const puerto = {
+    readable: null, writable: null,
+    async open() { this.readable = {}; this.writable = { getWriter: () => ({ write: async (b) => escrito.push(Buffer.from(b)), releaseLock() {} }) }; },
+    getInfo: () => ({}),
+  };
+  const p = montarPagina({ almacen: new AlmacenFalso({ ...SESION, norvekUsarBluetooth: 'true', gsmac: 'webserial:0' }), emitir: () => OK(55) });
+  p.window.navigator = { serial: { getPorts: async () => [puerto] } };
+  p.window.isSecureContext = true;
+  llenarVenta(p);
+  await p.vista.emitirComprobante();
+  await p.reloj.avanzar(0);
+  const bytes = Buffer.concat(escrito);
+  assert.strictEqual(bytes.subarray(0, 2).toString('hex'), '1b40');
+  assert.strictEqual(bytes.subarray(-5).toString('hex'), '1b690a0a0a');
+  const texto = bytes.subarray(2, -5).toString('utf8');
+  assert.match(texto, /BOLETA ELECTRONICA\n {5}B001-00000045\n/);
+  assert.match(texto, /BODEGA DEMO NORVEK/);
+  assert.ok(p.fetch.llamadas.some((l) => l.cuerpo && l.cuerpo.procedure === 'spVNT_imprimirweb2026'));
+  assert.ok(!p.fetch.llamadas.some((l) => l.url.endsWith('/imprimir-ticket')));
+});
