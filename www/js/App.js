@@ -620,7 +620,9 @@ function limpiarventa() {
 
 async function confirmar(opciones) {
   const D = window.NorvekDialog;
-  if (D && typeof D.confirmar === 'function') return D.confirmar(opciones);
+  if (D && typeof D.confirmar === 'function') {
+    return D.confirmar({ ...opciones, confirmarTexto: opciones.confirmar });
+  }
   return window.confirm(`${opciones.titulo}\n\n${opciones.mensaje}`);
 }
 
@@ -770,7 +772,7 @@ function iniciar() {
   if (window.NorvekBackend) window.NorvekBackend.baseApi();
   $('lblversion').textContent = S.leerTexto(K.gsVersion, '') || '';
   const identidad = window.NorvekDeviceIdentity;
-  if (identidad && typeof identidad.refrescarCampos === 'function') identidad.refrescarCampos();
+  if (identidad && typeof identidad.sincronizarCampos === 'function') identidad.sincronizarCampos();
   else $('txtidentificadordispositivopos').value = S.leerTexto(K.nombredispositivo, '') || '';
 
   enlazarPestanas();

@@ -1,0 +1,175 @@
+'use strict';
+// The sale screen against the real sandbox: cards, cart, stock check, customer and payment.
+// The cashier's session is written straight into local storage (keys listed in SESION), so the
+// sign-in page is not driven here.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('fs');
+const path = require('path');
+
+const { iniciarEntorno, RAIZ } = require('./harness');
+
+let entorno;
+
+test.before(async () => {
+  entorno = await iniciarEntorno();
+});
+
+test.after(async () => {
+  if (entorno) await entorno.cerrar();
+});
+
+const SESION = {
+  gsempresaglobal: 'TKDEMO0001',
+  gstoken: 'TKDEMO0001',
+  gsCodAlmacen: '1',
+  nombrealmacen: 'Almacén Central',
+  nombrevendedor: 'Cajero Prueba',
+  gsCod_Alma_Caja: '1',
+  validarStock: 'false',
+  datosPedido: JSON.stringify(JSON.parse(fs.readFileSync(path.join(RAIZ, 'config', 'sandbox.json'), 'utf8')).COMPANY_PROFILES.TKDEMO0001.datosPedido),
+};
+
+// A fresh context signed in through local storage; `rutas` are added over the harness's own.
+async function abrirPuntoVenta({ sesion = {}, rutas = [] } = {}) {
+  const { contexto, pagina } = await entorno.nuevaPagina({ localStorage: { ...SESION, ...sesion } });
+  for (const [patron, manejador] of rutas) await contexto.route(patron, manejador);
+  await pagina.goto(entorno.url('norvek.html'));
+  await pagina.waitForSelector('html[data-norvek-listo="1"]');
+  return { contexto, pagina, errores: pagina.erroresNoCapturados };
+}
+
+async function primeraTarjeta(pagina) {
+  await pagina.waitForSelector('#product-form .norvek-tarjeta');
+  return pagina.locator('#product-form .norvek-tarjeta').first();
+}
+
+async function agregarDesdeTarjeta(pagina, { cantidad, precio } = {}) {
+  await (await primeraTarjeta(pagina)).click();
+  await pagina.waitForSelector('#staticBackdrop.show');
+  if (precio !== undefined) await pagina.fill('#txtpreioventa', precio);
+  if (cantidad !== undefined) await pagina.fill('#txtcantidad', cantidad);
+  await pagina.click('#btnagregarproducto');
+}
+
+const lineas = (pagina) =>
+  pagina.$$eval('#tbodyproductos .countable', (celdas) =>
+    celdas.map((c) => ({ nombre: c.getAttribute('cproductodesc'), cantidad: c.getAttribute('ncantidad'), precio: c.getAttribute('nprecio'), total: c.getAttribute('ntotal') }))
+  );
+
+test('card → dialog → Agregar gives a line and the total; the edit button replaces the quantity', async () => {
+  const { contexto, pagina, errores } = await abrirPuntoVenta();
+  try {
+    const estado = await pagina.textContent('#familiaBusquedaEstado');
+    assert.match(estado, /producto\(s\) encontrados en|Cargando productos/);
+    await agregarDesdeTarjeta(pagina, { cantidad: '3' });
+    await pagina.waitForSelector('#tbodyproductos tr');
+    await pagina.waitForSelector('#staticBackdrop', { state: 'hidden' });
+    let [linea] = await lineas(pagina);
+    assert.strictEqual(linea.cantidad, '3');
+    const esperado = (Number(linea.precio) * 3).toFixed(2);
+    assert.strictEqual(linea.total, esperado);
+    assert.strictEqual(await pagina.textContent('#txttotalventa'), esperado);
+    assert.strictEqual(await pagina.inputValue('#txtmontopagar'), esperado);
+
+    await pagina.click('#tbodyproductos button[name="editarproducto"]');
+    await pagina.waitForSelector('#staticBackdrop.show');
+    assert.strictEqual(await pagina.inputValue('#txtcantidad'), '3');
+    await pagina.fill('#txtcantidad', '1');
+    await pagina.click('#btnagregarproducto');
+    await pagina.waitForSelector('#staticBackdrop', { state: 'hidden' });
+    const todas = await lineas(pagina);
+    assert.strictEqual(todas.length, 1);
+    [linea] = todas;
+    assert.strictEqual(linea.cantidad, '1');
+    assert.strictEqual(await pagina.textContent('#txttotalventa'), linea.total);
+    assert.deepStrictEqual(errores, []);
+  } finally {
+    await contexto.close();
+  }
+});
+
+test('stock check required and the stock service failing: the stock alert shows 0 and nothing is added', async () => {
+  const { contexto, pagina } = await abrirPuntoVenta({
+    sesion: { validarStock: 'true' },
+    rutas: [
+      ['**/ValidarStock', (route) => route.abort('failed')],
+      [
+        '**/Norvek/EjecutarNorvek',
+        async (route) => {
+          const cuerpo = route.request().postData() || '';
+          if (cuerpo.includes('spSystemConfigvweb')) {
+            await route.fulfill({
+              status: 200,
+              contentType: 'application/json',
+              headers: { 'access-control-allow-origin': '*', 'access-control-allow-headers': '*' },
+              body: JSON.stringify({ activarStockObligatorio: 'si' }),
+            });
+          } else await route.fallback();
+        },
+      ],
+    ],
+  });
+  try {
+    await agregarDesdeTarjeta(pagina, { cantidad: '1' });
+    await pagina.waitForSelector('#modalStockAlert.show');
+    const texto = await pagina.textContent('#stockAlertMensaje');
+    assert.match(texto, /no tiene suficiente stock\. Se solicitaron 1 unidades pero solo hay 0 disponibles\./);
+    assert.strictEqual(await pagina.textContent('#stockAlertStock'), '0');
+    assert.strictEqual(await pagina.textContent('#badgeStockActual'), 'Error al consultar');
+    assert.strictEqual((await lineas(pagina)).length, 0);
+  } finally {
+    await contexto.close();
+  }
+});
+
+test('DNI lookup fills the name; an 11-digit RUC switches ticket to factura', async () => {
+  const { contexto, pagina } = await abrirPuntoVenta();
+  try {
+    await pagina.click('#btncomprobante');
+    await pagina.waitForSelector('#offcanvasWithBackdrop.show');
+    await pagina.fill('#txtNumeroDni', '');
+    await pagina.type('#txtNumeroDni', '45678901');
+    await pagina.waitForFunction(() => document.getElementById('txtrazonsocial').value.trim() !== '');
+    assert.strictEqual(await pagina.inputValue('#cbodoccliente'), '01');
+    await pagina.waitForFunction(() => Number(document.getElementById('txtNumeroDni').getAttribute('data-codcliente')) > 0);
+
+    assert.strictEqual(await pagina.inputValue('#cbodocventa'), '12');
+    await pagina.fill('#txtNumeroDni', '20.123.456-786');
+    assert.strictEqual(await pagina.inputValue('#txtNumeroDni'), '20123456786');
+    assert.strictEqual(await pagina.inputValue('#cbodocventa'), '01');
+    assert.strictEqual(await pagina.inputValue('#cbodoccliente'), '06');
+    assert.strictEqual(await pagina.locator('#avisoRuc').count(), 0);
+    await pagina.fill('#txtNumeroDni', '20123456789');
+    assert.strictEqual(await pagina.textContent('#avisoRuc'), 'RUC inválido: verifique el número.');
+  } finally {
+    await contexto.close();
+  }
+});
+
+test('mixed payment YAPE 20 + EFECTIVO 15.50 for 35.50 leaves change 0.00', async () => {
+  const { contexto, pagina } = await abrirPuntoVenta();
+  try {
+    await agregarDesdeTarjeta(pagina, { cantidad: '1', precio: '35.50' });
+    await pagina.waitForSelector('#staticBackdrop', { state: 'hidden' });
+    assert.strictEqual(await pagina.textContent('#txttotalventa'), '35.50');
+    await pagina.click('#btnpagarModal');
+    await pagina.waitForSelector('#offcanvasWithBackdroppagar.show');
+    await pagina.waitForSelector('#cbotipopago option:text-is("MIXTO")', { state: 'attached' });
+    await pagina.selectOption('#cbotipopago', 'MIXTO');
+    await pagina.waitForSelector('#inputYAPE');
+    await pagina.fill('#inputYAPE', '20');
+    await pagina.fill('#inputEFECTIVO', '15.50');
+    assert.strictEqual(await pagina.inputValue('#txtmontopagado'), '35.50');
+    await pagina.click('#btnpagarmodal');
+    await pagina.waitForSelector('#offcanvasWithBackdroppagar', { state: 'hidden' });
+    assert.strictEqual(await pagina.textContent('#txtpagado'), '35.50');
+    assert.strictEqual(await pagina.textContent('#txtvuelto'), '0.00');
+    const descripcion = await pagina.evaluate(() =>
+      window.NorvekPayment.describirPago(window.appOstravin.dynamicInputs, window.appOstravin.tipoPagoVenta(), '35.50')
+    );
+    assert.strictEqual(descripcion, 'YAPE:20.00|EFECTIVO:15.50');
+  } finally {
+    await contexto.close();
+  }
+});
