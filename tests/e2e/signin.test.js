@@ -1,0 +1,262 @@
+'use strict';
+// Sign-in page against the real sandbox: company search, sign-in, the catalog cache when the
+// backend is down, the working-hours rollback, the local-mode gesture, and bad input.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { iniciarEntorno, leerAlmacen, quitarSplash } = require('./harness');
+
+const AJUSTES = require('../../config/sandbox.json');
+const TOKEN_DEMO = AJUSTES.COMPANY_DIRECTORY.DEMO;
+const DIA_MS = 24 * 60 * 60 * 1000;
+const CLAVES_CAJERO = [
+  'gsCodigoVendedor', 'gsNombreCaja', 'gsUsuarioCaja', 'gsNroCaja', 'gsCod_Alma_Caja', 'gsDesc_Alma_Caja',
+  'gsCodAlmacen', 'nombrecaja', 'nombrevendedor', 'nombrealmacen',
+];
+
+let e;
+test.before(async () => {
+  e = await iniciarEntorno();
+});
+test.after(async () => {
+  if (e) await e.cerrar();
+});
+
+async function abrir(opciones = {}) {
+  const { contexto, pagina } = await e.nuevaPagina(opciones);
+  await pagina.goto(e.url('index.html'));
+  await quitarSplash(pagina);
+  return { contexto, pagina };
+}
+
+function opciones(pagina, id) {
+  return pagina.locator(`#${id} option`).allTextContents();
+}
+
+async function buscarEmpresa(pagina, codigo) {
+  await pagina.click('#btnbuscarempresa');
+  await pagina.fill('.norvek-dialog-input', codigo);
+  await pagina.click('.norvek-dialog-confirm');
+}
+
+function toast(pagina, texto) {
+  return pagina.locator('.iziToast-message', { hasText: texto });
+}
+
+function cache(registros, edadMs) {
+  return JSON.stringify({ guardadoEn: Date.now() - edadMs, registros });
+}
+
+const CACHE_DEMO = {
+  usuarios: [{ ncodigo: '1', cdescripcion: 'ADMIN (guardado)' }],
+  almacenes: [{ ncodigo: '1', cdescripcion: 'ALMACÉN (guardado)' }],
+  cajas: [{ ncodigo: '1', cdescripcion: 'CAJA (guardada)' }],
+};
+function semillaCache(edadMs) {
+  const s = { gsempresaglobal: TOKEN_DEMO };
+  for (const [lista, regs] of Object.entries(CACHE_DEMO)) s[`norvekLoginCatalogo:${lista}:${TOKEN_DEMO}`] = cache(regs, edadMs);
+  return s;
+}
+
+test('first start: BUSCAR EMPRESA, lists load, sign in reaches the point of sale with the session stored', async () => {
+  const { pagina } = await abrir();
+  assert.deepEqual(await opciones(pagina, 'cbousuariologin'), []);
+
+  // A code not in the directory is refused and nothing is stored.
+  await buscarEmpresa(pagina, 'NOEXISTE');
+  await pagina.locator('#norvekAlertVisual .norvek-alert-message', { hasText: 'Empresa no encontrada.' }).waitFor();
+  await pagina.click('#norvekAlertVisual .norvek-alert-ok');
+  assert.equal((await leerAlmacen(pagina)).gsempresaglobal, undefined);
+
+  await buscarEmpresa(pagina, ' DEMO ');
+  await pagina.waitForFunction(() => document.querySelectorAll('#cbocajalogin option').length > 0);
+  assert.ok((await opciones(pagina, 'cbousuariologin')).includes('ADMIN'));
+  assert.ok((await opciones(pagina, 'cboalmacenlogin')).length > 0);
+  let almacen = await leerAlmacen(pagina);
+  assert.equal(almacen.gsempresaglobal, TOKEN_DEMO);
+  assert.equal(almacen.uribase, AJUSTES.URL_API_PRODUCCION);
+  assert.ok(JSON.parse(almacen[`norvekLoginCatalogo:usuarios:${TOKEN_DEMO}`]).registros.length > 0);
+  assert.deepEqual(JSON.parse(almacen.listaalmacenes), JSON.parse(almacen[`norvekLoginCatalogo:almacenes:${TOKEN_DEMO}`]).registros);
+
+  await pagina.selectOption('#cbousuariologin', { label: 'ADMIN' });
+  await pagina.fill('#txtcontrasenialogin', 'admin123');
+  await pagina.selectOption('#cbocajalogin', { index: 0 });
+  await pagina.fill('#txtmac', 'principal1');
+  await pagina.click('summary');
+  await pagina.fill('#txtcelularwhatsapp', '987 654 321');
+  await pagina.fill('#txtnombreempresawhatsapp', '  Bodega   Demo ');
+  await pagina.uncheck('#chkValidarStock');
+  await pagina.check('#chkActivarCodigoBarra');
+  const caja = await pagina.$eval('#cbocajalogin', (s) => ({ valor: s.value, texto: s.options[s.selectedIndex].text }));
+  const alm = await pagina.$eval('#cboalmacenlogin', (s) => ({ valor: s.value, texto: s.options[s.selectedIndex].text }));
+
+  await Promise.all([pagina.waitForURL(/norvek\.html$/), pagina.click('#btningresar')]);
+  almacen = await leerAlmacen(pagina);
+  for (const k of CLAVES_CAJERO) assert.ok(almacen[k] !== undefined && almacen[k] !== '', `${k} stored`);
+  assert.equal(almacen.gstoken, TOKEN_DEMO);
+  assert.equal(almacen.nombrevendedor, 'ADMIN');
+  assert.equal(almacen.gsCod_Alma_Caja, caja.valor);
+  assert.equal(almacen.nombrecaja, caja.texto);
+  assert.equal(almacen.gsCodAlmacen, alm.valor);
+  assert.equal(almacen.nombrealmacen, alm.texto);
+  assert.equal(almacen.gsDesc_Alma_Caja, alm.texto);
+  assert.equal(almacen.gsmac, 'principal1');
+  assert.equal(almacen.nombreticketera, 'principal1');
+  assert.match(almacen.nombredispositivo, /^WEB-[0-9a-f-]{36}$/);
+  assert.equal(almacen.nombredispositivo, almacen.norvekDeviceIdentityV1);
+  assert.equal(JSON.parse(almacen.datosPedido).CKEY, AJUSTES.COMPANY_PROFILES[TOKEN_DEMO].datosPedido.CKEY);
+  assert.equal(almacen.nombrecarpetawhatsapp, AJUSTES.COMPANY_PROFILES[TOKEN_DEMO].carpetaWhatsapp);
+  assert.deepEqual(JSON.parse(almacen.norvekWhatsAppAccesoSesion), { phone: '51987654321', companyName: 'Bodega Demo' });
+  assert.equal(almacen.validarStock, 'false');
+  assert.equal(almacen.confirmarImpresion, 'false');
+  assert.equal(almacen.activadocodbarras, '1');
+  assert.equal(almacen.validarVendedor, 'false');
+  assert.equal(almacen.gsVersion, 'Norvek Pro V1.1.28 - 09/09/2026');
+  assert.deepEqual(pagina.erroresNoCapturados, []);
+});
+
+test('wrong password: the toast, and no cashier key stored', async () => {
+  const { pagina } = await abrir({ localStorage: { gsempresaglobal: TOKEN_DEMO } });
+  await pagina.waitForFunction(() => document.querySelectorAll('#cbocajalogin option').length > 0);
+  await pagina.selectOption('#cbousuariologin', { label: 'ADMIN' });
+  await pagina.fill('#txtcontrasenialogin', 'equivocada');
+  await pagina.click('#btningresar');
+  await toast(pagina, 'Contraseña incorrecta!').waitFor();
+  const almacen = await leerAlmacen(pagina);
+  for (const k of CLAVES_CAJERO) assert.equal(almacen[k], undefined, `${k} not stored`);
+  assert.match(pagina.url(), /index\.html$/);
+});
+
+test('WhatsApp number too short refuses the sign-in with the phone message', async () => {
+  const { pagina } = await abrir({ localStorage: { gsempresaglobal: TOKEN_DEMO } });
+  await pagina.waitForFunction(() => document.querySelectorAll('#cbocajalogin option').length > 0);
+  await pagina.click('summary');
+  await pagina.fill('#txtcelularwhatsapp', '12345');
+  await pagina.fill('#txtnombreempresawhatsapp', 'Bodega');
+  let intentos = 0;
+  await pagina.route('**/Norvek/Login', (r) => {
+    intentos++;
+    return r.continue();
+  });
+  await pagina.click('#btningresar');
+  await toast(pagina, 'Ingresa un número celular válido con código de país.').waitFor();
+  assert.equal(intentos, 0);
+  assert.equal(await pagina.getAttribute('#txtcelularwhatsapp', 'aria-invalid'), 'true');
+  assert.equal((await leerAlmacen(pagina)).norvekWhatsAppAccesoSesion, undefined);
+});
+
+test('backend down: a cache younger than 7 days fills the lists, an older one does not', async (t) => {
+  await t.test('2-day-old cache', async () => {
+    const { pagina } = await abrir({ localStorage: semillaCache(2 * DIA_MS), sandboxCaido: true });
+    assert.deepEqual(await opciones(pagina, 'cbousuariologin'), ['ADMIN (guardado)']);
+    await toast(pagina, 'Se muestran los últimos datos guardados mientras el servicio se recupera.').waitFor({ timeout: 20000 });
+    assert.deepEqual(await opciones(pagina, 'cbocajalogin'), ['CAJA (guardada)']);
+  });
+  await t.test('8-day-old cache', async () => {
+    const { pagina } = await abrir({ localStorage: semillaCache(8 * DIA_MS), sandboxCaido: true });
+    await toast(pagina, 'No se pudo actualizar: usuarios, almacenes, cajas. Reintente en unos segundos.').waitFor({ timeout: 20000 });
+    assert.deepEqual(await opciones(pagina, 'cbousuariologin'), []);
+    // An older entry is ignored, not deleted.
+    assert.ok((await leerAlmacen(pagina))[`norvekLoginCatalogo:usuarios:${TOKEN_DEMO}`]);
+  });
+});
+
+test('outside working hours: the cashier keys are rolled back, the attempt keeps token and connection', async () => {
+  const { pagina } = await abrir({ localStorage: { gsempresaglobal: TOKEN_DEMO } });
+  let evento = null;
+  await pagina.route('**/api/eventos/login', (r) => {
+    evento = JSON.parse(r.request().postData());
+    return r.fulfill({ status: 200, contentType: 'application/json', headers: { 'Access-Control-Allow-Origin': '*' }, body: '{"fueraDeHorario":true}' });
+  });
+  await pagina.waitForFunction(() => document.querySelectorAll('#cbocajalogin option').length > 0);
+  await pagina.selectOption('#cbousuariologin', { label: 'ADMIN' });
+  await pagina.fill('#txtcontrasenialogin', 'admin123');
+  await pagina.click('#btningresar');
+  await toast(pagina, 'No se puede iniciar sesión fuera del horario configurado para este negocio.').waitFor();
+  await pagina.locator('.iziToast-title', { hasText: 'Fuera de horario laboral' }).waitFor();
+  const almacen = await leerAlmacen(pagina);
+  for (const k of CLAVES_CAJERO) assert.equal(almacen[k], undefined, `${k} rolled back`);
+  assert.equal(almacen.gstoken, TOKEN_DEMO);
+  assert.ok(JSON.parse(almacen.datosPedido).CKEY);
+  assert.equal(evento.codigoEmpresa, TOKEN_DEMO);
+  assert.equal(evento.usuario, 'ADMIN');
+  assert.match(pagina.url(), /index\.html$/);
+});
+
+test('three taps on the version label switch the API base; a fourth starts a new count', async () => {
+  const { pagina } = await abrir();
+  const etiqueta = pagina.locator('#lblversion');
+  assert.equal(await etiqueta.textContent(), 'Norvek Pro V1.1.28 - 09/09/2026');
+  for (let i = 0; i < 3; i++) await etiqueta.click();
+  await toast(pagina, `Servidor: ${AJUSTES.URL_API_LOCAL}`).waitFor();
+  await pagina.locator('.iziToast-title', { hasText: 'Modo local activado' }).waitFor();
+  assert.equal((await leerAlmacen(pagina)).uribase, AJUSTES.URL_API_LOCAL);
+  await etiqueta.click();
+  assert.equal((await leerAlmacen(pagina)).uribase, AJUSTES.URL_API_LOCAL, 'one more click does not switch');
+  await etiqueta.click();
+  await etiqueta.click();
+  await pagina.locator('.iziToast-title', { hasText: 'Modo producción activado' }).waitFor();
+  assert.equal((await leerAlmacen(pagina)).uribase, AJUSTES.URL_API_PRODUCCION);
+  // The choice survives a reload; an unknown stored base falls back to production.
+  await pagina.evaluate((u) => localStorage.setItem('uribase', u), 'https://viejo.example/Norvek/');
+  await pagina.reload();
+  assert.equal((await leerAlmacen(pagina)).uribase, AJUSTES.URL_API_PRODUCCION);
+});
+
+test('faults: HTTP 503 storm, non-JSON answers and damaged stored JSON never break the page', async (t) => {
+  await t.test('503 storm', async () => {
+    const { contexto, pagina } = await e.nuevaPagina({ localStorage: { gsempresaglobal: TOKEN_DEMO } });
+    let llamadas = 0;
+    await contexto.route('**/Norvek/EjecutarNorvek', (r) => {
+      llamadas++;
+      return r.fulfill({ status: 503, headers: { 'Access-Control-Allow-Origin': '*' }, body: 'busy' });
+    });
+    await pagina.goto(e.url('index.html'));
+    await toast(pagina, 'No se pudo actualizar: usuarios, almacenes, cajas. Reintente en unos segundos.').waitFor({ timeout: 20000 });
+    assert.equal(llamadas, 9, 'three attempts per list');
+    assert.deepEqual(pagina.erroresNoCapturados, []);
+  });
+  await t.test('non-JSON answer and damaged keys', async () => {
+    const semilla = {
+      gsempresaglobal: TOKEN_DEMO,
+      [`norvekLoginCatalogo:usuarios:${TOKEN_DEMO}`]: '{"guardadoEn":',
+      [`norvekLoginCatalogo:cajas:${TOKEN_DEMO}`]: '[1,2,3]',
+      norvekWhatsAppAccesoSesion: '{roto',
+      datosPedido: 'no es json',
+      listaalmacenes: '[[',
+      validarStock: 'quizas',
+    };
+    const { contexto, pagina } = await e.nuevaPagina({ localStorage: semilla });
+    await contexto.route('**/Norvek/EjecutarNorvek', (r) =>
+      r.fulfill({ status: 200, contentType: 'text/html', headers: { 'Access-Control-Allow-Origin': '*' }, body: '<html>Runtime Error</html>' })
+    );
+    await pagina.goto(e.url('index.html'));
+    await toast(pagina, 'No se pudo actualizar: usuarios, almacenes, cajas.').waitFor({ timeout: 20000 });
+    const almacen = await leerAlmacen(pagina);
+    assert.equal(almacen[`norvekLoginCatalogo:usuarios:${TOKEN_DEMO}`], undefined, 'an unreadable cache entry is deleted');
+    assert.equal(almacen.norvekWhatsAppAccesoSesion, '{roto', 'a damaged record is left for its owner, not lost');
+    assert.equal(await pagina.inputValue('#txtcelularwhatsapp'), '');
+    assert.equal(await pagina.isChecked('#chkValidarStock'), true, 'an unknown value reads as the default');
+    assert.deepEqual(pagina.erroresNoCapturados, []);
+  });
+});
+
+test('names from the backend are shown as text, never as markup', async () => {
+  const maligno = '<img src=x onerror="window.__inyectado=1">';
+  const { contexto, pagina } = await e.nuevaPagina({ localStorage: { gsempresaglobal: TOKEN_DEMO } });
+  const cors = { 'Access-Control-Allow-Origin': '*' };
+  await contexto.route('**/Norvek/EjecutarNorvek', (r) =>
+    r.fulfill({ status: 200, contentType: 'application/json', headers: cors, body: JSON.stringify({ Exito: true, MensajeError: '', Pila: '', Rpta: `C|N¬1|${maligno}¬` }) })
+  );
+  await contexto.route('**/Norvek/Login', (r) =>
+    r.fulfill({ status: 200, contentType: 'application/json', headers: cors, body: JSON.stringify({ Exito: true, Rpta: JSON.stringify({ gsNombreCaja: maligno, gsUsuarioCaja: 'X', gsNroCaja: '1' }) }) })
+  );
+  await contexto.route('**/api/eventos/login', (r) => r.fulfill({ status: 200, contentType: 'application/json', headers: cors, body: '{"fueraDeHorario":true}' }));
+  await pagina.goto(e.url('index.html'));
+  await quitarSplash(pagina);
+  await pagina.waitForFunction(() => document.querySelectorAll('#cbocajalogin option').length > 0);
+  assert.deepEqual(await opciones(pagina, 'cbousuariologin'), [maligno]);
+  await pagina.click('#btningresar');
+  await toast(pagina, `Bienvenido ${maligno} !`).waitFor();
+  assert.equal(await pagina.evaluate(() => window.__inyectado), undefined);
+  assert.equal(await pagina.locator('.iziToast img, #app8 img[src="x"]').count(), 0);
+});
