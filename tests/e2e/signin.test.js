@@ -42,6 +42,17 @@ function toast(pagina, texto) {
   return pagina.locator('.iziToast-message', { hasText: texto });
 }
 
+const CORS = {
+  'Access-Control-Allow-Origin': '*',
+  'Access-Control-Allow-Headers': 'Content-Type, Accept',
+  'Access-Control-Allow-Methods': 'GET, POST, OPTIONS',
+};
+// Answers an intercepted request the way a server would, pre-flight included.
+function responder(ruta, status, cuerpo, contentType = 'application/json') {
+  if (ruta.request().method() === 'OPTIONS') return ruta.fulfill({ status: 204, headers: CORS });
+  return ruta.fulfill({ status, contentType, headers: CORS, body: typeof cuerpo === 'string' ? cuerpo : JSON.stringify(cuerpo) });
+}
+
 function cache(registros, edadMs) {
   return JSON.stringify({ guardadoEn: Date.now() - edadMs, registros });
 }
@@ -134,8 +145,8 @@ test('WhatsApp number too short refuses the sign-in with the phone message', asy
   await pagina.fill('#txtnombreempresawhatsapp', 'Bodega');
   let intentos = 0;
   await pagina.route('**/Norvek/Login', (r) => {
-    intentos++;
-    return r.continue();
+    if (r.request().method() === 'POST') intentos++;
+    return r.fallback();
   });
   await pagina.click('#btningresar');
   await toast(pagina, 'Ingresa un número celular válido con código de país.').waitFor();
@@ -164,8 +175,8 @@ test('outside working hours: the cashier keys are rolled back, the attempt keeps
   const { pagina } = await abrir({ localStorage: { gsempresaglobal: TOKEN_DEMO } });
   let evento = null;
   await pagina.route('**/api/eventos/login', (r) => {
-    evento = JSON.parse(r.request().postData());
-    return r.fulfill({ status: 200, contentType: 'application/json', headers: { 'Access-Control-Allow-Origin': '*' }, body: '{"fueraDeHorario":true}' });
+    if (r.request().method() === 'POST') evento = JSON.parse(r.request().postData());
+    return responder(r, 200, { fueraDeHorario: true });
   });
   await pagina.waitForFunction(() => document.querySelectorAll('#cbocajalogin option').length > 0);
   await pagina.selectOption('#cbousuariologin', { label: 'ADMIN' });
@@ -207,8 +218,8 @@ test('faults: HTTP 503 storm, non-JSON answers and damaged stored JSON never bre
     const { contexto, pagina } = await e.nuevaPagina({ localStorage: { gsempresaglobal: TOKEN_DEMO } });
     let llamadas = 0;
     await contexto.route('**/Norvek/EjecutarNorvek', (r) => {
-      llamadas++;
-      return r.fulfill({ status: 503, headers: { 'Access-Control-Allow-Origin': '*' }, body: 'busy' });
+      if (r.request().method() === 'POST') llamadas++;
+      return responder(r, 503, 'busy', 'text/plain');
     });
     await pagina.goto(e.url('index.html'));
     await toast(pagina, 'No se pudo actualizar: usuarios, almacenes, cajas. Reintente en unos segundos.').waitFor({ timeout: 20000 });
@@ -226,9 +237,7 @@ test('faults: HTTP 503 storm, non-JSON answers and damaged stored JSON never bre
       validarStock: 'quizas',
     };
     const { contexto, pagina } = await e.nuevaPagina({ localStorage: semilla });
-    await contexto.route('**/Norvek/EjecutarNorvek', (r) =>
-      r.fulfill({ status: 200, contentType: 'text/html', headers: { 'Access-Control-Allow-Origin': '*' }, body: '<html>Runtime Error</html>' })
-    );
+    await contexto.route('**/Norvek/EjecutarNorvek', (r) => responder(r, 200, '<html>Runtime Error</html>', 'text/html'));
     await pagina.goto(e.url('index.html'));
     await toast(pagina, 'No se pudo actualizar: usuarios, almacenes, cajas.').waitFor({ timeout: 20000 });
     const almacen = await leerAlmacen(pagina);
@@ -243,14 +252,11 @@ test('faults: HTTP 503 storm, non-JSON answers and damaged stored JSON never bre
 test('names from the backend are shown as text, never as markup', async () => {
   const maligno = '<img src=x onerror="window.__inyectado=1">';
   const { contexto, pagina } = await e.nuevaPagina({ localStorage: { gsempresaglobal: TOKEN_DEMO } });
-  const cors = { 'Access-Control-Allow-Origin': '*' };
-  await contexto.route('**/Norvek/EjecutarNorvek', (r) =>
-    r.fulfill({ status: 200, contentType: 'application/json', headers: cors, body: JSON.stringify({ Exito: true, MensajeError: '', Pila: '', Rpta: `C|N¬1|${maligno}¬` }) })
-  );
+  await contexto.route('**/Norvek/EjecutarNorvek', (r) => responder(r, 200, { Exito: true, MensajeError: '', Pila: '', Rpta: `C|N¬1|${maligno}¬` }));
   await contexto.route('**/Norvek/Login', (r) =>
-    r.fulfill({ status: 200, contentType: 'application/json', headers: cors, body: JSON.stringify({ Exito: true, Rpta: JSON.stringify({ gsNombreCaja: maligno, gsUsuarioCaja: 'X', gsNroCaja: '1' }) }) })
+    responder(r, 200, { Exito: true, Rpta: JSON.stringify({ gsNombreCaja: maligno, gsUsuarioCaja: 'X', gsNroCaja: '1' }) })
   );
-  await contexto.route('**/api/eventos/login', (r) => r.fulfill({ status: 200, contentType: 'application/json', headers: cors, body: '{"fueraDeHorario":true}' }));
+  await contexto.route('**/api/eventos/login', (r) => responder(r, 200, { fueraDeHorario: true }));
   await pagina.goto(e.url('index.html'));
   await quitarSplash(pagina);
   await pagina.waitForFunction(() => document.querySelectorAll('#cbocajalogin option').length > 0);
