@@ -1,0 +1,23 @@
+#include "platform/gtk/test_hooks.hpp"
+
+#include <glib.h>
+
+namespace norvek::platform {
+
+TestHooks TestHooks::from_environment() {
+  TestHooks hooks;
+#ifdef NORVEK_TEST_HOOKS
+  const auto text = [](const char* name) {
+    const char* value = g_getenv(name);
+    return std::string(value ? value : "");
+  };
+  hooks.start_url = text("NORVEK_TEST_START_URL");
+  hooks.script_path = text("NORVEK_TEST_SCRIPT");
+  hooks.serial_choice = text("NORVEK_TEST_SERIAL_CHOICE");
+  hooks.stall_assets = !text("NORVEK_TEST_STALL_ASSETS").empty();
+  hooks.report_load = !text("NORVEK_TEST_REPORT_LOAD").empty();
+#endif
+  return hooks;
+}
+
+}  // namespace norvek::platform

@@ -1,0 +1,19 @@
+// What the desktop tests may ask of the shell. Compiled in only with NORVEK_TEST_HOOKS; a shop
+// build has every field empty and reads no environment variable.
+#pragma once
+
+#include <string>
+
+namespace norvek::platform {
+
+struct TestHooks {
+  std::string start_url;      // NORVEK_TEST_START_URL: page to open instead of the start page
+  std::string script_path;    // NORVEK_TEST_SCRIPT: file injected into every top-level page
+  std::string serial_choice;  // NORVEK_TEST_SERIAL_CHOICE: port the chooser picks, "-" cancels
+  bool stall_assets = false;  // NORVEK_TEST_STALL_ASSETS: never answer page requests
+  bool report_load = false;   // NORVEK_TEST_REPORT_LOAD: print the wall clock at each page load
+
+  static TestHooks from_environment();
+};
+
+}  // namespace norvek::platform
