@@ -92,6 +92,11 @@ async function ListarFamilias() {
 
 let contadorFamilia = 0;
 
+function despuesDePintar(fn) {
+  if (typeof requestIdleCallback === 'function') requestIdleCallback(fn, { timeout: 3000 });
+  else setTimeout(fn, 50);
+}
+
 async function ListarPrecios() {
   if (S.leerTexto(K.ListaFamilias, null) === null) {
     estadoFamilia('Actualizando la lista de familias…', 'cargando');
@@ -113,8 +118,8 @@ async function ListarPrecios() {
     for (const p of productos) addProductCard(p, fragmento);
     if (!productos.length) fragmento.append(tarjetaVacia(`Sin productos en ${familia.nombre}.`));
     $('product-form').replaceChildren(fragmento);
-    // The local catalog grows after the cards are on screen.
-    setTimeout(() => guardarCatalogoLocalNorvek(productos), 0);
+    // The local catalog (tens of thousands of entries) grows once the cards are on screen.
+    despuesDePintar(() => guardarCatalogoLocalNorvek(productos));
     return true;
   } catch (error) {
     if (numero === contadorFamilia) {
