@@ -7,7 +7,7 @@ const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
 
-const { iniciarEntorno, RAIZ } = require('./harness');
+const { iniciarEntorno, leerAlmacen, RAIZ } = require('./harness');
 
 let entorno;
 
@@ -124,24 +124,33 @@ test('stock check required and the stock service failing: the stock alert shows 
 });
 
 test('DNI lookup fills the name; an 11-digit RUC switches ticket to factura', async () => {
-  const { contexto, pagina } = await abrirPuntoVenta();
+  const { contexto, pagina, errores } = await abrirPuntoVenta();
   try {
     await pagina.click('#btncomprobante');
     await pagina.waitForSelector('#offcanvasWithBackdrop.show');
     await pagina.fill('#txtNumeroDni', '');
-    await pagina.type('#txtNumeroDni', '45678901');
-    await pagina.waitForFunction(() => document.getElementById('txtrazonsocial').value.trim() !== '');
+    // A DNI the sandbox's identity registry knows: registered on first use, with a code.
+    await pagina.type('#txtNumeroDni', '40123456');
+    await pagina.waitForFunction(() => document.getElementById('txtrazonsocial').value === 'QUISPE RODRÍGUEZ ROSA');
     assert.strictEqual(await pagina.inputValue('#cbodoccliente'), '01');
     await pagina.waitForFunction(() => Number(document.getElementById('txtNumeroDni').getAttribute('data-codcliente')) > 0);
+    assert.strictEqual(await pagina.getAttribute('#txtNumeroDni', 'data-documento-cliente'), '40123456');
 
     assert.strictEqual(await pagina.inputValue('#cbodocventa'), '12');
-    await pagina.fill('#txtNumeroDni', '20.123.456-786');
-    assert.strictEqual(await pagina.inputValue('#txtNumeroDni'), '20123456786');
+    await pagina.fill('#txtNumeroDni', '20.102.345-674 ');
+    assert.strictEqual(await pagina.inputValue('#txtNumeroDni'), '20102345674');
     assert.strictEqual(await pagina.inputValue('#cbodocventa'), '01');
     assert.strictEqual(await pagina.inputValue('#cbodoccliente'), '06');
     assert.strictEqual(await pagina.locator('#avisoRuc').count(), 0);
-    await pagina.fill('#txtNumeroDni', '20123456789');
+    await pagina.waitForFunction(() => document.getElementById('txtrazonsocial').value === 'DISTRIBUIDORA EL AÑIL S.A.C.');
+
+    // A wrong check digit only warns; the switch to factura stands.
+    await pagina.fill('#txtNumeroDni', '20102345679');
     assert.strictEqual(await pagina.textContent('#avisoRuc'), 'RUC inválido: verifique el número.');
+    await pagina.click('#btncomprobanteaceptar');
+    await pagina.waitForSelector('#offcanvasWithBackdrop', { state: 'hidden' });
+    assert.match(await pagina.textContent('#txtdocumentoventa'), /^FACTURA ELECTRONICA-/);
+    assert.deepStrictEqual(errores, []);
   } finally {
     await contexto.close();
   }
@@ -168,7 +177,46 @@ test('mixed payment YAPE 20 + EFECTIVO 15.50 for 35.50 leaves change 0.00', asyn
     const descripcion = await pagina.evaluate(() =>
       window.NorvekPayment.describirPago(window.appOstravin.dynamicInputs, window.appOstravin.tipoPagoVenta(), '35.50')
     );
-    assert.strictEqual(descripcion, 'YAPE:20.00|EFECTIVO:15.50');
+    // Parts follow the order of the company's payment types (EFECTIVO comes first in the sandbox).
+    assert.strictEqual(descripcion, 'EFECTIVO:15.50|YAPE:20.00');
+  } finally {
+    await contexto.close();
+  }
+});
+
+test('backend names with markup render as text; damaged local copies start empty without errors', async () => {
+  const nombreHostil = '<img src=x onerror="window.__norvekInyectado=1">Pan <b>francés</b>';
+  const { contexto, pagina, errores } = await abrirPuntoVenta({
+    sesion: { productos: '{"roto', ListaFamilias: '[{"NCODFAMILIA":', gslistapreciodet: 'no es json', norvekLogsServicio: '{{' },
+    rutas: [
+      [
+        '**/Norvek/ListasDePrecionew',
+        async (route) => {
+          const cuerpo = JSON.parse(route.request().postData() || '{}');
+          if (cuerpo.NCODFAMILIA === 0) return route.fallback();
+          const producto = { NCODPRODUCTO: 101, CPRODUCTODESC: nombreHostil, CPRODUCTODESCLARGA: nombreHostil, NPRECIO: 2.5, NCODLISTAPRECIO: 1, COBSERVACIONES: '' };
+          return route.fulfill({
+            status: 200,
+            contentType: 'application/json',
+            headers: { 'access-control-allow-origin': '*' },
+            body: JSON.stringify({ Exito: true, MensajeError: '', Rpta: JSON.stringify([producto]) }),
+          });
+        },
+      ],
+    ],
+  });
+  try {
+    const tarjeta = await primeraTarjeta(pagina);
+    assert.strictEqual(await tarjeta.textContent(), `${nombreHostil}- S/ 2.50`);
+    assert.strictEqual(await pagina.locator('#product-form img[src="x"]').count(), 0);
+    await agregarDesdeTarjeta(pagina, { cantidad: '2' });
+    await pagina.waitForSelector('#tbodyproductos tr');
+    assert.strictEqual(await pagina.textContent('#tbodyproductos strong'), nombreHostil);
+    assert.strictEqual(await pagina.locator('#tbodyproductos b').count(), 0);
+    assert.strictEqual(await pagina.evaluate(() => window.__norvekInyectado), undefined);
+    const almacen = await leerAlmacen(pagina);
+    assert.ok(Array.isArray(JSON.parse(almacen.productos)), 'the catalog was rebuilt as an array');
+    assert.deepStrictEqual(errores, []);
   } finally {
     await contexto.close();
   }
