@@ -125,6 +125,11 @@ WebKitSettings* make_settings(const Shell& shell) {
   webkit_settings_set_enable_media_stream(settings, TRUE);
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
+  // Pages of forms and lists gain nothing from GPU compositing, while shop computers' graphics
+  // drivers are its usual source of blank windows; drawing on the CPU also keeps the process
+  // tree about 80 MB smaller.
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, !shell.test_script.empty());
   return settings;
 }

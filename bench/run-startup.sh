@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Start-up, memory and size of the desktop shell, on a private Xvfb display.
+#  - start-up: process start to the start page's load event, median of N runs, against a bare
+#    WebKitGTK window loading an empty page from a custom scheme, measured in the same run
+#    (runs alternate, so machine load touches both alike);
+#  - memory: proportional set size of the shell's whole process tree once the page loaded;
+#  - size: the executable with every page library, as built and stripped.
+# Usage: bench/run-startup.sh <build-dir> [runs]   (build with NORVEK_TEST_HOOKS=ON)
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(realpath "${1:-build}")
+runs=${2:-7}
+shell_exe="$build/norvek-desktop"
+bare_exe="$build/bench/startup/bare-webkit-window"
+for f in "$shell_exe" "$bare_exe"; do
+  [ -x "$f" ] || { echo "missing $f (build norvek-desktop and bare-webkit-window)" >&2; exit 2; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+pids+=($!)
+timeout 20 bash -c "until [ -s '$work/display' ]; do sleep 0.05; done"
+export DISPLAY=":$(head -n1 "$work/display")"
+dbus-daemon --config-file="$here/../tests/desktop/session-bus.conf" --nofork --print-address=3 \
+  3>"$work/bus" >/dev/null 2>&1 &
+pids+=($!)
+timeout 10 bash -c "until [ -s '$work/bus' ]; do sleep 0.05; done"
+export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" NO_AT_BRIDGE=1 GTK_A11Y=none
+unset XDG_DATA_HOME XDG_CACHE_HOME XDG_CONFIG_HOME NORVEK_TEST_START_URL NORVEK_TEST_SCRIPT \
+  NORVEK_TEST_STALL_ASSETS NORVEK_TEST_SERIAL_CHOICE
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+descendants() { # pid: the pid and every process below it
+  local pid=$1 child
+  echo "$pid"
+  for child in $(ps -o pid= --ppid "$pid" 2>/dev/null); do descendants "$child"; done
+}
+pss_mb() { # pid: PSS of the process tree in MB
+  local total=0 p kb
+  for p in $(descendants "$1"); do
+    kb=$(awk '/^Pss:/ {print $2}' "/proc/$p/smaps_rollup" 2>/dev/null || true)
+    total=$((total + ${kb:-0}))
+  done
+  awk -v kb="$total" 'BEGIN {printf "%.1f", kb / 1024}'
+}
+
+last_pss=
+# Runs one program until its page loaded; prints the milliseconds from start to load.
+measure() { # name program
+  local out="$work/$1.out" start pid loaded
+  : >"$out"
+  start=$(date +%s%N)
+  NORVEK_TEST_REPORT_LOAD=1 "$2" >"$out" 2>/dev/null &
+  pid=$!
+  local deadline=$((SECONDS + 60))
+  until grep -q -E '^norvek-test: load [0-9]{16} ' "$out"; do
+    if [ $SECONDS -ge $deadline ]; then
+      echo "no load report from $2" >&2
+      kill "$pid"
+      return 1
+    fi
+    sleep 0.02
+  done
+  loaded=$(awk '/^norvek-test: load / {print $3; exit}' "$out")
+  last_pss=$(pss_mb "$pid")
+  local tree
+  tree=$(descendants "$pid" | tr '\n' ' ')
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  # Let the web processes of this run go before the next one starts.
+  timeout 10 bash -c "while kill -0 $tree 2>/dev/null; do sleep 0.05; done" || true
+  echo $(((loaded - start / 1000) / 1000))
+}
+
+median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+
+# One warm-up each: font and shader caches, the data directory.
+measure bare "$bare_exe" >/dev/null
+measure shell "$shell_exe" >/dev/null
+bare_times=()
+shell_times=()
+shell_pss=()
+for i in $(seq 1 "$runs"); do
+  bare_times+=("$(measure bare "$bare_exe")")
+  shell_times+=("$(measure shell "$shell_exe")")
+  shell_pss+=("$last_pss")
+done
+bare_median=$(printf '%s\n' "${bare_times[@]}" | median)
+shell_median=$(printf '%s\n' "${shell_times[@]}" | median)
+pss_median=$(printf '%s\n' "${shell_pss[@]}" | median)
+ratio=$(awk -v a="$shell_median" -v b="$bare_median" 'BEGIN {printf "%.3f", a / b}')
+
+strip -o "$work/norvek-desktop.stripped" "$shell_exe"
+size_built=$(stat -c %s "$shell_exe")
+size_stripped=$(stat -c %s "$work/norvek-desktop.stripped")
+mb() { awk -v n="$1" 'BEGIN {printf "%.2f", n / 1048576}'; }
+verdict() { # value limit
+  awk -v v="$1" -v l="$2" 'BEGIN {print (v <= l) ? "within limit" : "OVER LIMIT"}'
+}
+echo "start-up, process start to load event ($runs runs each, median):"
+echo "  bare WebKitGTK window: ${bare_median} ms  (runs: ${bare_times[*]})"
+echo "  norvek-desktop:        ${shell_median} ms  (runs: ${shell_times[*]})"
+echo "  ratio:                 ${ratio}  (limit 1.15: $(verdict "$ratio" 1.15))"
+echo "memory, PSS of the shell's process tree after load (median): ${pss_median} MB  (limit 250: $(verdict "$pss_median" 250))"
+echo "executable: $(mb "$size_built") MB as built, $(mb "$size_stripped") MB stripped  (limit 6: $(verdict "$size_stripped" 6291456))"
