@@ -1,0 +1,204 @@
+#include "app.hpp"
+
+#include <cmath>
+
+#include "handlers/handlers.hpp"
+#include "text.hpp"
+
+namespace norvek::sandbox {
+
+Response envelope(bool exito, const std::string& rpta, const std::string& mensaje,
+                  const std::string& pila) {
+  Response r;
+  r.body = json{{"Exito", exito}, {"MensajeError", mensaje}, {"Pila", pila}, {"Rpta", rpta}}.dump(
+      -1, ' ', false, json::error_handler_t::replace);
+  return r;
+}
+
+Response jsonResponse(const json& body, int status) {
+  Response r;
+  r.status = status;
+  r.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
+  return r;
+}
+
+json parseBody(const Request& req) {
+  json j = json::parse(req.body, nullptr, false);
+  if (j.is_discarded()) throw CuerpoNoJson("El cuerpo de la petición no es JSON válido.");
+  if (!j.is_object()) throw Rechazo("El cuerpo de la petición debe ser un objeto JSON.");
+  return j;
+}
+
+std::string textField(const json& obj, const std::string& key, bool allowEmpty) {
+  auto it = obj.find(key);
+  if (it == obj.end() || it->is_null()) throw Rechazo("Falta el campo " + key + ".");
+  if (!it->is_string()) throw Rechazo("El campo " + key + " debe ser texto.");
+  std::string v = it->get<std::string>();
+  if (!allowEmpty && trim(v).empty()) throw Rechazo("El campo " + key + " está vacío.");
+  return v;
+}
+
+std::optional<std::string> optionalText(const json& obj, const std::string& key) {
+  auto it = obj.find(key);
+  if (it == obj.end() || it->is_null()) return std::nullopt;
+  if (it->is_string()) return it->get<std::string>();
+  if (it->is_number_integer()) return std::to_string(it->get<std::int64_t>());
+  if (it->is_number()) return decimal(it->get<double>(), 2);
+  throw Rechazo("El campo " + key + " debe ser texto.");
+}
+
+std::string textOrNumberField(const json& obj, const std::string& key) {
+  auto it = obj.find(key);
+  if (it == obj.end() || it->is_null()) throw Rechazo("Falta el campo " + key + ".");
+  if (it->is_string()) return trim(it->get<std::string>());
+  if (it->is_number_integer()) return std::to_string(it->get<std::int64_t>());
+  if (it->is_number()) {
+    double v = it->get<double>();
+    if (std::floor(v) == v && std::fabs(v) < 1e15)
+      return std::to_string(static_cast<std::int64_t>(v));
+    return decimal(v, 6);
+  }
+  throw Rechazo("El campo " + key + " debe ser texto o número.");
+}
+
+double numberField(const json& obj, const std::string& key) {
+  auto it = obj.find(key);
+  if (it == obj.end() || it->is_null()) throw Rechazo("Falta el campo " + key + ".");
+  if (!it->is_number()) throw Rechazo("El campo " + key + " debe ser numérico.");
+  double v = it->get<double>();
+  if (!std::isfinite(v)) throw Rechazo("El campo " + key + " debe ser numérico.");
+  return v;
+}
+
+double numericField(const json& obj, const std::string& key) {
+  auto it = obj.find(key);
+  if (it == obj.end() || it->is_null()) throw Rechazo("Falta el campo " + key + ".");
+  if (it->is_number()) return numberField(obj, key);
+  if (it->is_string()) {
+    if (auto v = parseDecimal(it->get<std::string>())) return *v;
+  }
+  throw Rechazo("El campo " + key + " debe ser numérico.");
+}
+
+std::string normalisePath(const std::string& path) {
+  std::string p = path;
+  // The backup hosts are served by the same process under this prefix.
+  const std::string backup = "/respaldo";
+  if (p.size() > backup.size() && p.compare(0, backup.size(), backup) == 0 &&
+      p[backup.size()] == '/') {
+    p = p.substr(backup.size());
+  }
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return p;
+}
+
+App::App(Database& db, bool testControl) : db_(db), testControl_(testControl) {
+  using namespace handlers;
+  auto add = [this](const std::string& path, Handler h) { routes_[upper(path)] = std::move(h); };
+  add("/Norvek/Login", login);
+  add("/Norvek/EjecutarNorvek", ejecutarNorvek);
+  add("/Norvek/ConsultaRucDniV2", consultaRucDni);
+  add("/Norvek/ListarFamiliasnew", listarFamilias);
+  add("/Norvek/ListasDePrecionew", listasDePrecio);
+  add("/Norvek/BuscarCodBar", buscarCodBar);
+  add("/Norvek/Emitir", emitirPreventa);
+  add("/Norvek/EmitirV3", emitirV3);
+  add("/chatrelay/Ejecutarv2", ejecutarV2);
+  add("/ValidarStock", validarStock);
+  add("/api/eventos/login", eventoLogin);
+  add("/api/eventos/venta", [](App& a, const Request& r) { return eventoGenerico(a, r, "venta"); });
+  add("/api/eventos/stock", [](App& a, const Request& r) { return eventoGenerico(a, r, "stock"); });
+  add("/api/eventos/ajuste-stock", eventoAjusteStock);
+  add("/notificarmsg", notificarMsg);
+  add("/imprimir-ticket", imprimirTicket);
+  add("/recibos/enviar-comprobante-dinamico", enviarComprobante);
+}
+
+std::shared_ptr<void> App::acquireEmissionSlot(std::int64_t companyId, int limit) {
+  std::lock_guard<std::mutex> lock(slotsMutex_);
+  int& used = slotsInUse_[companyId];
+  if (used >= std::max(1, limit)) return nullptr;
+  ++used;
+  // The slot is given back when the last holder (the answer in flight) lets go of it.
+  return std::shared_ptr<void>(nullptr, [this, companyId](void*) {
+    std::lock_guard<std::mutex> l(slotsMutex_);
+    --slotsInUse_[companyId];
+  });
+}
+
+namespace {
+// The executor's procedure name, for faults aimed at one procedure.
+std::string procedureOf(const Request& req) {
+  json j = json::parse(req.body, nullptr, false);
+  if (!j.is_object()) return "";
+  for (const char* key : {"procedure", "CPROCEDURE"}) {
+    auto it = j.find(key);
+    if (it != j.end() && it->is_string()) return it->get<std::string>();
+  }
+  return "";
+}
+}  // namespace
+
+Response App::handle(const Request& req) {
+  if (testControl_ && req.path.rfind("/__test/", 0) == 0) {
+    try {
+      return handlers::testControl(*this, req);
+    } catch (const CuerpoNoJson& e) {
+      return jsonResponse({{"ok", false}, {"error", e.what()}}, 400);
+    } catch (const std::exception& e) {
+      return jsonResponse({{"ok", false}, {"error", e.what()}}, 400);
+    }
+  }
+  std::string procedure = procedureOf(req);
+  std::optional<Fault> spoil;
+  for (auto kind : {FaultKind::Status, FaultKind::Malformed}) {
+    if (!spoil) spoil = faults_.take(req.path, procedure, kind);
+  }
+  Response res;
+  if (!spoil || spoil->afterCommit) res = route(req, procedure);
+  if (spoil) {
+    if (spoil->kind == FaultKind::Status) {
+      res.status = spoil->status;
+      res.body = json{
+          {"Exito", false},
+          {"MensajeError", "Error simulado HTTP " + std::to_string(spoil->status)},
+          {"Pila", ""},
+          {"Rpta",
+           ""}}.dump();
+    } else {
+      res.status = 200;
+      res.contentType = "text/html; charset=utf-8";
+      res.body = "<html><body>Runtime Error</body></html>{\"Exito\":tr";
+    }
+  }
+  if (auto delay = faults_.take(req.path, procedure, FaultKind::Delay)) {
+    res.delayMs = delay->delayMs;
+  }
+  return res;
+}
+
+Response App::route(const Request& req, const std::string& procedure) {
+  (void)procedure;
+  auto it = routes_.find(upper(req.path));
+  if (it == routes_.end()) {
+    return jsonResponse({{"Exito", false}, {"MensajeError", "Ruta no encontrada."}}, 404);
+  }
+  if (req.method != "POST") {
+    return jsonResponse({{"Exito", false}, {"MensajeError", "Método no permitido."}}, 405);
+  }
+  try {
+    return it->second(*this, req);
+  } catch (const CuerpoNoJson& e) {
+    Response r = envelope(false, "", e.what());
+    r.status = 400;
+    return r;
+  } catch (const Rechazo& e) {
+    return envelope(false, "", e.what());
+  } catch (const std::exception& e) {
+    Response r = envelope(false, "", std::string("Error interno del servicio: ") + e.what());
+    r.status = 500;
+    return r;
+  }
+}
+
+}  // namespace norvek::sandbox

@@ -1,0 +1,65 @@
+#include "options.hpp"
+
+#include <boost/asio/ip/address.hpp>
+
+#include "text.hpp"
+
+namespace norvek::sandbox {
+
+std::string usage() {
+  return "uso: norvek-sandbox [--port N] [--db ARCHIVO] [--seed demo|large] [--bind 127.0.0.1]"
+         " [--test-control] [--threads N]\n";
+}
+
+ParsedOptions parseOptions(const std::vector<std::string>& args) {
+  ParsedOptions out;
+  Options o;
+  auto fail = [&](const std::string& message) {
+    out.error = message;
+    return out;
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> std::optional<std::string> {
+      if (i + 1 >= args.size()) return std::nullopt;
+      return args[++i];
+    };
+    if (a == "--help" || a == "-h") {
+      out.help = true;
+      return out;
+    } else if (a == "--test-control") {
+      o.testControl = true;
+    } else if (a == "--port" || a == "--db" || a == "--seed" || a == "--bind" || a == "--threads") {
+      auto v = value();
+      if (!v) return fail("falta el valor de " + a);
+      if (a == "--port") {
+        auto n = parseInteger(*v);
+        if (!n || *n < 0 || *n > 65535) return fail("puerto no válido: " + *v);
+        o.port = static_cast<unsigned short>(*n);
+      } else if (a == "--threads") {
+        auto n = parseInteger(*v);
+        if (!n || *n < 1 || *n > 64) return fail("número de hilos no válido: " + *v);
+        o.threads = static_cast<int>(*n);
+      } else if (a == "--db") {
+        if (v->empty()) return fail("--db necesita un archivo");
+        o.db = *v;
+      } else if (a == "--seed") {
+        if (*v != "demo" && *v != "large") return fail("--seed acepta demo o large");
+        o.seed = *v;
+      } else {
+        boost::system::error_code ec;
+        auto addr = boost::asio::ip::make_address(*v, ec);
+        if (ec || !addr.is_loopback()) {
+          return fail("--bind solo acepta una dirección de loopback (127.0.0.1): " + *v);
+        }
+        o.bind = *v;
+      }
+    } else {
+      return fail("opción desconocida: " + a);
+    }
+  }
+  out.options = o;
+  return out;
+}
+
+}  // namespace norvek::sandbox

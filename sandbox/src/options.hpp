@@ -1,0 +1,28 @@
+// Command line of norvek-sandbox.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace norvek::sandbox {
+
+struct Options {
+  unsigned short port = 61869;
+  std::string db = "norvek-sandbox.db";
+  std::string seed = "demo";  // demo | large
+  std::string bind = "127.0.0.1";
+  bool testControl = false;
+  int threads = 4;
+};
+
+struct ParsedOptions {
+  std::optional<Options> options;
+  std::string error;  // set when options is empty
+  bool help = false;
+};
+
+ParsedOptions parseOptions(const std::vector<std::string>& args);
+std::string usage();
+
+}  // namespace norvek::sandbox

@@ -1,0 +1,160 @@
+#include "store/catalog_store.hpp"
+
+namespace norvek::sandbox::catalog_store {
+namespace {
+const char* const kProductColumns =
+    "p.id, p.company_id, p.family_id, p.descripcion, p.descripcion_larga, "
+    "COALESCE(p.barcode, ''), p.imagen, p.valida_stock, p.is_room, p.room_occupied";
+
+Product readProduct(SQLite::Statement& q, int first) {
+  Product p;
+  p.id = q.getColumn(first).getInt64();
+  p.companyId = q.getColumn(first + 1).getInt64();
+  p.familyId = q.getColumn(first + 2).getInt64();
+  p.descripcion = q.getColumn(first + 3).getString();
+  p.descripcionLarga = q.getColumn(first + 4).getString();
+  p.barcode = q.getColumn(first + 5).getString();
+  p.imagen = q.getColumn(first + 6).getString();
+  p.validaStock = q.getColumn(first + 7).getInt() != 0;
+  p.isRoom = q.getColumn(first + 8).getInt() != 0;
+  p.roomOccupied = q.getColumn(first + 9).getInt() != 0;
+  return p;
+}
+}  // namespace
+
+std::vector<CodeName> families(SQLite::Database& db, std::int64_t companyId) {
+  SQLite::Statement q(db, "SELECT id, descripcion FROM family WHERE company_id = ? ORDER BY id");
+  q.bind(1, companyId);
+  std::vector<CodeName> out;
+  while (q.executeStep()) out.push_back({q.getColumn(0).getInt64(), q.getColumn(1).getString()});
+  return out;
+}
+
+std::vector<PriceList> priceLists(SQLite::Database& db, std::int64_t companyId) {
+  SQLite::Statement q(db,
+                      "SELECT id, nombre FROM price_list WHERE company_id = ? ORDER BY sort, id");
+  q.bind(1, companyId);
+  std::vector<PriceList> out;
+  while (q.executeStep()) out.push_back({q.getColumn(0).getInt64(), q.getColumn(1).getString()});
+  return out;
+}
+
+std::optional<PriceList> retailList(SQLite::Database& db, std::int64_t companyId) {
+  auto lists = priceLists(db, companyId);
+  for (auto& l : lists) {
+    if (l.nombre == "POR MENOR") return l;
+  }
+  if (lists.empty()) return std::nullopt;
+  return lists.front();
+}
+
+std::vector<CatalogEntry> entries(SQLite::Database& db, std::int64_t companyId, std::int64_t listId,
+                                  std::int64_t familyId) {
+  SQLite::Statement q(db, std::string("SELECT pr.price_list_id, pr.precio, ") + kProductColumns +
+                              " FROM price pr JOIN product p ON p.id = pr.product_id "
+                              "WHERE p.company_id = ? AND pr.price_list_id = ? "
+                              "AND (? = 0 OR p.family_id = ?) ORDER BY p.id");
+  q.bind(1, companyId);
+  q.bind(2, listId);
+  q.bind(3, familyId);
+  q.bind(4, familyId);
+  std::vector<CatalogEntry> out;
+  while (q.executeStep()) {
+    out.push_back({q.getColumn(0).getInt64(), readProduct(q, 2), q.getColumn(1).getDouble()});
+  }
+  return out;
+}
+
+std::vector<CatalogEntry> allEntries(SQLite::Database& db, std::int64_t companyId) {
+  SQLite::Statement q(db, std::string("SELECT pr.price_list_id, pr.precio, ") + kProductColumns +
+                              " FROM price pr JOIN product p ON p.id = pr.product_id "
+                              "JOIN price_list l ON l.id = pr.price_list_id "
+                              "WHERE p.company_id = ? ORDER BY l.sort, l.id, p.id");
+  q.bind(1, companyId);
+  std::vector<CatalogEntry> out;
+  while (q.executeStep()) {
+    out.push_back({q.getColumn(0).getInt64(), readProduct(q, 2), q.getColumn(1).getDouble()});
+  }
+  return out;
+}
+
+std::optional<CatalogEntry> byBarcode(SQLite::Database& db, std::int64_t companyId,
+                                      const std::string& barcode) {
+  auto list = retailList(db, companyId);
+  if (!list) return std::nullopt;
+  SQLite::Statement q(db, std::string("SELECT COALESCE(pr.precio, 0), ") + kProductColumns +
+                              " FROM product p LEFT JOIN price pr ON pr.product_id = p.id "
+                              "AND pr.price_list_id = ? WHERE p.company_id = ? AND p.barcode = ?");
+  q.bind(1, list->id);
+  q.bind(2, companyId);
+  q.bind(3, barcode);
+  if (!q.executeStep()) return std::nullopt;
+  return CatalogEntry{list->id, readProduct(q, 1), q.getColumn(0).getDouble()};
+}
+
+std::optional<Product> product(SQLite::Database& db, std::int64_t productId) {
+  SQLite::Statement q(db,
+                      std::string("SELECT ") + kProductColumns + " FROM product p WHERE p.id = ?");
+  q.bind(1, productId);
+  if (!q.executeStep()) return std::nullopt;
+  return readProduct(q, 0);
+}
+
+std::optional<double> price(SQLite::Database& db, std::int64_t listId, std::int64_t productId) {
+  SQLite::Statement q(db, "SELECT precio FROM price WHERE price_list_id = ? AND product_id = ?");
+  q.bind(1, listId);
+  q.bind(2, productId);
+  if (!q.executeStep()) return std::nullopt;
+  return q.getColumn(0).getDouble();
+}
+
+std::optional<Equivalence> equivalence(SQLite::Database& db, std::int64_t relatedProductId) {
+  SQLite::Statement q(db,
+                      "SELECT base_product_id, cantidad FROM equivalence "
+                      "WHERE related_product_id = ?");
+  q.bind(1, relatedProductId);
+  if (!q.executeStep()) return std::nullopt;
+  return Equivalence{q.getColumn(0).getInt64(), q.getColumn(1).getDouble()};
+}
+
+double stock(SQLite::Database& db, std::int64_t productId, std::int64_t warehouseId) {
+  SQLite::Statement q(db, "SELECT stock_kg FROM stock WHERE product_id = ? AND warehouse_id = ?");
+  q.bind(1, productId);
+  q.bind(2, warehouseId);
+  return q.executeStep() ? q.getColumn(0).getDouble() : 0.0;
+}
+
+StockChange addStock(SQLite::Database& db, std::int64_t productId, std::int64_t warehouseId,
+                     double delta) {
+  double before = stock(db, productId, warehouseId);
+  SQLite::Statement q(db,
+                      "INSERT INTO stock (product_id, warehouse_id, stock_kg) VALUES (?, ?, ?) "
+                      "ON CONFLICT (product_id, warehouse_id) DO UPDATE SET "
+                      "stock_kg = round(stock_kg + excluded.stock_kg, 3)");
+  q.bind(1, productId);
+  q.bind(2, warehouseId);
+  q.bind(3, delta);
+  q.exec();
+  return {before, stock(db, productId, warehouseId)};
+}
+
+void setRoomOccupied(SQLite::Database& db, std::int64_t productId, bool occupied) {
+  SQLite::Statement q(db, "UPDATE product SET room_occupied = ? WHERE id = ?");
+  q.bind(1, occupied ? 1 : 0);
+  q.bind(2, productId);
+  q.exec();
+}
+
+void setImage(SQLite::Database& db, std::int64_t productId, const std::string& url) {
+  SQLite::Statement q(db, "UPDATE product SET imagen = ? WHERE id = ?");
+  q.bind(1, url);
+  q.bind(2, productId);
+  q.exec();
+}
+
+std::string observaciones(const Product& p) {
+  if (p.isRoom) return p.roomOccupied ? "ocupado" : "libre";
+  return p.imagen;
+}
+
+}  // namespace norvek::sandbox::catalog_store

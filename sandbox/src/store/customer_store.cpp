@@ -1,0 +1,73 @@
+#include "store/customer_store.hpp"
+
+namespace norvek::sandbox::customer_store {
+namespace {
+Customer read(SQLite::Statement& q) {
+  return Customer{q.getColumn(0).getInt64(),  q.getColumn(1).getString(),
+                  q.getColumn(2).getString(), q.getColumn(3).getString(),
+                  q.getColumn(4).getString(), q.getColumn(5).getString(),
+                  q.getColumn(6).getString()};
+}
+const char* const kColumns =
+    "SELECT id, tipo_doc, numero, razon_social, domicilio_fiscal, direccion, telefono "
+    "FROM customer WHERE company_id = ? AND ";
+}  // namespace
+
+std::optional<Customer> byNumber(SQLite::Database& db, std::int64_t companyId,
+                                 const std::string& numero) {
+  SQLite::Statement q(db, std::string(kColumns) + "numero = ?");
+  q.bind(1, companyId);
+  q.bind(2, numero);
+  if (!q.executeStep()) return std::nullopt;
+  return read(q);
+}
+
+std::optional<Customer> byId(SQLite::Database& db, std::int64_t companyId, std::int64_t id) {
+  SQLite::Statement q(db, std::string(kColumns) + "id = ?");
+  q.bind(1, companyId);
+  q.bind(2, id);
+  if (!q.executeStep()) return std::nullopt;
+  return read(q);
+}
+
+std::int64_t insert(SQLite::Database& db, std::int64_t companyId, const Customer& c) {
+  SQLite::Statement q(db,
+                      "INSERT INTO customer (company_id, tipo_doc, numero, razon_social, "
+                      "domicilio_fiscal, direccion, telefono) VALUES (?, ?, ?, ?, ?, ?, ?)");
+  q.bind(1, companyId);
+  q.bind(2, c.tipoDoc);
+  q.bind(3, c.numero);
+  q.bind(4, c.razonSocial);
+  q.bind(5, c.domicilioFiscal);
+  q.bind(6, c.direccion);
+  q.bind(7, c.telefono);
+  q.exec();
+  return db.getLastInsertRowid();
+}
+
+void updateContact(SQLite::Database& db, std::int64_t companyId, const std::string& numero,
+                   const std::string& telefono, const std::string& direccion) {
+  SQLite::Statement q(db,
+                      "UPDATE customer SET telefono = CASE WHEN ? <> '' THEN ? ELSE telefono END, "
+                      "direccion = CASE WHEN ? <> '' THEN ? ELSE direccion END "
+                      "WHERE company_id = ? AND numero = ?");
+  q.bind(1, telefono);
+  q.bind(2, telefono);
+  q.bind(3, direccion);
+  q.bind(4, direccion);
+  q.bind(5, companyId);
+  q.bind(6, numero);
+  q.exec();
+}
+
+std::optional<Identity> registryLookup(SQLite::Database& db, const std::string& numero) {
+  SQLite::Statement q(db,
+                      "SELECT numero, tipo, razon_social, domicilio FROM identity_registry "
+                      "WHERE numero = ?");
+  q.bind(1, numero);
+  if (!q.executeStep()) return std::nullopt;
+  return Identity{q.getColumn(0).getString(), q.getColumn(1).getString(),
+                  q.getColumn(2).getString(), q.getColumn(3).getString()};
+}
+
+}  // namespace norvek::sandbox::customer_store
