@@ -120,10 +120,18 @@ std::shared_ptr<void> App::acquireEmissionSlot(std::int64_t companyId, int limit
   if (used >= std::max(1, limit)) return nullptr;
   ++used;
   // The slot is given back when the last holder (the answer in flight) lets go of it.
-  return std::shared_ptr<void>(nullptr, [this, companyId](void*) {
-    std::lock_guard<std::mutex> l(slotsMutex_);
-    --slotsInUse_[companyId];
-  });
+  struct Slot {
+    Slot(App* a, std::int64_t c) : app(a), company(c) {}
+    Slot(const Slot&) = delete;
+    Slot& operator=(const Slot&) = delete;
+    App* app;
+    std::int64_t company;
+    ~Slot() {
+      std::lock_guard<std::mutex> l(app->slotsMutex_);
+      --app->slotsInUse_[company];
+    }
+  };
+  return std::make_shared<Slot>(this, companyId);
 }
 
 namespace {
