@@ -172,25 +172,33 @@ test('backend down: a cache younger than 7 days fills the lists, an older one do
 });
 
 test('outside working hours: the cashier keys are rolled back, the attempt keeps token and connection', async () => {
-  const { pagina } = await abrir({ localStorage: { gsempresaglobal: TOKEN_DEMO } });
-  let evento = null;
-  await pagina.route('**/api/eventos/login', (r) => {
-    if (r.request().method() === 'POST') evento = JSON.parse(r.request().postData());
-    return responder(r, 200, { fueraDeHorario: true });
-  });
-  await pagina.waitForFunction(() => document.querySelectorAll('#cbocajalogin option').length > 0);
-  await pagina.selectOption('#cbousuariologin', { label: 'ADMIN' });
-  await pagina.fill('#txtcontrasenialogin', 'admin123');
-  await pagina.click('#btningresar');
-  await toast(pagina, 'No se puede iniciar sesión fuera del horario configurado para este negocio.').waitFor();
-  await pagina.locator('.iziToast-title', { hasText: 'Fuera de horario laboral' }).waitFor();
-  const almacen = await leerAlmacen(pagina);
-  for (const k of CLAVES_CAJERO) assert.equal(almacen[k], undefined, `${k} rolled back`);
-  assert.equal(almacen.gstoken, TOKEN_DEMO);
-  assert.ok(JSON.parse(almacen.datosPedido).CKEY);
-  assert.equal(evento.codigoEmpresa, TOKEN_DEMO);
-  assert.equal(evento.usuario, 'ADMIN');
-  assert.match(pagina.url(), /index\.html$/);
+  // A one-hour window two hours from now (Lima time), so the sandbox refuses this sign-in.
+  const horaLima = (new Date().getUTCHours() + 24 - 5) % 24;
+  const abre = (horaLima + 2) % 24;
+  const hh = (h) => String(h).padStart(2, '0');
+  await e.sandbox.control('/__test/company', { code: 'DEMO', hoursOpen: `${hh(abre)}:00`, hoursClose: `${hh(abre)}:59` });
+  try {
+    const { pagina } = await abrir({ localStorage: { gsempresaglobal: TOKEN_DEMO } });
+    let evento = null;
+    pagina.on('request', (r) => {
+      if (r.url().endsWith('/api/eventos/login') && r.method() === 'POST') evento = JSON.parse(r.postData());
+    });
+    await pagina.waitForFunction(() => document.querySelectorAll('#cbocajalogin option').length > 0);
+    await pagina.selectOption('#cbousuariologin', { label: 'ADMIN' });
+    await pagina.fill('#txtcontrasenialogin', 'admin123');
+    await pagina.click('#btningresar');
+    await toast(pagina, 'No se puede iniciar sesión fuera del horario configurado para este negocio.').waitFor();
+    await pagina.locator('.iziToast-title', { hasText: 'Fuera de horario laboral' }).waitFor();
+    const almacen = await leerAlmacen(pagina);
+    for (const k of CLAVES_CAJERO) assert.equal(almacen[k], undefined, `${k} rolled back`);
+    assert.equal(almacen.gstoken, TOKEN_DEMO);
+    assert.ok(JSON.parse(almacen.datosPedido).CKEY);
+    assert.equal(evento.codigoEmpresa, TOKEN_DEMO);
+    assert.equal(evento.usuario, 'ADMIN');
+    assert.match(pagina.url(), /index\.html$/);
+  } finally {
+    await e.sandbox.control('/__test/company', { code: 'DEMO', hoursOpen: '00:00', hoursClose: '23:59' });
+  }
 });
 
 test('three taps on the version label switch the API base; a fourth starts a new count', async () => {
