@@ -43,7 +43,7 @@ export function stockObligatorioActivo() {
 
 export function telefonoAdminPorDefecto() {
   const a = window.NorvekSettings || {};
-  return String(a.ADMIN_PHONE || a.SUPPORT_PHONE || '');
+  return String(a.ADMIN_PHONE || '');
 }
 
 function pintarBadge(badge, texto, clase) {

@@ -152,6 +152,36 @@ function tarjetaVacia(texto) {
   return d;
 }
 
+// One card is built once and cloned for every product: a family of hundreds of products is
+// drawn in one pass, and one click handler on the container serves all cards.
+let moldeTarjeta = null;
+const productoDeTarjeta = new WeakMap();
+
+function molde() {
+  if (moldeTarjeta) return moldeTarjeta;
+  const tarjeta = document.createElement('button');
+  tarjeta.type = 'button';
+  tarjeta.className = 'card norvek-tarjeta';
+  const img = document.createElement('img');
+  img.loading = 'lazy';
+  img.decoding = 'async';
+  img.alt = '';
+  const cuerpo = document.createElement('span');
+  cuerpo.className = 'norvek-tarjeta-texto';
+  const nombre = document.createElement('span');
+  nombre.className = 'norvek-tarjeta-nombre';
+  // The card reads "{name}- S/ {price}"; the dash is kept for readers but not drawn.
+  const guion = document.createElement('span');
+  guion.className = 'visually-hidden';
+  guion.textContent = '- ';
+  const precio = document.createElement('span');
+  precio.className = 'norvek-tarjeta-precio';
+  cuerpo.append(nombre, guion, precio);
+  tarjeta.append(img, cuerpo);
+  moldeTarjeta = tarjeta;
+  return tarjeta;
+}
+
 function addProductCard(entrada, fragmento) {
   const product = Product.desdeCatalogo(entrada);
   const A = window.NorvekAssets;
@@ -160,21 +190,23 @@ function addProductCard(entrada, fragmento) {
   let imagen = A.IMAGEN_PRODUCTO_DEFAULT;
   if (habitacion) imagen = 'img/llave.png';
   else if (String(product.CIMAGEN || '').trim()) imagen = A.resolverImagenProducto(product.CIMAGEN);
-  const tarjeta = document.createElement('button');
-  tarjeta.type = 'button';
-  tarjeta.className = 'card norvek-tarjeta';
-  const img = document.createElement('img');
-  img.loading = 'lazy';
-  img.decoding = 'async';
-  img.alt = '';
+  const tarjeta = molde().cloneNode(true);
+  const img = tarjeta.firstChild;
   img.src = imagen;
-  A.usarFallbackAlFallar(img);
-  const cuerpo = document.createElement('span');
-  cuerpo.className = 'norvek-tarjeta-texto';
-  cuerpo.textContent = `${nombre}- S/ ${product.Precio}`;
-  tarjeta.append(img, cuerpo);
-  tarjeta.addEventListener('click', () => abrirDesdeTarjeta(product, habitacion));
+  if (imagen !== A.IMAGEN_PRODUCTO_DEFAULT) A.usarFallbackAlFallar(img);
+  const texto = tarjeta.lastChild;
+  texto.firstChild.textContent = nombre;
+  texto.lastChild.textContent = `S/ ${product.Precio}`;
+  productoDeTarjeta.set(tarjeta, { product, habitacion });
   fragmento.append(tarjeta);
+}
+
+function enlazarTarjetas() {
+  $('product-form').addEventListener('click', (ev) => {
+    const tarjeta = ev.target.closest && ev.target.closest('.norvek-tarjeta');
+    const datos = tarjeta && productoDeTarjeta.get(tarjeta);
+    if (datos) abrirDesdeTarjeta(datos.product, datos.habitacion);
+  });
 }
 
 function abrirDesdeTarjeta(product, habitacion) {
@@ -782,6 +814,7 @@ function iniciar() {
 
   enlazarPestanas();
   enlazarBusquedaFamilias();
+  enlazarTarjetas();
   enlazarDialogo();
   enlazarCarrito();
   enlazarAlturaTabla();

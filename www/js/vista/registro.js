@@ -64,6 +64,29 @@
     Tipo.getOrCreateInstance(el)[accion]();
   }
 
+  // Libraries needed only at emission or print time (the PDF writer) load on first use, so the
+  // sale screen starts without them. One promise per address; a failed load may be retried.
+  const cargas = new Map();
+  function cargarScript(src) {
+    const doc = global.document;
+    if (!doc) return Promise.reject(new Error('Sin documento para cargar ' + src));
+    if (cargas.has(src)) return cargas.get(src);
+    const promesa = new Promise((resolve, reject) => {
+      const s = doc.createElement('script');
+      s.src = src;
+      s.async = true;
+      s.onload = () => resolve();
+      s.onerror = () => {
+        cargas.delete(src);
+        s.remove();
+        reject(new Error('No se pudo cargar ' + src));
+      };
+      (doc.head || doc.documentElement).appendChild(s);
+    });
+    cargas.set(src, promesa);
+    return promesa;
+  }
+
   function leer(clave, porDefecto = null) {
     const s = global.NorvekStorage;
     return s ? s.leerTexto(clave, porDefecto) : porDefecto;
@@ -81,5 +104,6 @@
     textoId,
     panel,
     leer,
+    cargarScript,
   });
 })(typeof window !== 'undefined' ? window : globalThis);
