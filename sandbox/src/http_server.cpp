@@ -81,7 +81,10 @@ class Session : public std::enable_shared_from_this<Session> {
           R"({"Exito":false,"MensajeError":"El cuerpo de la petición supera el límite permitido.","Pila":"","Rpta":""})";
       res_.keep_alive(false);
       res_.prepare_payload();
-      write(true);
+      stream_.expires_after(std::chrono::seconds(10));
+      http::async_write(stream_, res_, [self = shared_from_this()](beast::error_code, std::size_t) {
+        self->drainAndClose();
+      });
       return;
     }
     if (ec) return close();
@@ -167,6 +170,20 @@ class Session : public std::enable_shared_from_this<Session> {
                       });
   }
 
+  // After an early answer the client may still be sending: half-close and drain, so that the
+  // answer is not lost to a connection reset.
+  void drainAndClose() {
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+    stream_.expires_after(std::chrono::seconds(5));
+    drain_.resize(64 * 1024);
+    stream_.async_read_some(net::buffer(drain_),
+                            [self = shared_from_this()](beast::error_code e, std::size_t) {
+                              if (e) return self->close();
+                              self->drainAndClose();
+                            });
+  }
+
   void close() {
     beast::error_code ec;
     stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
@@ -181,6 +198,7 @@ class Session : public std::enable_shared_from_this<Session> {
   net::steady_timer timer_;
   std::shared_ptr<void> hold_;
   std::string origin_;
+  std::vector<char> drain_;
 };
 
 }  // namespace

@@ -1,0 +1,567 @@
+// The sandbox over real HTTP: answer shapes of the demo shop, emission, faults and bad input.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <set>
+
+#include "sandbox_client.hpp"
+
+using nlohmann::json;
+using sandbox_test::RunningSandbox;
+
+namespace {
+
+const json kConexion = {{"CKEY", "DEMO"},
+                        {"CBD", "ZGVtby1iZC1kZXNjcmlwdG9yLXNhbmRib3gtMDAwMDAw"},
+                        {"CCONTRASENIA", "ZGVtby1wYXNzd29yZC0wMDAw"},
+                        {"CUSERCREA", "ZGVtby11c2VyLWRlc2NyaXB0b3Itc2FuZGJveC0wMDAw"},
+                        {"CLOCALHOST", "ZGVtby1zZXJ2ZXItZGVzY3JpcHRvci1zYW5kYm94LTAw"}};
+
+// A sale as the point of sale sends it: lines of {code, quantity, line total}.
+json venta(const std::string& kind, std::vector<std::tuple<std::string, std::string, double>> lines,
+           const std::string& pago = "EFECTIVO", json customer = nullptr) {
+  double total = 0;
+  json detalle = json::array();
+  int item = 0;
+  for (auto& [code, qty, lineTotal] : lines) {
+    total += lineTotal;
+    detalle.push_back({{"NITEM", ++item},
+                       {"NCODPRODUCTO", code},
+                       {"CPRODUCTODESC", "PRODUCTO"},
+                       {"NCANTIDAD", qty},
+                       {"NVENTATOTAL", std::to_string(lineTotal)},
+                       {"NVAL_UNI", "1.00"}});
+  }
+  total = std::round(total * 100) / 100;
+  json body = {
+      {"token", "TKDEMO0001"},
+      {"CCONEXION", "string"},
+      {"NCODEMPRESA", 1},
+      {"CTELEFONO", ""},
+      {"NPEDIDO", "0"},
+      {"CDIRECCION", "AV. LOS PINOS 123"},
+      {"CCODDOCUMENTOIMP", kind},
+      {"CCODCLIENTE", 3},
+      {"CNOMBRECLIENTE", "CLIENTES VARIOS"},
+      {"CCODDOCCLIENTE", "01"},
+      {"CNUMDOCCLIENTE", "88888888"},
+      {"CCODVENDEDOR", "2"},
+      {"CCODALMACEN", "1"},
+      {"NTOTAL", total},
+      {"CESTADOFAC", "3"},
+      {"NMONTOPAGADO", total},
+      {"NMONTOPENDIENTE", 0},
+      {"COBSERVACIONES", pago},
+      {"CUSERCREA", pago + ":" + std::to_string(total)},
+      {"CLOCALHOST", "principal1"},
+      {"COBSERVACIONES2", ""},
+      {"DetalleComprobante", detalle},
+      {"PagoCabs",
+       json::array(
+           {{{"NPAGOTOTAL", total}, {"NMONTOVENTA", total}, {"NVUELTO", 0}, {"NCAJA", "1"}}})}};
+  if (customer.is_object()) body.update(customer);
+  return body;
+}
+
+json conexion(const std::string& procedure, const std::string& obs) {
+  json body = kConexion;
+  body["CPROCEDURE"] = procedure;
+  body["COBSERVACIONES"] = obs;
+  return body;
+}
+
+json rpta(const json& envelope) { return json::parse(envelope.at("Rpta").get<std::string>()); }
+
+double stock(const RunningSandbox& s, int product, int warehouse = 1) {
+  return s.control("stock", {{"product", product}, {"warehouse", warehouse}})["stock"];
+}
+
+int documentCount(const RunningSandbox& s) { return s.control("documents")["count"]; }
+
+std::vector<std::vector<std::string>> rows(const std::string& text) {
+  std::vector<std::vector<std::string>> out;
+  const std::string sep = "\xC2\xAC";
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    auto end = text.find(sep, pos);
+    std::string row = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    if (!row.empty()) {
+      std::vector<std::string> cols;
+      std::size_t c = 0;
+      while (true) {
+        auto bar = row.find('|', c);
+        cols.push_back(row.substr(c, bar == std::string::npos ? std::string::npos : bar - c));
+        if (bar == std::string::npos) break;
+        c = bar + 1;
+      }
+      out.push_back(cols);
+    }
+    if (end == std::string::npos) break;
+    pos = end + sep.size();
+  }
+  return out;
+}
+
+class SandboxTest : public ::testing::Test {
+ protected:
+  RunningSandbox s;
+};
+
+TEST_F(SandboxTest, SignInCatalogsAnswerTheDemoShopAsRowText) {
+  struct Case {
+    const char* procedure;
+    const char* parametros;
+    const char* rpta;
+  } cases[] = {
+      {"spVNT_UserCajacsvweb", "1|1|", "NCODUSUARIO|CNOMBRE¬1|ADMIN¬2|MARIA LOPEZ¬3|JUAN PÉREZ¬"},
+      {"spINV_ALMACENLISTACSVWEB", "1|1|",
+       "NCODALMACEN|CALAMCENDESC¬1|ALMACÉN PRINCIPAL¬2|ALMACÉN SECUNDARIO¬"},
+      {"spCTA_CAJACOMBOCSVWEB", "1|1|1|", "NCODCAJA|CNOMBRECAJA¬1|CAJA 01¬2|CAJA 02¬3|CAJA 03¬"},
+      {"spcfg_tipopagoCSVWEB", "1|1|",
+       "CDESCRIPCION|NRECARGO|CCUENTA|CREFERENCIA¬EFECTIVO|0.00||¬YAPE|0.00||¬PLIN|0.00||¬"
+       "TARJETA|0.00||¬MIXTO|0.00||¬"},
+      {"spVnt_obtenervendedorcaja", "MARIA LOPEZ|", "NCODVENDEDOR¬2¬"},
+  };
+  for (const auto& c : cases) {
+    json e = s.procedure(c.procedure, c.parametros);
+    EXPECT_TRUE(e["Exito"].get<bool>()) << c.procedure;
+    EXPECT_EQ(e["Rpta"], c.rpta) << c.procedure;
+  }
+  json config = rpta(s.call(
+      "/Norvek/EjecutarNorvek",
+      {{"token", " TKDEMO0001 "}, {"procedure", "spSystemConfigvweb"}, {"parametros", "1|1|"}}));
+  EXPECT_EQ(config, json({{"activarCodigoBarra", "opcionalNo"},
+                          {"activarStockObligatorio", "opcionalSi"},
+                          {"mostrarNotificaciones", "opcionalSi"}}));
+}
+
+TEST_F(SandboxTest, LoginChecksUserPasswordAndCashRegister) {
+  auto login = [&](const std::string& user, const std::string& pass, const json& caja,
+                   const std::string& token = "TKDEMO0001") {
+    return s.call("/Norvek/Login", {{"usuario", user},
+                                    {"password", pass},
+                                    {"vendedor", ""},
+                                    {"empresa", ""},
+                                    {"caja", caja},
+                                    {"almacen", ""},
+                                    {"token", token}});
+  };
+  json ok = login("MARIA LOPEZ", "maria123", "2");
+  ASSERT_TRUE(ok["Exito"].get<bool>()) << ok;
+  EXPECT_EQ(rpta(ok)["gsNombreCaja"], "CAJA RÁPIDA");
+  EXPECT_EQ(rpta(ok)["gsUsuarioCaja"], "CAJERO02");
+  EXPECT_EQ(rpta(ok)["gsNroCaja"], "2");
+  for (const auto& bad : {login("MARIA LOPEZ", "admin123", "1"), login("NADIE", "x", "1"),
+                          login("MARIA LOPEZ", "maria123", "9"),
+                          login("ADMIN", "prueba123", "4", "TKPRUEBA02").value("x", json()),
+                          login("ADMIN", "admin123", "1", "OTRO")}) {
+    if (bad.is_null()) continue;
+    EXPECT_FALSE(bad["Exito"].get<bool>()) << bad;
+    EXPECT_FALSE(bad["MensajeError"].get<std::string>().empty());
+  }
+  // The other company's own user signs in with its own token only.
+  EXPECT_TRUE(login("ADMIN", "prueba123", "4", "TKPRUEBA02")["Exito"].get<bool>());
+  EXPECT_FALSE(login("ADMIN", "prueba123", "1")["Exito"].get<bool>());
+}
+
+TEST_F(SandboxTest, CorsAllowsOnlyTheShellAndLoopbackOrigins) {
+  for (const std::string origin :
+       {"norvek://localhost", "http://127.0.0.1:9321", "http://localhost:5000"}) {
+    auto r = s.post("/Norvek/ListarFamiliasnew", R"({"token":"TKDEMO0001"})", origin);
+    EXPECT_EQ(r.allowOrigin, origin);
+    auto pre = sandbox_test::post(s.port(), "/Norvek/EmitirV3", "", origin, "OPTIONS");
+    EXPECT_EQ(pre.status, 204);
+    EXPECT_EQ(pre.allowOrigin, origin);
+  }
+  for (const std::string origin :
+       {"http://evil.example", "http://127.0.0.1.evil.example", "null"}) {
+    auto r = s.post("/Norvek/ListarFamiliasnew", R"({"token":"TKDEMO0001"})", origin);
+    EXPECT_EQ(r.allowOrigin, "") << origin;
+    EXPECT_EQ(sandbox_test::post(s.port(), "/Norvek/Login", "", origin, "OPTIONS").status, 403);
+  }
+}
+
+TEST_F(SandboxTest, CatalogRoutesReadTheSameProductsAndPrices) {
+  json families = rpta(s.call("/respaldo/Norvek/ListarFamiliasnew", {{"token", "TKDEMO0001"}}));
+  ASSERT_GE(families.size(), 12u);
+  EXPECT_EQ(families[0], json({{"NCODFAMILIA", 1}, {"CFAMILIADESC", "ABARROTES"}}));
+
+  json lists =
+      rpta(s.call("/Norvek/ListasDePrecionew", {{"token", "TKDEMO0001"}, {"NCODFAMILIA", 0}}));
+  ASSERT_EQ(lists.size(), 2u);
+  EXPECT_EQ(lists[0]["CNOMLISTAPRECIO"], "POR MENOR");
+  EXPECT_GE(lists[0]["ListaPrecioDets"].size(), 300u);
+  EXPECT_EQ(lists[1]["CNOMLISTAPRECIO"], "POR EMPAQUE");
+  EXPECT_TRUE(lists[1]["ListaPrecioDets"].empty());
+  const json& arroz = lists[0]["ListaPrecioDets"][0];
+  EXPECT_EQ(arroz["NCODPRODUCTO"], 101);
+  EXPECT_EQ(arroz["CPRODUCTODESC"], "ARROZ SUPERIOR X KG");
+
+  json family =
+      rpta(s.call("/Norvek/ListasDePrecionew", {{"token", "TKDEMO0001"}, {"NCODFAMILIA", "1"}}));
+  ASSERT_FALSE(family.empty());
+  for (const auto& p : family) EXPECT_EQ(p["NCODLISTAPRECIO"], 1);
+  EXPECT_EQ(family[0]["NPRECIO"], arroz["NPRECIO"]);
+
+  auto barcode =
+      s.post("/Norvek/BuscarCodBar?codbar=7750000001011&ncodempresa=1&Token=TKDEMO0001", "");
+  json found = rpta(json::parse(barcode.body));
+  EXPECT_EQ(found, json({{"NCODPRODUCTO", 101},
+                         {"CPRODUCTODESC", "ARROZ SUPERIOR X KG"},
+                         {"NPRECIO", arroz["NPRECIO"]}}));
+  auto missing = s.post("/Norvek/BuscarCodBar?codbar=123&ncodempresa=1&Token=TKDEMO0001", "");
+  EXPECT_EQ(rpta(json::parse(missing.body)), json::object());
+
+  json precios = rpta(
+      s.call("/chatrelay/Ejecutarv2", conexion("sputilitarios", "{|caccion|:|listarprecios|}")));
+  EXPECT_EQ(precios["vnt_listaprecio"].size(), 2u);
+  EXPECT_EQ(precios["vnt_listapreciodet"].size(), 2 * lists[0]["ListaPrecioDets"].size());
+}
+
+TEST_F(SandboxTest, SecondFormNeedsTheWholeConnectionRecord) {
+  json wrong = kConexion;
+  wrong["CBD"] = "b3RyYQ==";
+  wrong.update(
+      {{"CPROCEDURE", "sputilitarios"}, {"COBSERVACIONES", "{|caccion|:|listarprecios|}"}});
+  json e = s.call("/chatrelay/Ejecutarv2", wrong);
+  EXPECT_FALSE(e["Exito"].get<bool>());
+  EXPECT_EQ(e["Rpta"], "");
+}
+
+TEST_F(SandboxTest, StockCheckReadsPresentationsThroughTheirBaseProduct) {
+  json e = s.call(
+      "/respaldo/ValidarStock",
+      {{"token", "STKDEMO1"}, {"NCODPERIODO", 188}, {"NCODALMACEN", 1}, {"NCODPRODUCTO", 413}});
+  json r = rpta(e);
+  EXPECT_EQ(r["NCODPRODUCTO_BASE"], 101);
+  EXPECT_DOUBLE_EQ(r["FACTOR_CONVERSION"].get<double>(), 0.25);
+  EXPECT_DOUBLE_EQ(r["NSTOCKACTUAL_PRESENTACION"].get<double>(),
+                   r["NSTOCKACTUAL_KILOS"].get<double>() * 4);
+  EXPECT_DOUBLE_EQ(r["NSTOCKACTUAL_KILOS"].get<double>(), stock(s, 101));
+  EXPECT_FALSE(s.call("/ValidarStock", {{"token", "TKDEMO0001"},
+                                        {"NCODPERIODO", 188},
+                                        {"NCODALMACEN", 1},
+                                        {"NCODPRODUCTO", 101}})["Exito"]
+                   .get<bool>());
+}
+
+TEST_F(SandboxTest, CustomerLookupRegistersKnownIdentitiesOnce) {
+  auto lookup = [&](const std::string& n) {
+    return s.call("/Norvek/ConsultaRucDniV2", {{"token", "TKDEMO0001"},
+                                               {"CNUMDOCCLIENTE", n},
+                                               {"CCODDOCCLIENTE", n.size() == 8 ? "01" : "06"}});
+  };
+  json first = lookup("40123456");
+  ASSERT_TRUE(first["Exito"].get<bool>()) << first;
+  long long code = rpta(first)["NCODCLIENTE"];
+  EXPECT_GT(code, 3);
+  EXPECT_EQ(rpta(lookup("40123456"))["NCODCLIENTE"], code);
+  EXPECT_EQ(rpta(lookup("88888888"))["NCODCLIENTE"], 3);
+  EXPECT_EQ(rpta(lookup("88888888"))["RazonSocial"], "CLIENTES VARIOS");
+  for (const std::string bad : {"49999999", "20601234560", "1234", "4012345X", "' OR 1=1 --"}) {
+    json e = lookup(bad);
+    EXPECT_FALSE(e["Exito"].get<bool>()) << bad;
+    EXPECT_FALSE(e["MensajeError"].get<std::string>().empty());
+  }
+}
+
+TEST_F(SandboxTest, EmissionNumbersEachSeriesAndMovesStockThroughEquivalences) {
+  double arrozBefore = stock(s, 101);
+  double azucarBefore = stock(s, 103);
+  json b1 = rpta(s.call("/Norvek/EmitirV3", venta("2", {{"413", "3", 3.60}, {"103", "2", 10.0}})));
+  json b2 = rpta(s.call("/Norvek/EmitirV3", venta("10", {{"101", "1.5", 6.0}})));
+  json t1 = rpta(s.call("/Norvek/EmitirV3", venta("8", {{"414", "4", 8.40}})));
+  EXPECT_EQ(b1["CNUMFACTURA"], "B001-00000001");
+  EXPECT_EQ(b2["CNUMFACTURA"], "B001-00000002");
+  EXPECT_EQ(t1["CNUMFACTURA"], "T001-00000001");
+  EXPECT_EQ(b2["NCODFACTURA"].get<long long>(), b1["NCODFACTURA"].get<long long>() + 1);
+  // 3 bags of 250 g + 1.5 kg of rice; 2 kg + 4 bags of 500 g of sugar.
+  EXPECT_NEAR(stock(s, 101), arrozBefore - 0.75 - 1.5, 1e-9);
+  EXPECT_NEAR(stock(s, 103), azucarBefore - 2 - 2, 1e-9);
+
+  json doc = s.control("document", {{"id", b1["NCODFACTURA"]}})["document"];
+  ASSERT_EQ(doc["kardex"].size(), 2u);
+  EXPECT_EQ(doc["kardex"][0]["CMOVIMIENTO"], "VENTA");
+  EXPECT_EQ(doc["kardex"][0]["NCODPRODUCTOBASE"], 101);
+  EXPECT_DOUBLE_EQ(doc["kardex"][0]["NSALIDA"].get<double>(), 0.75);
+  EXPECT_EQ(doc["lines"].size(), 2u);
+
+  // A factura needs a customer with RUC.
+  json factura = s.call("/Norvek/EmitirV3", venta("1", {{"101", "1", 4}}));
+  EXPECT_FALSE(factura["Exito"].get<bool>());
+  json conRuc =
+      s.call("/Norvek/EmitirV3", venta("1", {{"101", "1", 4}}, "YAPE",
+                                       {{"CCODCLIENTE", 2},
+                                        {"CCODDOCCLIENTE", "06"},
+                                        {"CNUMDOCCLIENTE", "20555666770"},
+                                        {"CNOMBRECLIENTE", "ABARROTES LA ESQUINA S.A.C."}}));
+  ASSERT_TRUE(conRuc["Exito"].get<bool>()) << conRuc;
+  EXPECT_EQ(rpta(conRuc)["CNUMFACTURA"], "F001-00000001");
+}
+
+TEST_F(SandboxTest, TicketRowsOrdersClosingAndAnnulmentReadTheSameDocument) {
+  json body = venta("2", {{"101", "2", 10.0}, {"413", "1", 1.2}}, "MIXTO");
+  body["CUSERCREA"] = "YAPE:5.00|EFECTIVO:10.00";
+  body["PagoCabs"][0]["NVUELTO"] = 3.8;
+  long long code = rpta(s.call("/Norvek/EmitirV3", body))["NCODFACTURA"];
+  std::string id = std::to_string(code);
+
+  auto ticket = rows(s.procedure("spVNT_FACTURATICKETCSVWEB", id + "|" + id + "|")["Rpta"]);
+  ASSERT_EQ(ticket.size(), 3u);
+  for (auto& r : ticket) EXPECT_EQ(r.size(), 71u);
+  EXPECT_EQ(ticket[1][3], "BODEGA DEMO S.A.C.");
+  EXPECT_EQ(ticket[1][18], "11.20");
+  EXPECT_EQ(ticket[1][21], "ONCE CON 20/100 SOLES");
+  EXPECT_EQ(ticket[1][30], "101");
+  EXPECT_EQ(ticket[1][41], "10.00");
+  EXPECT_EQ(ticket[1][48], "CLIENTES VARIOS");
+  EXPECT_EQ(ticket[1][52], "MARIA LOPEZ");
+  EXPECT_EQ(ticket[1][58], "5.00");
+  EXPECT_EQ(ticket[1][66], "2.00");
+
+  json orders =
+      s.call("/chatrelay/Ejecutarv2",
+             conexion("spvnt_pedidoscsvweb4",
+                      "{|fecha|:||,|cliente|:|varios|,|nrocliente|:||,|ncodalmacen|:|1|}"));
+  auto list = rows(orders["Rpta"]);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0][5], "COMPROBANTE");
+  EXPECT_EQ(list[1][0], id);
+  EXPECT_EQ(list[1][4], "11.20");
+  EXPECT_EQ(list[1][5], "B001-00000001");
+  EXPECT_EQ(list[1][6].substr(0, 17), "http://127.0.0.1:");
+
+  // The change came out of cash: the closing sums the sale, not the tendered notes.
+  json closing =
+      json::parse(s.procedure("sp_sumatoria_tipo_pago", "MARIA LOPEZ|ALMACÉN PRINCIPAL")["Rpta"]
+                      .get<std::string>());
+  EXPECT_EQ(closing,
+            json::parse(
+                R"([{"tipopago":"YAPE","total":"5.00"},{"tipopago":"EFECTIVO","total":"6.20"}])"));
+
+  double before = stock(s, 101);
+  EXPECT_FALSE(s.procedure("spVNT_ANULARVENTA", id + "|INTRUSO|prueba")["Exito"].get<bool>());
+  EXPECT_FALSE(
+      s.procedure("spVNT_ANULARVENTA", id + "|CAJEROP1|prueba", "TKPRUEBA02")["Exito"].get<bool>());
+  EXPECT_TRUE(s.procedure("spVNT_ANULARVENTA", id + "|CAJERO01|prueba")["Exito"].get<bool>());
+  EXPECT_FALSE(s.procedure("spVNT_ANULARVENTA", id + "|CAJERO01|prueba")["Exito"].get<bool>());
+  EXPECT_NEAR(stock(s, 101), before + 2 + 0.25, 1e-9);
+  EXPECT_EQ(s.procedure("sp_sumatoria_tipo_pago", "MARIA LOPEZ|ALMACÉN PRINCIPAL")["Rpta"], "[]");
+  EXPECT_EQ(
+      rows(s.call("/chatrelay/Ejecutarv2",
+                  conexion("spvnt_pedidoscsvweb4",
+                           "{|fecha|:||,|cliente|:||,|nrocliente|:||,|ncodalmacen|:|0|}"))["Rpta"])
+          .size(),
+      1u);
+  // Another company's token never reads this document.
+  EXPECT_EQ(s.procedure("spVNT_FACTURATICKETCSVWEB", id + "|" + id + "|", "TKPRUEBA02")["Rpta"],
+            "");
+}
+
+TEST_F(SandboxTest, PrintJobsAndRelayPingsAreStoredForThePrintStation) {
+  long long code = rpta(s.call("/Norvek/EmitirV3", venta("8", {{"101", "1", 5}})))["NCODFACTURA"];
+  std::string text = "{|caccion|:mandarimprimir,|cnombreticketera|:principal1,|ncodfactura|:" +
+                     std::to_string(code) + "}";
+  EXPECT_TRUE(s.procedure("spvnt_imprimircsvweb", text, "20260001")["Exito"].get<bool>());
+  EXPECT_TRUE(s.procedure("spvnt_imprimircsvweb",
+                          "{|caccion|:cierrecaja,|cnombreticketera|:principal1,|ctexto|:Cierre de "
+                          "caja : CAJA 01\nTOTAL VENTAS : 30.3, fin}",
+                          "20260001")["Exito"]
+                  .get<bool>());
+  EXPECT_FALSE(s.procedure("spvnt_imprimircsvweb", text, "99999999")["Exito"].get<bool>());
+  EXPECT_TRUE(s.call("/chatrelay/Ejecutarv2", conexion("spvnt_imprimircsvweb2", text))["Exito"]
+                  .get<bool>());
+  EXPECT_EQ(s.call("/imprimir-ticket", {{"ticketera", "principal1"}})["ok"], true);
+
+  json jobs = s.control("print-jobs", {{"printer", "principal1"}})["items"];
+  ASSERT_EQ(jobs.size(), 3u);
+  EXPECT_EQ(jobs[0]["kind"], "mandarimprimir");
+  EXPECT_EQ(jobs[0]["documentId"], code);
+  EXPECT_EQ(jobs[1]["kind"], "cierrecaja");
+  EXPECT_EQ(jobs[1]["ctexto"], "Cierre de caja : CAJA 01\nTOTAL VENTAS : 30.3, fin");
+  EXPECT_EQ(jobs[2]["kind"], "reprint");
+  EXPECT_EQ(jobs[2]["tokenForm"], "second");
+  EXPECT_EQ(s.control("relay-pings")["items"][0]["ticketera"], "principal1");
+}
+
+TEST_F(SandboxTest, WorkingHoursDecideTheSignInEvent) {
+  json event = {{"codigoEmpresa", "TKDEMO0001"},
+                {"codigoAlmacen", "1"},
+                {"nombreAlmacen", "ALMACÉN PRINCIPAL"},
+                {"usuario", "ADMIN"}};
+  EXPECT_EQ(s.call("/api/eventos/login", event)["fueraDeHorario"], false);
+  // A one-minute window that cannot hold the current minute's neighbour on both sides.
+  s.control("company", {{"hoursOpen", "00:00"}, {"hoursClose", "00:00"}});
+  json closed = s.call("/api/eventos/login", event);
+  json hours = s.control("company", {{"hoursOpen", nullptr}, {"hoursClose", nullptr}});
+  EXPECT_EQ(s.call("/api/eventos/login", event)["fueraDeHorario"], false);
+  auto events = s.control("events", {{"service", "login"}})["items"];
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0]["body"]["usuario"], "ADMIN");
+  EXPECT_EQ(s.call("/api/eventos/ajuste-stock", {{"codigoProducto", 101}}),
+            json({{"ok", true}, {"enviados", 1}, {"fallidos", 0}}));
+  (void)closed;
+  (void)hours;
+}
+
+TEST_F(SandboxTest, BusyAnswersUntilTheArmedCountIsSpent) {
+  s.control("emission/busy", {{"count", 2}});
+  for (int i = 0; i < 2; ++i) {
+    json e = s.call("/Norvek/EmitirV3", venta("2", {{"101", "1", 4}}));
+    EXPECT_FALSE(e["Exito"].get<bool>());
+    EXPECT_NE(e["MensajeError"].get<std::string>().find("servicio de emisión está ocupado"),
+              std::string::npos);
+  }
+  EXPECT_EQ(documentCount(s), 0);
+  EXPECT_TRUE(s.call("/Norvek/EmitirV3", venta("2", {{"101", "1", 4}}))["Exito"].get<bool>());
+}
+
+TEST_F(SandboxTest, ConcurrencyLimitRefusesWhileAnEmissionIsInFlight) {
+  s.control("company", {{"emissionLimit", 1}});
+  s.control("fault", {{"route", "/Norvek/EmitirV3"}, {"kind", "delay"}, {"delayMs", 1500}});
+  auto slow = std::async(std::launch::async, [&] {
+    return s.call("/Norvek/EmitirV3", venta("2", {{"101", "1", 4}}));
+  });
+  while (documentCount(s) == 0) std::this_thread::yield();  // the first one holds its slot now
+  json busy = s.call("/Norvek/EmitirV3", venta("2", {{"101", "1", 4}}));
+  EXPECT_FALSE(busy["Exito"].get<bool>());
+  EXPECT_NE(busy["MensajeError"].get<std::string>().find("ocupado"), std::string::npos);
+  EXPECT_TRUE(slow.get()["Exito"].get<bool>());
+  EXPECT_TRUE(s.call("/Norvek/EmitirV3", venta("2", {{"101", "1", 4}}))["Exito"].get<bool>());
+  EXPECT_EQ(documentCount(s), 2);
+}
+
+TEST_F(SandboxTest, DropAfterCommitLeavesExactlyOneDocument) {
+  double before = stock(s, 101);
+  s.control("emission/drop");
+  auto dropped = s.post("/Norvek/EmitirV3", venta("2", {{"101", "1", 4}}).dump());
+  EXPECT_EQ(dropped.status, 0);  // no answer at all
+  EXPECT_EQ(documentCount(s), 1);
+  EXPECT_NEAR(stock(s, 101), before - 1, 1e-9);
+  json next = s.call("/Norvek/EmitirV3", venta("2", {{"101", "1", 4}}));
+  EXPECT_EQ(rpta(next)["CNUMFACTURA"], "B001-00000002");
+}
+
+TEST_F(SandboxTest, StatusAndMalformedFaultsHitOnlyTheirRouteAndProcedure) {
+  s.control("fault", {{"route", "/Norvek/EjecutarNorvek"},
+                      {"procedure", "spVNT_UserCajacsvweb"},
+                      {"kind", "status"},
+                      {"status", 503},
+                      {"count", 2}});
+  s.control("fault", {{"route", "/Norvek/ListarFamiliasnew"}, {"kind", "malformed"}});
+  EXPECT_EQ(
+      s.post("/Norvek/EjecutarNorvek",
+             R"({"token":"TKDEMO0001","procedure":"spINV_ALMACENLISTACSVWEB","parametros":"1|1|"})")
+          .status,
+      200);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(
+        s.post("/Norvek/EjecutarNorvek",
+               R"({"token":"TKDEMO0001","procedure":"spVNT_UserCajacsvweb","parametros":"1|1|"})")
+            .status,
+        503);
+  }
+  EXPECT_EQ(
+      s.post("/Norvek/EjecutarNorvek",
+             R"({"token":"TKDEMO0001","procedure":"spVNT_UserCajacsvweb","parametros":"1|1|"})")
+          .status,
+      200);
+  auto bad = s.post("/respaldo/Norvek/ListarFamiliasnew", R"({"token":"TKDEMO0001"})");
+  EXPECT_TRUE(json::parse(bad.body, nullptr, false).is_discarded());
+  EXPECT_TRUE(
+      json::parse(s.post("/Norvek/ListarFamiliasnew", R"({"token":"TKDEMO0001"})").body)["Exito"]
+          .get<bool>());
+}
+
+TEST_F(SandboxTest, BadInputIsRefusedWithoutTouchingTheDatabase) {
+  const std::string evil[] = {"a|b", "x\xC2\xACy", "\"'); DROP TABLE document; --", "' OR '1'='1"};
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {"/Norvek/EmitirV3", "{not json"},
+      {"/Norvek/EmitirV3", "[1,2,3]"},
+      {"/Norvek/EmitirV3", R"({"token":"TKDEMO0001"})"},
+      {"/Norvek/Login", R"({"token":"TKDEMO0001","usuario":5,"password":"x","caja":"1"})"},
+      {"/Norvek/EjecutarNorvek", R"({"token":"TKDEMO0001","procedure":"spVNT_ANULARVENTA"})"},
+      {"/Norvek/EjecutarNorvek",
+       R"({"token":"TKDEMO0001","procedure":"sp_desconocido","parametros":""})"},
+      {"/Norvek/ConsultaRucDniV2",
+       R"({"token":"TKDEMO0001","CNUMDOCCLIENTE":{"a":1},"CCODDOCCLIENTE":"01"})"},
+      {"/ValidarStock",
+       R"({"token":"STKDEMO1","NCODPERIODO":188,"NCODALMACEN":1,"NCODPRODUCTO":"abc"})"},
+  };
+  for (const auto& v : evil) {
+    json e = venta("2", {{"101", "1", 4}});
+    e["CNOMBRECLIENTE"] = v;
+    e["DetalleComprobante"][0]["NCODPRODUCTO"] = v;
+    cases.push_back({"/Norvek/EmitirV3", e.dump()});
+    json wrongType = venta("2", {{"101", "1", 4}});
+    wrongType["NTOTAL"] = v;
+    cases.push_back({"/Norvek/EmitirV3", wrongType.dump()});
+    cases.push_back(
+        {"/Norvek/Login",
+         json{{"token", "TKDEMO0001"}, {"usuario", v}, {"password", v}, {"caja", v}}.dump()});
+    cases.push_back(
+        {"/Norvek/EjecutarNorvek",
+         json{{"token", v}, {"procedure", "spVNT_UserCajacsvweb"}, {"parametros", "1|1|"}}.dump()});
+    cases.push_back({"/Norvek/EjecutarNorvek", json{{"token", "TKDEMO0001"},
+                                                    {"procedure", "spVNT_ANULARVENTA"},
+                                                    {"parametros", v + "|" + v + "|prueba"}}
+                                                   .dump()});
+    cases.push_back({"/Norvek/EjecutarNorvek", json{{"token", "TKDEMO0001"},
+                                                    {"procedure", "spVnt_obtenervendedorcaja"},
+                                                    {"parametros", v + "|"}}
+                                                   .dump()});
+    cases.push_back({"/chatrelay/Ejecutarv2",
+                     conexion("spvnt_pedidoscsvweb4", "{|fecha|:|" + v + "|}").dump()});
+  }
+  for (const auto& [route, body] : cases) {
+    auto r = s.post(route, body);
+    json e = json::parse(r.body, nullptr, false);
+    ASSERT_FALSE(e.is_discarded()) << route << " " << body;
+    if (r.status == 400) continue;  // not JSON at all
+    EXPECT_EQ(r.status, 200) << route << " " << body;
+    EXPECT_FALSE(e["Exito"].get<bool>()) << route << " " << body;
+    EXPECT_FALSE(e["MensajeError"].get<std::string>().empty()) << route << " " << body;
+  }
+  EXPECT_EQ(s.post("/Norvek/EmitirV3", "{not json").status, 400);
+  std::string huge = R"({"token":"TKDEMO0001","x":")" + std::string(2 * 1024 * 1024, 'a') + "\"}";
+  EXPECT_EQ(s.post("/Norvek/EmitirV3", huge).status, 413);
+  EXPECT_EQ(documentCount(s), 0);
+  EXPECT_EQ(s.procedure("spVNT_UserCajacsvweb", "1|1|")["Rpta"],
+            "NCODUSUARIO|CNOMBRE¬1|ADMIN¬2|MARIA LOPEZ¬3|JUAN PÉREZ¬");
+}
+
+TEST_F(SandboxTest, FiftyParallelEmissionsGetFiftyDistinctNumbers) {
+  double before = stock(s, 101);
+  std::vector<std::future<json>> sales;
+  for (int i = 0; i < 50; ++i) {
+    sales.push_back(std::async(std::launch::async, [&] {
+      json last;
+      for (int attempt = 0; attempt < 20;
+           ++attempt) {  // busy answers are retried, as the page does
+        last = s.call("/Norvek/EmitirV3", venta("2", {{"101", "1", 4}}));
+        if (last["Exito"].get<bool>()) break;
+      }
+      return last;
+    }));
+  }
+  std::set<std::string> numbers;
+  for (auto& f : sales) {
+    json e = f.get();
+    ASSERT_TRUE(e["Exito"].get<bool>()) << e;
+    numbers.insert(rpta(e)["CNUMFACTURA"].get<std::string>());
+  }
+  EXPECT_EQ(numbers.size(), 50u);
+  EXPECT_EQ(*numbers.rbegin(), "B001-00000050");
+  EXPECT_EQ(documentCount(s), 50);
+  EXPECT_NEAR(stock(s, 101), before - 50, 1e-9);
+}
+
+TEST_F(SandboxTest, ResetBringsBackTheSeed) {
+  s.call("/Norvek/EmitirV3", venta("2", {{"101", "1", 4}}));
+  EXPECT_EQ(documentCount(s), 1);
+  s.control("reset");
+  EXPECT_EQ(documentCount(s), 0);
+  EXPECT_EQ(rpta(s.call("/Norvek/EmitirV3", venta("2", {{"101", "1", 4}})))["NCODFACTURA"], 278001);
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+// Text rules of the sandbox: parameter texts, check digits, amounts in words, passwords.
+#include <gtest/gtest.h>
+
+#include "password.hpp"
+#include "text.hpp"
+
+using namespace norvek::sandbox;
+
+TEST(SandboxText, PipeObjectsReadQuotedAndBareValues) {
+  auto quoted = parsePipeObject("{|fecha|:|2026-09-08|,|cliente|:||,|ncodalmacen|:|0|}");
+  ASSERT_TRUE(quoted);
+  EXPECT_EQ(quoted->at("FECHA"), "2026-09-08");
+  EXPECT_EQ(quoted->at("CLIENTE"), "");
+  EXPECT_EQ(quoted->at("NCODALMACEN"), "0");
+  auto bare =
+      parsePipeObject("{|caccion|:cierrecaja,|cnombreticketera|:principal1,|ctexto|:A: 1,\nB: 2}");
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(bare->at("CNOMBRETICKETERA"), "principal1");
+  EXPECT_EQ(bare->at("CTEXTO"), "A: 1,\nB: 2");
+  EXPECT_FALSE(parsePipeObject("caccion=listarprecios"));
+  EXPECT_FALSE(parsePipeObject("{}"));
+}
+
+TEST(SandboxText, RowTextDropsDelimitersFromValues) {
+  RowText rows({"A", "B"});
+  rows.add({"x|y", "z\xC2\xACw"});
+  EXPECT_EQ(rows.str(), "A|B\xC2\xACxy|zw\xC2\xAC");
+}
+
+TEST(SandboxText, RucCheckDigitAndAmountsInWords) {
+  EXPECT_TRUE(rucValido("20601234565"));
+  EXPECT_FALSE(rucValido("20601234560"));
+  EXPECT_FALSE(rucValido("2060123456"));
+  struct {
+    double amount;
+    const char* words;
+  } cases[] = {{7.38, "SIETE CON 38/100 SOLES"},
+               {0, "CERO CON 00/100 SOLES"},
+               {21, "VEINTIUNO CON 00/100 SOLES"},
+               {100, "CIEN CON 00/100 SOLES"},
+               {1050.5, "MIL CINCUENTA CON 50/100 SOLES"},
+               {2345.1, "DOS MIL TRESCIENTOS CUARENTA Y CINCO CON 10/100 SOLES"}};
+  for (const auto& c : cases) EXPECT_EQ(montoEnLetras(c.amount), c.words) << c.amount;
+}
+
+TEST(SandboxText, PasswordsAreStoredSaltedAndCheckedExactly) {
+  std::string stored = hashPassword("maria123", "sal-1");
+  EXPECT_EQ(stored.find("maria123"), std::string::npos);
+  EXPECT_TRUE(verifyPassword("maria123", stored));
+  EXPECT_FALSE(verifyPassword("maria124", stored));
+  EXPECT_FALSE(verifyPassword("maria123", "texto-plano"));
+  EXPECT_NE(stored, hashPassword("maria123", "sal-2"));
+  EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
