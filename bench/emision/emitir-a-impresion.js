@@ -39,7 +39,7 @@ function impresoraFalsa() {
     const { contexto, pagina } = await entorno.nuevaPagina({
       localStorage: {
         gsempresaglobal: 'TKDEMO0001', gstoken: 'TKDEMO0001', gsCodAlmacen: '1', nombrealmacen: 'Almacén Central',
-        nombrevendedor: 'Cajero Prueba', gsCod_Alma_Caja: '1', validarStock: 'false', norvekUsarBluetooth: 'true',
+        nombrevendedor: 'MARIA LOPEZ', gsCodigoVendedor: '2', gsCod_Alma_Caja: '1', validarStock: 'false', norvekUsarBluetooth: 'true',
         gsmac: 'webserial:0', datosPedido: JSON.stringify(perfil.datosPedido),
       },
     });

@@ -1,6 +1,7 @@
 'use strict';
 // EMITIR end to end: the real sale screen, the real sandbox and its fault injection, and a
-// Web Serial printer faked by an init script that records every byte written.
+// Web Serial printer faked by an init script that records every byte written. Every scenario
+// is checked on the sandbox's stored documents, print jobs and relay pings, not only on screen.
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
@@ -16,26 +17,35 @@ test.after(async () => {
   if (entorno) await entorno.cerrar();
 });
 
+const AJUSTES = JSON.parse(fs.readFileSync(path.join(RAIZ, 'config', 'sandbox.json'), 'utf8'));
 const SESION = {
   gsempresaglobal: 'TKDEMO0001',
   gstoken: 'TKDEMO0001',
   gsCodAlmacen: '1',
-  nombrealmacen: 'Almacén Central',
-  nombrevendedor: 'Cajero Prueba',
+  nombrealmacen: 'ALMACÉN PRINCIPAL',
+  nombrevendedor: 'MARIA LOPEZ',
+  gsCodigoVendedor: '2',
   gsCod_Alma_Caja: '1',
+  nombrecaja: 'CAJA 01',
   validarStock: 'false',
-  datosPedido: JSON.stringify(JSON.parse(fs.readFileSync(path.join(RAIZ, 'config', 'sandbox.json'), 'utf8')).COMPANY_PROFILES.TKDEMO0001.datosPedido),
+  datosPedido: JSON.stringify(AJUSTES.COMPANY_PROFILES.TKDEMO0001.datosPedido),
 };
+
+// A 4 × 2 black PNG: as a 24 mm logo on 80 mm paper it is 173 dots wide (22 bytes a row) and
+// round(173 × 2 / 4) = 87 rows high, every row 21 × FF and F8 (the 3 padding dots stay white).
+const LOGO_NEGRO = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAQAAAACCAIAAADwyuo0AAAAC0lEQVR4nGNgwAUAABoAAbw84EEAAAAASUVORK5CYII=';
 
 // navigator.serial with one authorised port whose writes are kept in window.__bytesImpresora.
 function impresoraFalsa(opciones) {
   window.__bytesImpresora = [];
+  window.__puertoAbierto = 0;
   if (opciones && opciones.tiempoLimiteEmisionMs) window.__norvekPruebas = { tiempoLimiteEmisionMs: opciones.tiempoLimiteEmisionMs };
   const puerto = {
     readable: null,
     writable: null,
     getInfo: () => ({ usbVendorId: 0x0416, usbProductId: 0x5011 }),
     async open() {
+      window.__puertoAbierto += 1;
       this.readable = {};
       this.writable = {
         getWriter: () => ({ write: async (b) => window.__bytesImpresora.push(...b), releaseLock() {} }),
@@ -49,12 +59,33 @@ function impresoraFalsa(opciones) {
   Object.defineProperty(navigator, 'serial', { value: { getPorts: async () => [puerto], requestPort: async () => puerto }, configurable: true });
 }
 
+// Requests the page sends to the sandbox's hosts, in order, with their bodies and send times.
+function registrarPeticiones(pagina) {
+  const lista = [];
+  pagina.on('request', (r) => {
+    if (r.method() !== 'POST' || !/:61869\//.test(r.url())) return;
+    let cuerpo = r.postData() || '';
+    try {
+      cuerpo = JSON.parse(cuerpo);
+    } catch (_) {
+      /* kept as text */
+    }
+    lista.push({ ruta: new URL(r.url()).pathname, cuerpo, en: Date.now() });
+  });
+  return {
+    emisiones: () => lista.filter((p) => p.ruta === '/Norvek/EmitirV3'),
+    procedimiento: (nombre) => lista.filter((p) => p.cuerpo && p.cuerpo.procedure === nombre),
+    ruta: (ruta) => lista.filter((p) => p.ruta === ruta),
+  };
+}
+
 async function abrir({ sesion = {}, pruebas = {} } = {}) {
   const { contexto, pagina } = await entorno.nuevaPagina({ localStorage: { ...SESION, ...sesion } });
   await contexto.addInitScript(impresoraFalsa, pruebas);
+  const red = registrarPeticiones(pagina);
   await pagina.goto(entorno.url('norvek.html'));
   await pagina.waitForSelector('html[data-norvek-listo="1"]');
-  return { contexto, pagina };
+  return { contexto, pagina, red };
 }
 
 // One card, exact cash payment: the cart is ready for EMITIR.
@@ -68,102 +99,251 @@ async function prepararVenta(pagina) {
   await pagina.waitForFunction(() => document.getElementById('txtpagado').textContent.trim() !== '');
 }
 
+// Resolves once the condition holds (checked every 20 ms), fails after the time given.
+async function hasta(condicion, ms = 10000) {
+  const fin = Date.now() + ms;
+  while (!(await condicion())) {
+    if (Date.now() > fin) throw new Error('condition not met in time');
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+
 const control = (ruta, cuerpo) => entorno.sandbox.control(ruta, cuerpo);
-const documentos = async () => (await control('/__test/documents', { limit: 100 })).count;
-const textoAlerta = (pagina) => pagina.locator('.norvek-alerta, [role="alertdialog"], .norvek-alert').last().textContent();
+const documentos = async () => (await control('/__test/documents', { limit: 100 })).items;
+const documento = async (id) => (await control('/__test/document', { id })).document;
+const alertaVisible = (pagina, titulo) => pagina.locator('#norvekAlertVisual.norvek-alert-visible', { hasText: titulo }).waitFor();
+const cerrarAlerta = (pagina) => pagina.locator('#norvekAlertVisual').getByRole('button', { name: 'Entendido' }).click();
 const bloqueo = (pagina) => pagina.evaluate(() => JSON.parse(localStorage.getItem('norvekEmisionBloqueada') || 'null'));
 const historial = (pagina) => pagina.evaluate(() => JSON.parse(localStorage.getItem('norvekHistorialEmisiones') || '[]'));
-const bytes = (pagina) => pagina.evaluate(() => window.__bytesImpresora.slice());
+const bytes = async (pagina) => Buffer.from(await pagina.evaluate(() => window.__bytesImpresora.slice()));
+const textoBoton = (pagina) => pagina.evaluate(() => document.getElementById('btnemitir').textContent.trim());
+const esperarBytesCompletos = (pagina) =>
+  pagina.waitForFunction(() => window.__bytesImpresora.length > 5 && window.__bytesImpresora.slice(-5).join(',') === '27,105,10,10,10');
 
-test('double-click on EMITIR gives one document; serial bytes are the ticket frame', async () => {
+test('double-click on EMITIR: one request, one document, and the serial printer gets the exact ticket frame', async () => {
   await control('/__test/reset');
-  const { contexto, pagina } = await abrir({ sesion: { norvekUsarBluetooth: 'true', gsmac: 'webserial:0' } });
+  const { contexto, pagina, red } = await abrir({ sesion: { norvekUsarBluetooth: 'true', gsmac: 'webserial:0' } });
   try {
     await prepararVenta(pagina);
-    const antes = await documentos();
     await pagina.dblclick('#btnemitir');
-    await pagina.waitForFunction(() => window.__bytesImpresora.length > 0 && window.__bytesImpresora.slice(-5).join(',') === '27,105,10,10,10');
-    assert.strictEqual((await documentos()) - antes, 1);
-    const b = Buffer.from(await bytes(pagina));
+    await esperarBytesCompletos(pagina);
+    await alertaVisible(pagina, 'Venta concretada');
+
+    assert.strictEqual(red.emisiones().length, 1);
+    const docs = await documentos();
+    assert.strictEqual(docs.length, 1);
+    const d = await documento(docs[0].NCODFACTURA);
+    assert.strictEqual(d.CNUMFACTURA, 'T001-00000001');
+    assert.strictEqual(d.lines.length, 1);
+    assert.strictEqual(d.sellerName, 'MARIA LOPEZ');
+    assert.match(await pagina.locator('#norvekAlertVisual').textContent(), new RegExp(`Venta concretada ${d.NCODFACTURA}`));
+
+    // Exactly: ESC @, the emission text in UTF-8, ESC i, three line feeds (no template logo).
+    const b = await bytes(pagina);
     assert.strictEqual(b.subarray(0, 2).toString('hex'), '1b40');
     assert.strictEqual(b.subarray(-5).toString('hex'), '1b690a0a0a');
     const texto = b.subarray(2, -5).toString('utf8');
-    assert.match(texto, /CANT {7}P\.UNIT {8}P\.TOT/);
-    const h = await historial(pagina);
-    assert.deepStrictEqual(h.map((e) => e.estado), ['emitido']);
+    assert.ok(Buffer.from(texto, 'utf8').equals(b.subarray(2, -5)), 'the text is valid UTF-8');
+    const linea = d.lines[0];
+    for (const esperado of [
+      '     BODEGA DEMO NORVEK',
+      '     TICKET',
+      '   T001-00000001',
+      'CLIENTE : CLIENTES VARIOS',
+      'RUC/DNI : 88888888',
+      'VENDEDOR   : MARIA LOPEZ',
+      'CANT       P.UNIT        P.TOT',
+      `    IMPORTE TOTAL  S/ ${d.total.toFixed(2)}`,
+      '           PAGADO  S/ ' + d.payment.NPAGOTOTAL.toFixed(2),
+      '           VUELTO  S/ 0.00',
+      '.....Gracias por su compra.....',
+    ]) {
+      assert.ok(texto.split('\n').includes(esperado), `line ${JSON.stringify(esperado)} in:\n${texto}`);
+    }
+    // The item line: quantity, unit price and total as the ticket rows deliver them.
+    const item = new RegExp(`^${linea.cantidad}(\\.0+)? {10}${linea.precioUnit.toFixed(2)} {6}${linea.total.toFixed(2)}$`, 'm');
+    assert.match(texto, item);
+    assert.ok(texto.split('\n').includes(linea.descripcion.slice(0, 30)));
+    assert.match(texto, /^RUC : \d{11}$/m);
+    assert.ok(!texto.includes('SUBTOTAL'), 'a ticket has no subtotal and IGV lines');
+    // A ticket has no lookup line: the thank-you line, its line feed, then the four closing ones.
+    assert.ok(texto.endsWith('.....Gracias por su compra.....\n\n\n\n\n'), 'the text ends with the thank-you line and five line feeds');
+    // Serial mode also posts the main print request, and never queues a named job.
+    assert.strictEqual(red.procedimiento('spVNT_imprimirweb2026').length, 1);
+    assert.strictEqual(red.procedimiento('spvnt_imprimircsvweb').length, 0);
+    assert.strictEqual(red.ruta('/imprimir-ticket').length, 0);
+
+    assert.deepStrictEqual((await historial(pagina)).map((e) => [e.estado, e.comprobantebuscar]), [['emitido', String(d.NCODFACTURA)]]);
     assert.strictEqual((await bloqueo(pagina)).estado, 'emitido');
+    // The sale is cleared; the emitted total stays on screen.
+    assert.strictEqual(await pagina.locator('#tbodyproductos .countable').count(), 0);
+    assert.strictEqual(await pagina.inputValue('#txtrazonsocial'), 'CLIENTES VARIOS');
+    assert.strictEqual((await pagina.textContent('#txttotalventa')).trim(), d.total.toFixed(2));
+    assert.deepStrictEqual(pagina.erroresNoCapturados, []);
   } finally {
     await contexto.close();
   }
 });
 
-test('busy twice then success: one document after about 3 s, one history entry', async () => {
+test('a template logo goes first as a GS v 0 raster: 173 dots, 22 bytes a row, on 80 mm paper', async () => {
   await control('/__test/reset');
-  const { contexto, pagina } = await abrir({ sesion: { nombreticketera: 'principal1', norvekUsarBluetooth: 'false' } });
+  const plantilla = JSON.stringify({ anchoPapelMm: 80, logoAnchoMm: 24, logoDataUrl: LOGO_NEGRO });
+  const { contexto, pagina } = await abrir({ sesion: { norvekUsarBluetooth: 'true', gsmac: 'webserial:0', norvekPlantillaTicketV1: plantilla } });
   try {
     await prepararVenta(pagina);
-    const antes = await documentos();
-    await control('/__test/emission/busy', { count: 2 });
-    const inicio = Date.now();
     await pagina.click('#btnemitir');
-    await pagina.waitForFunction(() => (JSON.parse(localStorage.getItem('norvekHistorialEmisiones') || '[]')).length === 1, null, { timeout: 15000 });
-    const ms = Date.now() - inicio;
-    assert.ok(ms >= 2900, `waited ${ms} ms`);
-    assert.strictEqual((await documentos()) - antes, 1);
-    assert.deepStrictEqual((await historial(pagina)).map((e) => e.estado), ['emitido']);
-    // Named printer: one queued job and one relay ping, nothing written locally.
-    await pagina.waitForFunction(async () => true);
-    const trabajos = (await control('/__test/print-jobs', { printer: 'principal1' })).items;
-    assert.strictEqual(trabajos.length, 1);
-    assert.strictEqual(trabajos[0].procedure || trabajos[0].PROCEDURE || 'spvnt_imprimircsvweb', 'spvnt_imprimircsvweb');
-    const pings = (await control('/__test/relay-pings')).items;
-    assert.strictEqual(pings.length, 1);
-    assert.deepStrictEqual((await bytes(pagina)).length, 0);
+    await esperarBytesCompletos(pagina);
+    const b = await bytes(pagina);
+    const alto = 87;
+    const fila = Buffer.concat([Buffer.alloc(21, 0xff), Buffer.from([0xf8])]);
+    const cabecera = Buffer.from([0x1b, 0x40, 0x1b, 0x61, 0x01, 0x1d, 0x76, 0x30, 0x00, 22, 0, alto, 0]);
+    assert.strictEqual(b.subarray(0, cabecera.length).toString('hex'), cabecera.toString('hex'));
+    const mapa = b.subarray(cabecera.length, cabecera.length + 22 * alto);
+    assert.ok(mapa.equals(Buffer.concat(Array(alto).fill(fila))), 'every raster row is 21 × FF and F8');
+    const resto = b.subarray(cabecera.length + 22 * alto);
+    assert.strictEqual(resto.subarray(0, 4).toString('hex'), '0a1b6100');
+    assert.match(resto.subarray(4, -5).toString('utf8'), /^ {5}BODEGA DEMO NORVEK\n/);
+    assert.strictEqual(resto.subarray(-5).toString('hex'), '1b690a0a0a');
+    assert.strictEqual((await documentos()).length, 1);
   } finally {
     await contexto.close();
   }
 });
 
-test('answer dropped after commit: uncertain, block kept across a reload, "Mantener bloqueo" sends nothing', async () => {
+test('busy twice then success: three requests about 3 s apart in all, one document, one "emitido" entry; named printer queue and relay ping', async () => {
   await control('/__test/reset');
-  const { contexto, pagina } = await abrir({ sesion: { nombreticketera: 'principal1' } });
+  const { contexto, pagina, red } = await abrir({ sesion: { nombreticketera: 'principal1', norvekUsarBluetooth: 'false' } });
   try {
     await prepararVenta(pagina);
-    const antes = await documentos();
+    await control('/__test/emission/busy', { count: 2 });
+    await pagina.click('#btnemitir');
+    await alertaVisible(pagina, 'Venta concretada');
+    const envios = red.emisiones();
+    assert.strictEqual(envios.length, 3);
+    const espera = envios[2].en - envios[0].en;
+    assert.ok(espera >= 2900 && espera < 6000, `waited ${espera} ms between the first and the third attempt`);
+    assert.strictEqual(envios[1].en - envios[0].en >= 950, true);
+
+    const docs = await documentos();
+    assert.strictEqual(docs.length, 1);
+    const codigo = docs[0].NCODFACTURA;
+    assert.deepStrictEqual((await historial(pagina)).map((e) => [e.estado, e.comprobantebuscar]), [['emitido', String(codigo)]]);
+
+    // Named printer: one queue request with the print-queue token, stored as one job for the
+    // document, then one relay ping; nothing reaches the serial port.
+    // The queue request, the relay ping and the sale event are not awaited by the sale: wait
+    // until the sandbox has stored them.
+    await hasta(async () => (await control('/__test/relay-pings')).items.length > 0);
+    await hasta(async () => (await control('/__test/events', { service: 'venta' })).items.length > 0);
+    const cola = red.procedimiento('spvnt_imprimircsvweb');
+    assert.strictEqual(cola.length, 1);
+    assert.strictEqual(cola[0].cuerpo.token, AJUSTES.PRINT_QUEUE_TOKEN);
+    assert.strictEqual(cola[0].cuerpo.parametros, `{|caccion|:mandarimprimir,|cnombreticketera|:principal1,|ncodfactura|:${codigo}}`);
+    const pings = red.ruta('/imprimir-ticket');
+    assert.deepStrictEqual(pings.map((p) => p.cuerpo), [{ ticketera: 'principal1' }]);
+    const trabajos = (await control('/__test/print-jobs')).items;
+    assert.deepStrictEqual(
+      trabajos.map((t) => [t.printer, t.kind, t.procedure, t.documentId]),
+      [['principal1', 'mandarimprimir', 'spvnt_imprimircsvweb', codigo]]
+    );
+    const guardados = (await control('/__test/relay-pings')).items;
+    assert.deepStrictEqual(guardados.map((p) => p.ticketera), ['principal1']);
+    assert.strictEqual((await bytes(pagina)).length, 0);
+    assert.strictEqual(await pagina.evaluate(() => window.__puertoAbierto), 0);
+    assert.strictEqual(red.procedimiento('spVNT_FACTURATICKETCSVWEB').length, 0);
+    // The sale event reached the notification service with the document code.
+    const ventas = (await control('/__test/events', { service: 'venta' })).items;
+    assert.deepStrictEqual(ventas.map((v) => v.body.numeroComprobante), [codigo]);
+  } finally {
+    await contexto.close();
+  }
+});
+
+test('answer lost after commit: uncertain, "Mantener bloqueo" sends nothing, one document, the block survives a reload', async () => {
+  await control('/__test/reset');
+  const { contexto, pagina, red } = await abrir({ sesion: { nombreticketera: 'principal1' } });
+  try {
+    await prepararVenta(pagina);
     await control('/__test/emission/drop', { count: 1 });
     await pagina.click('#btnemitir');
-    await pagina.waitForFunction(() => (JSON.parse(localStorage.getItem('norvekEmisionBloqueada') || 'null') || {}).estado === 'incierto');
-    await pagina.getByText('Resultado de emisión incierto').first().waitFor();
-    await pagina.waitForFunction(() => document.getElementById('btnemitir').textContent.includes('REVISAR EN CARGAR VENTA'));
-    assert.strictEqual((await documentos()) - antes, 1);
-    // The cart is kept: pressing again shows the uncertain-result dialog.
-    await pagina.keyboard.press('Escape');
-    await pagina.click('#btnemitir', { force: true });
-    await pagina.getByText('Emisión sin confirmar').waitFor();
-    await pagina.getByRole('button', { name: 'Mantener bloqueo' }).click();
-    assert.strictEqual((await documentos()) - antes, 1);
+    await alertaVisible(pagina, 'Resultado de emisión incierto');
+    assert.match(await pagina.locator('#norvekAlertVisual').textContent(), /revise primero Cargar venta/);
+    assert.strictEqual((await bloqueo(pagina)).estado, 'incierto');
+    assert.deepStrictEqual((await historial(pagina)).map((e) => [e.estado, e.comprobantebuscar]), [['incierto', 'RESULTADO INCIERTO']]);
+    assert.match(await textoBoton(pagina), /REVISAR EN CARGAR VENTA/);
+    assert.strictEqual(red.emisiones().length, 1);
+    assert.strictEqual((await documentos()).length, 1);
+    // Nothing printed, nothing queued for a sale that is not confirmed.
+    assert.strictEqual(red.procedimiento('spvnt_imprimircsvweb').length, 0);
+
+    // The cart is kept: EMITIR again for the same sale meets the uncertain-result dialog.
+    await cerrarAlerta(pagina);
+    await pagina.click('#btnemitir');
+    const dialogo = pagina.getByRole('dialog').filter({ hasText: 'Emisión sin confirmar' });
+    await dialogo.waitFor();
+    await dialogo.getByRole('button', { name: 'Mantener bloqueo' }).click();
+    await pagina.waitForFunction(() => !document.getElementById('btnemitir').disabled);
+    assert.strictEqual(red.emisiones().length, 1);
+    assert.strictEqual((await documentos()).length, 1);
+    assert.strictEqual((await bloqueo(pagina)).estado, 'incierto');
+
     await pagina.reload();
     await pagina.waitForSelector('html[data-norvek-listo="1"]');
     await pagina.waitForFunction(() => document.getElementById('btnemitir').textContent.includes('REVISAR EN CARGAR VENTA'));
     assert.strictEqual((await bloqueo(pagina)).estado, 'incierto');
+    assert.strictEqual((await documentos()).length, 1);
   } finally {
     await contexto.close();
   }
 });
 
-test('rejected emission releases the block; past the time limit the result is uncertain', async () => {
+test('a rejected emission releases the block at once; the same cart then goes through', async () => {
   await control('/__test/reset');
-  const { contexto, pagina } = await abrir({ sesion: { nombreticketera: 'principal1' }, pruebas: { tiempoLimiteEmisionMs: 1500 } });
+  const { contexto, pagina, red } = await abrir({ sesion: { nombreticketera: 'principal1' } });
   try {
     await prepararVenta(pagina);
-    const antes = await documentos();
-    await control('/__test/fault', { kind: 'delay', route: '/Norvek/EmitirV3', delayMs: 4000 });
+    // Warehouse 9 does not exist: the sandbox refuses the sale with Exito false (not busy).
+    await pagina.evaluate(() => localStorage.setItem('gsCodAlmacen', '9'));
     await pagina.click('#btnemitir');
-    await pagina.waitForFunction(() => (JSON.parse(localStorage.getItem('norvekEmisionBloqueada') || 'null') || {}).estado === 'incierto', null, { timeout: 10000 });
-    const h = await historial(pagina);
-    assert.deepStrictEqual(h.map((e) => e.comprobantebuscar), ['RESULTADO INCIERTO']);
-    assert.ok(!h.some((e) => e.estado === 'emitido'));
-    assert.ok((await documentos()) - antes <= 1);
+    await alertaVisible(pagina, 'Error de emisión V3');
+    assert.match(await pagina.locator('#norvekAlertVisual').textContent(), /El almacén 9 no existe\.[\s\S]*HTTP: 200/);
+    assert.strictEqual(await bloqueo(pagina), null);
+    assert.deepStrictEqual(await historial(pagina), []);
+    assert.strictEqual((await documentos()).length, 0);
+    assert.strictEqual(red.emisiones().length, 1);
+    assert.match(await textoBoton(pagina), /^EMITIR$/);
+
+    await cerrarAlerta(pagina);
+    await pagina.evaluate(() => localStorage.setItem('gsCodAlmacen', '1'));
+    await pagina.click('#btnemitir');
+    await alertaVisible(pagina, 'Venta concretada');
+    assert.strictEqual(red.emisiones().length, 2);
+    assert.strictEqual((await documentos()).length, 1);
+    assert.deepStrictEqual((await historial(pagina)).map((e) => e.estado), ['emitido']);
+  } finally {
+    await contexto.close();
+  }
+});
+
+test('no answer within the (shortened) time limit: uncertain, the request cancelled, never recorded as emitted', async () => {
+  await control('/__test/reset');
+  const { contexto, pagina, red } = await abrir({ sesion: { nombreticketera: 'principal1' }, pruebas: { tiempoLimiteEmisionMs: 1500 } });
+  try {
+    await prepararVenta(pagina);
+    await control('/__test/fault', { kind: 'delay', route: '/Norvek/EmitirV3', delayMs: 5000 });
+    const inicio = Date.now();
+    await pagina.click('#btnemitir');
+    await alertaVisible(pagina, 'Resultado de emisión incierto');
+    const ms = Date.now() - inicio;
+    assert.ok(ms >= 1400 && ms < 4500, `gave up after ${ms} ms`);
+    assert.match(await pagina.locator('#norvekAlertVisual').textContent(), /no respondió/);
+    assert.strictEqual((await bloqueo(pagina)).estado, 'incierto');
+    assert.deepStrictEqual((await historial(pagina)).map((e) => [e.estado, e.comprobantebuscar]), [['incierto', 'RESULTADO INCIERTO']]);
+    assert.match(await textoBoton(pagina), /REVISAR EN CARGAR VENTA/);
+    // Not retried: the sandbox committed the one request it got.
+    assert.strictEqual(red.emisiones().length, 1);
+    assert.strictEqual((await documentos()).length, 1);
+    assert.strictEqual(red.procedimiento('spvnt_imprimircsvweb').length, 0);
   } finally {
     await contexto.close();
   }

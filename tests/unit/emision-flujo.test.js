@@ -42,12 +42,13 @@ class Elemento {
     this.textContent = this.hijos.map((x) => x.textContent || '').join('');
   }
   querySelectorAll(sel) {
-    return sel === '[ntotal]' ? this.hijos.filter((h) => h.getAttribute && h.getAttribute('ntotal') !== null) : [];
+    return sel === '.countable' ? this.hijos.filter((h) => h.clases && h.clases.has('countable')) : [];
   }
 }
 
-function celda(codigo, desc, cantidad, precio, total) {
+function celda(codigo, desc, cantidad, precio, total, clase = 'countable') {
   const c = new Elemento('');
+  if (clase) c.clases.add(clase);
   Object.assign(c.atributos, { ncodproducto: codigo, cproductodesc: desc, ncantidad: cantidad, nprecio: precio, ntotal: total });
   return c;
 }
@@ -138,7 +139,12 @@ function llenarVenta(p, { total = '12.50', pagado = '20.00', lineas } = {}) {
   el.txttotalventa.textContent = total;
   el.txtpagado.textContent = pagado;
   el.txtvuelto.textContent = (Number(pagado) - Number(total)).toFixed(2);
-  el.tbodyproductos.hijos = lineas || [celda('1001', 'ARROZ', '2', '3.50', '7.00'), celda('1002', 'ACEITE', '1', '5.50', '5.50')];
+  // The row's edit button carries the same attributes as its total cell; only the cell counts.
+  el.tbodyproductos.hijos = lineas || [
+    celda('1001', 'ARROZ', '2', '3.50', '7.00', 'btn'),
+    celda('1001', 'ARROZ', '2', '3.50', '7.00'),
+    celda('1002', 'ACEITE', '1', '5.50', '5.50'),
+  ];
 }
 
 const OK = (codigo = 278083) => respuestaJson({ Exito: true, Rpta: JSON.stringify({ NCODFACTURA: codigo, CNUMFACTURA: 'B001-00000045' }), Pila: 'EmitirV3:8ms' });
@@ -164,7 +170,10 @@ test('double-click sends one request and the confirmed sale is recorded', async 
   assert.strictEqual(c.CTOTALTEXTO, 'Son : 12.50 soles');
   assert.strictEqual(c.CUSERCREA, 'EFECTIVO - CONTADO:20.00');
   assert.strictEqual(c.CLOCALHOST, 'principal1');
+  assert.strictEqual(c.DetalleComprobante.length, 2);
   assert.strictEqual(c.DetalleComprobante[1].NITEM, 2);
+  // Boleta on cash register 7: printed document kind 2 (only register 2 has its own kinds).
+  assert.strictEqual(c.CCODDOCUMENTOIMP, '2');
   assert.strictEqual(c.DetalleComprobante[0].NCANTIDAD, '2');
   assert.ok(Math.abs(c.DetalleComprobante[0].NVALUNI - 7 / 1.18 / 2) < 1e-12);
   assert.deepStrictEqual([c.PagoCabs[0].NPAGOTOTAL, c.PagoCabs[0].NMONTOVENTA, c.PagoCabs[0].NVUELTO, c.PagoCabs[0].NCAJA], [20, 12.5, 7.5, '1']);

@@ -71,13 +71,22 @@
   function leerLineas() {
     const cuerpo = doc().getElementById('tbodyproductos');
     if (!cuerpo) return [];
-    return Array.from(cuerpo.querySelectorAll('[ntotal]')).map((celda) => ({
+    return Array.from(cuerpo.querySelectorAll('.countable')).map((celda) => ({
       ncodproducto: String(celda.getAttribute('ncodproducto') || ''),
       cproductodesc: String(celda.getAttribute('cproductodesc') || ''),
       ncantidad: String(celda.getAttribute('ncantidad') || ''),
       nprecio: String(celda.getAttribute('nprecio') || ''),
       ntotal: String(celda.getAttribute('ntotal') || ''),
     }));
+  }
+
+  // The printed document kind the emission route expects for the sale document type; the
+  // cash register "2" has its own factura and boleta kinds.
+  function codigoDocumentoImp(tipoVenta, caja) {
+    const segundaCaja = String(caja) === '2';
+    if (tipoVenta === '01') return segundaCaja ? '11' : '1';
+    if (tipoVenta === '03') return segundaCaja ? '10' : '2';
+    return '8';
   }
 
   function errorConDetalle(mensaje, detalle, status) {
@@ -514,7 +523,7 @@
         const nCaja = leer('gsNroCaja') || leer('gsCod_Alma_Caja') || '0';
         return {
           token: leer('gstoken'), CCONEXION: 'string', NCODEMPRESA: 1, CTELEFONO: cliente.telefono, NPEDIDO: '0',
-          CDIRECCION: cliente.direccion, NCODAGENCIA: 1, NCODFACTURA: 0, CCODDOCUMENTOIMP: cliente.tipoVenta,
+          CDIRECCION: cliente.direccion, NCODAGENCIA: 1, NCODFACTURA: 0, CCODDOCUMENTOIMP: codigoDocumentoImp(cliente.tipoVenta, leer('gsCod_Alma_Caja')),
           CSERFACTURA: '001', CNUMFACTURA: '', DFECHAFACTURA: iso, CCODCLIENTE: cliente.codigo,
           CNOMBRECLIENTE: cliente.nombre, CCODDOCCLIENTE: cliente.tipoDocumento, CNUMDOCCLIENTE: cliente.numero,
           CCODSUCURSAL: '', CCODVEHICULO: '', CCODPEDIDO: '', CCODPERIODO: '130', CCODVENDEDOR: vendedor,

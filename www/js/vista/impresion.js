@@ -65,6 +65,38 @@
     }
   }
 
+  // The PDF writer may be loaded late (on first use) by the page; load it here when needed.
+  const RUTA_JSPDF = 'vendor/jspdf/jspdf.umd.min.js';
+  let cargaJsPdf = null;
+  function constructorPdf() {
+    const lib = global.jspdf;
+    return lib && typeof lib.jsPDF === 'function' ? lib.jsPDF : null;
+  }
+  function cargarJsPdf() {
+    if (constructorPdf()) return Promise.resolve(constructorPdf());
+    if (!cargaJsPdf) {
+      const cargador = typeof V.cargarScript === 'function'
+        ? () => V.cargarScript(RUTA_JSPDF)
+        : () =>
+          new Promise((resolve, reject) => {
+            const s = doc().createElement('script');
+            s.src = RUTA_JSPDF;
+            s.onload = resolve;
+            s.onerror = () => reject(new Error('No se pudo cargar el generador de PDF.'));
+            doc().head.appendChild(s);
+          });
+      cargaJsPdf = Promise.resolve()
+        .then(cargador)
+        .then(() => constructorPdf())
+        .catch(() => null)
+        .then((c) => {
+          if (!c) cargaJsPdf = null; // a later attempt may succeed
+          return c;
+        });
+    }
+    return cargaJsPdf;
+  }
+
   function ocultarModal(el) {
     const bs = global.bootstrap;
     if (bs && bs.Modal) bs.Modal.getOrCreateInstance(el).hide();
@@ -76,7 +108,13 @@
 
   V.registrar('impresion', {
     data() {
-      return { plantillaTicket: T() ? T().obtenerPlantilla(global.localStorage) : null };
+      return {
+        plantillaTicket: T() ? T().obtenerPlantilla(global.localStorage) : null,
+        previewTicket: null,
+        previewVenta: null,
+        previewDetalles: [],
+        ticketPreviewHtml: '',
+      };
     },
     methods: {
       obtenerProcedureImprimir(ncodigo, esCargarVenta) {
@@ -174,6 +212,70 @@
         } catch (error) {
           V.bloqueo();
           alerta(mensaje(error, 'No se pudo imprimir el comprobante.'), 'No se pudo imprimir el comprobante');
+        }
+      },
+
+      // ------------------------------------------------------------ ticket record and PDF
+
+      // The ticket record of a sale (or of a purchase from the kardex) for the preview, the PDF
+      // and the template print; the caller shows the failure's message.
+      async prepararTicketVenta(pedido) {
+        const p = pedido && typeof pedido === 'object' ? pedido : {};
+        const codigo = Number(p.ncodigo !== undefined ? p.ncodigo : p.NCODFACTURA);
+        if (!(Number.isSafeInteger(codigo) && codigo > 0)) {
+          throw new Error(
+            p.esCompra
+              ? 'La consulta del Kardex no devolvió el código del movimiento de compra. Actualiza la consulta para obtener su comprobante.'
+              : 'El comprobante no tiene un código válido.'
+          );
+        }
+        const procedure = p.esCompra ? 'spCOM_FACTURATICKETCSVWEB' : 'spVNT_FACTURATICKETCSVWEB';
+        const envelope = await global.NorvekBackend.ejecutar(procedure, `${codigo}|${codigo}|`, { token: leer('gsempresaglobal'), aceptarJson: true });
+        if (!envelope || typeof envelope !== 'object' || envelope.Rpta === undefined || envelope.Rpta === null || String(envelope.Rpta).trim() === '') {
+          throw new Error('El servicio no devolvió información para el ticket.');
+        }
+        const filas = T().filasTicket(String(envelope.Rpta));
+        if (!filas.length) throw new Error('El comprobante no contiene detalle para mostrar.');
+        this.plantillaTicket = T().obtenerPlantilla(global.localStorage);
+        const ticket = T().construirTicket(filas, p, this.plantillaTicket, leer('nombrevendedor'));
+        this.previewVenta = p;
+        this.previewDetalles = ticket.items;
+        this.previewTicket = ticket;
+        this.ticketPreviewHtml = T().generarHtmlTicket(ticket, this.plantillaTicket);
+        return ticket;
+      },
+      // Saves the PDF of the last built record, or prints its HTML through the system dialog
+      // when the PDF writer cannot be loaded.
+      async crearTicketPdfWeb(nombre) {
+        const JsPdf = await cargarJsPdf();
+        if (!JsPdf) {
+          const ventana = global.open('', '_blank');
+          if (!ventana) throw new Error('El navegador bloqueó la ventana de impresión. Habilita las ventanas emergentes e inténtalo nuevamente.');
+          ventana.document.open();
+          ventana.document.write(this.ticketPreviewHtml || T().generarHtmlTicket(this.previewTicket, this.plantillaTicket));
+          ventana.document.close();
+          const imprimir = () => {
+            ventana.focus();
+            ventana.print();
+          };
+          if (ventana.document.readyState === 'complete') imprimir();
+          else ventana.addEventListener('load', imprimir, { once: true });
+          return;
+        }
+        const pdf = T().crearPdfTicket(JsPdf, this.previewTicket, this.plantillaTicket);
+        pdf.save(nombre);
+      },
+      async descargarTicketPdf() {
+        if (!this.previewTicket || !this.ticketPreviewHtml) {
+          V.bloqueo();
+          alerta('Primero abre la vista previa de un comprobante para preparar el PDF.', 'PDF no disponible');
+          return;
+        }
+        try {
+          await this.crearTicketPdfWeb(T().nombreArchivoPdf(this.previewTicket.serie));
+        } catch (error) {
+          V.bloqueo();
+          alerta(mensaje(error, 'No se pudo generar el PDF.'), 'No se pudo generar el PDF');
         }
       },
 
