@@ -79,16 +79,28 @@ export function obtenerProductosDeRespuestaPrecios(respuesta) {
   return respuesta.filter((e) => e && e.NCODPRODUCTO !== null && e.NCODPRODUCTO !== undefined);
 }
 
+// Merges into an index (code as text → entry) in place: a known product keeps its place and is
+// replaced only when it differs, a new one is appended. Returns whether anything changed.
+export function fusionarEnIndice(indice, nuevos) {
+  let cambio = false;
+  for (const p of Array.isArray(nuevos) ? nuevos : []) {
+    if (!p || p.NCODPRODUCTO === null || p.NCODPRODUCTO === undefined) continue;
+    const clave = String(p.NCODPRODUCTO);
+    const anterior = indice.get(clave);
+    if (anterior === undefined || (anterior !== p && JSON.stringify(anterior) !== JSON.stringify(p))) {
+      indice.set(clave, p);
+      cambio = true;
+    }
+  }
+  return cambio;
+}
+
 // Merges by product code: a stored product keeps its place, a new one is appended.
 export function fusionarCatalogo(guardados, nuevos) {
-  const mapa = new Map();
-  for (const p of Array.isArray(guardados) ? guardados : []) {
-    if (p && p.NCODPRODUCTO !== null && p.NCODPRODUCTO !== undefined) mapa.set(String(p.NCODPRODUCTO), p);
-  }
-  for (const p of Array.isArray(nuevos) ? nuevos : []) {
-    if (p && p.NCODPRODUCTO !== null && p.NCODPRODUCTO !== undefined) mapa.set(String(p.NCODPRODUCTO), p);
-  }
-  return Array.from(mapa.values());
+  const indice = new Map();
+  fusionarEnIndice(indice, guardados);
+  fusionarEnIndice(indice, nuevos);
+  return Array.from(indice.values());
 }
 
 export function buscarProductoOptimizado(ncodlistaprecio, ncodproducto, listapreciodet) {

@@ -70,28 +70,41 @@ async function main() {
     localStorage.setItem('productos', JSON.stringify(catalogo));
   }, productos);
 
-  // 3. interactive after navigation
+  // 3. interactive after navigation: time from the navigation's start (the page's own clock)
+  // until the root view is mounted and the family selector has its options. Each run starts
+  // from a blank page once the previous page has finished its catalog load, so that one run's
+  // leftover work does not count in the next.
   const arranques = [];
   for (let i = 0; i < 7; i += 1) {
-    const t0 = Date.now();
+    await pagina.goto('about:blank');
     await pagina.goto(url + '/norvek.html');
-    await pagina.waitForFunction(() => window.appOstravin && document.querySelectorAll('#cbofamilia option').length > 0);
-    arranques.push(Date.now() - t0);
+    const listo = await pagina.waitForFunction(
+      () => window.appOstravin && document.querySelectorAll('#cbofamilia option').length > 0 && performance.now(),
+      null,
+      { polling: 'raf' }
+    );
+    arranques.push(await listo.jsonValue());
+    await pagina.waitForSelector('html[data-norvek-catalogo]', { state: 'attached', timeout: 120000 });
   }
   await pagina.waitForSelector('#product-form .norvek-tarjeta');
 
   // 1. family switch until the cards are laid out. The answers are fetched once beforehand and
   // then served from memory, so that the figure is the page's own work (request, parse, cards,
   // layout) and not the transport of this harness.
-  await pagina.evaluate(async () => {
+  const familiasMedidas = await pagina.evaluate(async (porFamilia) => {
     const respuestas = new Map();
     const base = window.NorvekSettings.URL_API_PRODUCCION;
-    for (let f = 1; f <= 40; f += 1) {
+    const codigos = Array.from(document.getElementById('cbofamilia').options).map((o) => o.value);
+    const cuentas = {};
+    for (const f of codigos) {
       const r = await fetch(base + 'ListasDePrecionew', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ token: 'TKDEMO0001', NCODFAMILIA: String(f) }) });
-      respuestas.set(String(f), await r.text());
+      // The figure is for a family of 500 products: larger families of the seed are cut to 500.
+      const sobre = JSON.parse(await r.text());
+      const productos = JSON.parse(sobre.Rpta || '[]').slice(0, porFamilia);
+      cuentas[f] = productos.length;
+      respuestas.set(String(f), JSON.stringify({ ...sobre, Rpta: JSON.stringify(productos) }));
     }
     const original = window.fetch;
-    window.__norvekBenchFetch = original;
     window.fetch = (url, op) => {
       if (String(url).endsWith('ListasDePrecionew') && op && op.body) {
         const c = JSON.parse(op.body);
@@ -99,10 +112,13 @@ async function main() {
       }
       return original(url, op);
     };
-  });
+    return cuentas;
+  }, POR_FAMILIA);
+  const codigosGrandes = Object.keys(familiasMedidas).filter((c) => familiasMedidas[c] === POR_FAMILIA);
+  if (codigosGrandes.length < 2) throw new Error('the catalog has no two families of 500 products');
   const cambios = [];
   for (let i = 0; i < REPETICIONES; i += 1) {
-    const codigo = String((i % 20) + 2);
+    const codigo = codigosGrandes[(i + 1) % codigosGrandes.length];
     const ms = await pagina.evaluate(async (cod) => {
       const antes = document.querySelector('#product-form .norvek-tarjeta');
       const t0 = performance.now();
@@ -111,7 +127,7 @@ async function main() {
       await new Promise((resolve) => {
         const mirar = () => {
           const primera = document.querySelector('#product-form .norvek-tarjeta');
-          if (primera && primera !== antes && document.querySelectorAll('#product-form .norvek-tarjeta').length === 500) resolve();
+          if (primera && primera !== antes && document.getElementById('product-form').childElementCount === 500) resolve();
           else requestAnimationFrame(mirar);
         };
         mirar();
@@ -145,7 +161,9 @@ async function main() {
     fuente: SANDBOX ? 'sandbox' : 'respuestas generadas',
     cambioFamilia500_ms_mediana: Number(mediana(cambios).toFixed(1)),
     agregarLinea_carrito100_ms_mediana: Number(mediana(altas).toFixed(2)),
-    interactivo_ms_mediana: mediana(arranques),
+    interactivo_ms_mediana: Math.round(mediana(arranques)),
+    interactivo_ms: arranques.map(Math.round),
+    cambioFamilia500_ms: cambios.map((v) => Math.round(v)),
   };
   console.log(JSON.stringify(resultado, null, 2));
   await navegador.close();

@@ -6,7 +6,7 @@ import {
   dosDecimales,
   leerNumero,
   obtenerProductosDeRespuestaPrecios,
-  fusionarCatalogo,
+  fusionarEnIndice,
   buscarProductoOptimizado,
   filtrarFamilias,
   normalizarBusqueda,
@@ -30,9 +30,30 @@ function estadoFamilia(texto, estado) {
   el.setAttribute('data-estado', estado || '');
 }
 
+// The local catalog stays parsed in memory while `productos` holds the text last seen, so a
+// family switch compares its products instead of re-reading and re-writing tens of thousands.
+let catalogoLocal = null;
+
+function indiceCatalogo() {
+  const texto = S.leerTexto(K.productos, null);
+  if (catalogoLocal && catalogoLocal.texto === texto) return catalogoLocal.indice;
+  let guardados = [];
+  try {
+    guardados = texto ? JSON.parse(texto) : [];
+  } catch (_) {
+    guardados = [];
+  }
+  const indice = new Map();
+  fusionarEnIndice(indice, Array.isArray(guardados) ? guardados : []);
+  catalogoLocal = { texto, indice };
+  return indice;
+}
+
 function guardarCatalogoLocalNorvek(productos) {
-  const guardados = S.leerJson(K.productos, [], esLista);
-  S.escribirJson(K.productos, fusionarCatalogo(guardados, productos));
+  const indice = indiceCatalogo();
+  if (!fusionarEnIndice(indice, productos)) return;
+  const texto = JSON.stringify(Array.from(indice.values()));
+  catalogoLocal = S.escribirTexto(K.productos, texto) ? { texto, indice } : null;
 }
 
 function opcionesFamilia() {
@@ -131,6 +152,15 @@ async function ListarPrecios() {
 }
 
 async function ListarPreciosTodos() {
+  try {
+    await cargarCatalogoCompleto();
+  } finally {
+    // Marker for page timings: the catalog load of this page has ended.
+    document.documentElement.setAttribute('data-norvek-catalogo', '1');
+  }
+}
+
+async function cargarCatalogoCompleto() {
   try {
     const r = await Peticiones.pedirTodosLosProductos();
     renderizarListasPrecio(r);
@@ -845,13 +875,17 @@ function iniciar() {
 
   if (S.leerTexto(K.gstoken, '')) {
     estadoFamilia('Cargando familias…', 'cargando');
-    ListarFamilias().then((ok) => {
-      if (ok && $('cbofamilia').options.length) {
-        estadoFamilia(`Cargando productos de ${familiaSeleccionada().nombre}…`, 'cargando');
-        ListarPrecios();
-      }
-    });
-    ListarPreciosTodos();
+    // The whole catalog (tens of thousands of products) is fetched and merged once the
+    // families are on screen, so that its parsing does not delay the first screen.
+    ListarFamilias()
+      .then((ok) => {
+        if (ok && $('cbofamilia').options.length) {
+          estadoFamilia(`Cargando productos de ${familiaSeleccionada().nombre}…`, 'cargando');
+          return ListarPrecios();
+        }
+        return false;
+      })
+      .finally(() => despuesDePintar(() => ListarPreciosTodos()));
   } else {
     estadoFamilia('Inicie sesión para ver las familias.', 'vacio');
     $('product-form').replaceChildren(tarjetaVacia('Sin sesión: no hay productos que mostrar.'));

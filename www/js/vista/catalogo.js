@@ -27,7 +27,12 @@
       },
     },
     beforeMount() {
-      if (V.leer('gsempresaglobal')) this.listarprecios();
+      // The price-list details run to megabytes on large catalogs: they are asked for once the
+      // first screen is drawn, so that reading them does not hold the families back.
+      if (!V.leer('gsempresaglobal')) return;
+      const pedir = () => this.listarprecios();
+      if (typeof global.requestIdleCallback === 'function') global.requestIdleCallback(pedir, { timeout: 2000 });
+      else global.setTimeout(pedir, 300);
     },
   });
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -1,0 +1,269 @@
+'use strict';
+// The cart's line rules (UI.js, Product.js) and the catalog helpers of the sale module. The two
+// files are ES modules of the page: they are copied as .mjs files and imported, with a small
+// fake document that holds the sale table.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { pathToFileURL } = require('url');
+
+const WWW = path.resolve(__dirname, '..', '..', 'www');
+
+// ---- a fake document: just what the cart touches ---------------------------------------------
+
+class Elemento {
+  constructor(tag) {
+    this.tagName = String(tag).toUpperCase();
+    this.hijos = [];
+    this.padre = null;
+    this.atributos = new Map();
+    this.texto = '';
+    this.className = '';
+    this.hidden = false;
+    this.disabled = false;
+    this.value = '';
+  }
+  get rows() {
+    return this.hijos.filter((h) => h.tagName === 'TR');
+  }
+  get textContent() {
+    return this.texto + this.hijos.map((h) => h.textContent).join('');
+  }
+  set textContent(v) {
+    this.hijos = [];
+    this.texto = String(v);
+  }
+  set innerText(v) {
+    this.textContent = v;
+  }
+  get innerText() {
+    return this.textContent;
+  }
+  setAttribute(n, v) {
+    this.atributos.set(n, String(v));
+  }
+  getAttribute(n) {
+    return this.atributos.has(n) ? this.atributos.get(n) : null;
+  }
+  removeAttribute(n) {
+    this.atributos.delete(n);
+  }
+  append(...nodos) {
+    for (const n of nodos) {
+      if (n.padre) n.remove();
+      n.padre = this;
+      this.hijos.push(n);
+    }
+  }
+  appendChild(n) {
+    this.append(n);
+    return n;
+  }
+  replaceChildren(...nodos) {
+    for (const h of this.hijos) h.padre = null;
+    this.hijos = [];
+    this.texto = '';
+    this.append(...nodos);
+  }
+  remove() {
+    if (!this.padre) return;
+    this.padre.hijos = this.padre.hijos.filter((h) => h !== this);
+    this.padre = null;
+  }
+  closest(selector) {
+    const tag = selector.toUpperCase();
+    for (let e = this; e; e = e.padre) if (e.tagName === tag) return e;
+    return null;
+  }
+  querySelectorAll(selector) {
+    const clase = selector.replace(/^\./, '');
+    const salida = [];
+    const recorrer = (e) => {
+      for (const h of e.hijos) {
+        if (String(h.className).split(/\s+/).includes(clase)) salida.push(h);
+        recorrer(h);
+      }
+    };
+    recorrer(this);
+    return salida;
+  }
+  querySelector(selector) {
+    return this.querySelectorAll(selector)[0] || null;
+  }
+}
+
+const ids = new Map();
+const documento = {
+  createElement: (tag) => new Elemento(tag),
+  getElementById: (id) => ids.get(id) || null,
+};
+function conId(id, tag = 'div') {
+  const e = new Elemento(tag);
+  e.id = id;
+  ids.set(id, e);
+  return e;
+}
+for (const id of ['tbodyproductos', 'txttotalventa', 'txtmontopagar', 'txtmontopagado', 'ventaVacia']) conId(id);
+
+const almacen = new Map();
+globalThis.document = documento;
+globalThis.window = {
+  NorvekSettings: { ADMIN_PHONE: '51900000002' },
+  NorvekStorage: {
+    CLAVES: { validarStock: 'validarStock', gsCodAlmacen: 'gsCodAlmacen' },
+    leerTexto: (k, d) => (almacen.has(k) ? almacen.get(k) : d),
+  },
+};
+
+// ---- the modules --------------------------------------------------------------------------
+
+let UI;
+let P;
+let U;
+test.before(async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'norvek-carrito-'));
+  for (const nombre of ['Product', 'UI', 'Peticiones']) {
+    const fuente = fs.readFileSync(path.join(WWW, `${nombre}.js`), 'utf8').replace(/from '\.\/(\w+)\.js'/g, "from './$1.mjs'");
+    fs.writeFileSync(path.join(dir, `${nombre}.mjs`), fuente);
+  }
+  P = await import(pathToFileURL(path.join(dir, 'Product.mjs')).href);
+  U = await import(pathToFileURL(path.join(dir, 'UI.mjs')).href);
+  UI = new U.UI();
+});
+
+function lineas() {
+  return ids.get('tbodyproductos').querySelectorAll('.countable').map((c) => ({
+    codigo: c.getAttribute('ncodproducto'),
+    nombre: c.getAttribute('cproductodesc'),
+    cantidad: c.getAttribute('ncantidad'),
+    precio: c.getAttribute('nprecio'),
+    total: c.getAttribute('ntotal'),
+  }));
+}
+
+function producto(datos) {
+  return new P.Product({ Cantidad: 1, Precio: '0.00', Total: 0, ...datos });
+}
+
+test.beforeEach(() => UI && UI.updateTotalVenta(true));
+
+test('a new line rounds the price first: 2.456 × 3 is stored as 2.46 and 7.38', () => {
+  UI.addProduct(producto({ Id: '7', Nombre: 'CLAVO 2"', Cantidad: 3, Precio: '2.456', Total: 7.37 }), false);
+  assert.deepStrictEqual(lineas(), [{ codigo: '7', nombre: 'CLAVO 2"', cantidad: '3', precio: '2.46', total: '7.38' }]);
+  assert.strictEqual(UI.updateTotalVenta(), 7.38);
+  assert.strictEqual(ids.get('txttotalventa').textContent, '7.38');
+  assert.strictEqual(ids.get('txtmontopagar').value, '7.38');
+  assert.strictEqual(ids.get('txtmontopagado').value, '7.38');
+  assert.strictEqual(ids.get('tbodyproductos').rows[0].id, 'idfila7');
+});
+
+test('merging adds the quantity, keeps decimals and the line its place', () => {
+  UI.addProduct(producto({ Id: '1', Nombre: 'ARROZ', Cantidad: 1.5, Precio: '4.20' }), true);
+  UI.addProduct(producto({ Id: '2', Nombre: 'AZUCAR', Cantidad: 1, Precio: '3' }), true);
+  UI.addProduct(producto({ Id: '1', Nombre: 'ARROZ', Cantidad: 1, Precio: '4.20' }), true);
+  UI.addProduct(producto({ Id: '1', Nombre: 'ARROZ', Cantidad: 0.1, Precio: '4.20' }), true);
+  assert.deepStrictEqual(lineas(), [
+    { codigo: '1', nombre: 'ARROZ', cantidad: '2.6', precio: '4.20', total: '10.92' },
+    { codigo: '2', nombre: 'AZUCAR', cantidad: '1', precio: '3.00', total: '3.00' },
+  ]);
+  assert.strictEqual(UI.updateTotalVenta(), 13.92);
+});
+
+test('without merge an existing line is replaced: quantity 3, then 1 from the dialog, leaves 1', () => {
+  UI.addProduct(producto({ Id: '1', Nombre: 'ARROZ', Cantidad: 3, Precio: '4.20' }), false);
+  UI.addProduct(producto({ Id: '1', Nombre: 'ARROZ', Cantidad: 1, Precio: '4.50', Total: '4.50' }), false);
+  assert.deepStrictEqual(lineas(), [{ codigo: '1', nombre: 'ARROZ', cantidad: '1', precio: '4.50', total: '4.50' }]);
+});
+
+test('a courtesy line is its own line; updating it leaves the paid line alone', () => {
+  UI.addProduct(producto({ Id: '1', Nombre: 'GASEOSA', Cantidad: 2, Precio: '3.50' }), false);
+  UI.addProduct(producto({ Id: '1', Nombre: 'GASEOSA (cortesia)', Cantidad: 1, Precio: '0.00', Total: 0 }), false);
+  UI.addProduct(producto({ Id: '1', Nombre: 'GASEOSA (cortesia)', Cantidad: 2, Precio: '0.00', Total: 0 }), false);
+  assert.deepStrictEqual(
+    lineas().map((l) => [l.nombre, l.cantidad, l.total]),
+    [
+      ['GASEOSA', '2', '7.00'],
+      ['GASEOSA (cortesia)', '2', '0.00'],
+    ]
+  );
+  assert.strictEqual(UI.updateTotalVenta(), 7);
+});
+
+test('removing a line and clearing recompute the total', () => {
+  UI.addProduct(producto({ Id: '1', Nombre: 'A', Cantidad: 1, Precio: '1.10' }), true);
+  UI.addProduct(producto({ Id: '2', Nombre: 'B', Cantidad: 1, Precio: '2.20' }), true);
+  const quitar = ids.get('tbodyproductos').rows[0].querySelector('.btn-outline-danger');
+  UI.deleteProduct(quitar);
+  assert.deepStrictEqual(lineas().map((l) => l.codigo), ['2']);
+  assert.strictEqual(ids.get('txttotalventa').textContent, '2.20');
+  assert.strictEqual(ids.get('ventaVacia').hidden, true);
+  assert.strictEqual(UI.clearVenta(), 0);
+  assert.strictEqual(ids.get('ventaVacia').hidden, false);
+});
+
+test('cashier numbers: text that is not a plain decimal is refused', () => {
+  for (const [entrada, esperado] of [
+    ['3', 3],
+    ['2,5', 2.5],
+    [' 1.25 ', 1.25],
+    ['-1', -1],
+    ['1e9', 1e9],
+    ['abc', NaN],
+    ['0x10', NaN],
+    ['1.2.3', NaN],
+    ['', NaN],
+    [Infinity, NaN],
+  ]) {
+    assert.ok(Object.is(P.leerNumero(entrada), esperado), `${JSON.stringify(entrada)} → ${P.leerNumero(entrada)}`);
+  }
+  // The dialog's rules then turn "-1" and "1e9" into a refused or a plain quantity.
+  assert.strictEqual(P.calcularLinea({ Cantidad: 'abc', Precio: '2' }, null, false).Total, '0.00');
+});
+
+test('catalog merge: known products keep their place, unchanged ones change nothing', () => {
+  const indice = new Map();
+  assert.strictEqual(P.fusionarEnIndice(indice, [{ NCODPRODUCTO: 1, NPRECIO: 1 }, { NCODPRODUCTO: '2', NPRECIO: 2 }, { NCODPRODUCTO: null }]), true);
+  assert.strictEqual(P.fusionarEnIndice(indice, [{ NCODPRODUCTO: 1, NPRECIO: 1 }]), false);
+  assert.strictEqual(P.fusionarEnIndice(indice, [{ NCODPRODUCTO: '1', NPRECIO: 1.5 }, { NCODPRODUCTO: 3, NPRECIO: 3 }]), true);
+  assert.deepStrictEqual(Array.from(indice.values()), [{ NCODPRODUCTO: '1', NPRECIO: 1.5 }, { NCODPRODUCTO: '2', NPRECIO: 2 }, { NCODPRODUCTO: 3, NPRECIO: 3 }]);
+  assert.deepStrictEqual(P.fusionarCatalogo('roto', [{ NCODPRODUCTO: 4 }]), [{ NCODPRODUCTO: 4 }]);
+});
+
+test('price answers: lists win over products, and the later detail of a pair wins', () => {
+  const lista = { NCODLISTAPRECIO: 1, ListaPrecioDets: [{ NCODPRODUCTO: 5 }] };
+  assert.deepStrictEqual(P.obtenerProductosDeRespuestaPrecios([lista, { NCODPRODUCTO: 6 }]), [{ NCODPRODUCTO: 5 }]);
+  assert.deepStrictEqual(P.obtenerProductosDeRespuestaPrecios([{ NCODPRODUCTO: 6 }, { NCODPRODUCTO: null }]), [{ NCODPRODUCTO: 6 }]);
+  assert.deepStrictEqual(P.obtenerProductosDeRespuestaPrecios({ Rpta: [] }), []);
+  const det = [
+    { NCODLISTAPRECIO: 1, NCODPRODUCTO: 5, NPRECIO: 1 },
+    { NCODLISTAPRECIO: 2, NCODPRODUCTO: 5, NPRECIO: 5 },
+    { NCODLISTAPRECIO: 1, NCODPRODUCTO: 5, NPRECIO: 2 },
+  ];
+  assert.strictEqual(P.buscarProductoOptimizado('1', '5', det).NPRECIO, 2);
+  assert.strictEqual(P.buscarProductoOptimizado(3, 5, det), null);
+  assert.strictEqual(P.buscarProductoOptimizado(1, 5, 'roto'), null);
+});
+
+test('family search ignores accents and case, matches codes, keeps at most 14', () => {
+  const opciones = [
+    { codigo: '03', nombre: 'Lácteos' },
+    { codigo: '4', nombre: 'Bebidas' },
+    ...Array.from({ length: 20 }, (_, i) => ({ codigo: `F${i + 10}`, nombre: `Familia ${i}` })),
+  ];
+  assert.deepStrictEqual(P.filtrarFamilias(opciones, 'LACTEOS').map((o) => o.codigo), ['03']);
+  assert.deepStrictEqual(P.filtrarFamilias(opciones, '03').map((o) => o.codigo), ['03']);
+  assert.deepStrictEqual(P.filtrarFamilias(opciones, '4 beb').map((o) => o.codigo), ['4']);
+  assert.strictEqual(P.filtrarFamilias(opciones, '', 14).length, 14);
+});
+
+test('stock answers are unwrapped and read', () => {
+  const envuelto = [{ Rpta: JSON.stringify({ resultado: { NSTOCKACTUAL_PRESENTACION: 8, NSTOCKACTUAL_KILOS: 2, NCODPRODUCTO_BASE: 101, FACTOR_CONVERSION: 4, NVALIDARSTOCK: 'Sí' } }) }];
+  const valor = U.desenvolverStock(envuelto);
+  assert.deepStrictEqual(U.leerStock(valor), { stock: 8, kilos: 2, base: '101', factor: 4, limita: true });
+  assert.deepStrictEqual(U.leerStock({ NSTOCKACTUAL: '3.5', VALIDARSTOCK: '0' }), { stock: 3.5, kilos: 3.5, base: '', factor: 1, limita: false });
+  assert.strictEqual(U.leerStock({}).limita, true, 'without a flag the stock limits the sale');
+  assert.strictEqual(U.desenvolverStock({ success: false, mensaje: 'x' }).mensaje, 'x');
+  assert.strictEqual(U.telefonoAdminPorDefecto(), '51900000002');
+});
