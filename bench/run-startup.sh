@@ -57,16 +57,17 @@ pss_mb() { # pid: PSS of the process tree in MB
 
 last_pss=
 # Runs one program until its page loaded; prints the milliseconds from start to load.
-measure() { # name program
-  local out="$work/$1.out" start pid loaded
+measure() { # name program [VAR=value...]
+  local out="$work/$1.out" program=$2 start pid loaded
+  shift 2
   : >"$out"
   start=$(date +%s%N)
-  NORVEK_TEST_REPORT_LOAD=1 "$2" >"$out" 2>/dev/null &
+  env NORVEK_TEST_REPORT_LOAD=1 "$@" "$program" >"$out" 2>/dev/null &
   pid=$!
   local deadline=$((SECONDS + 60))
   until grep -q -E '^norvek-test: load [0-9]{16} ' "$out"; do
     if [ $SECONDS -ge $deadline ]; then
-      echo "no load report from $2" >&2
+      echo "no load report from $program" >&2
       kill "$pid"
       return 1
     fi
@@ -88,17 +89,24 @@ median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[
 # One warm-up each: font and shader caches, the data directory.
 measure bare "$bare_exe" >/dev/null
 measure shell "$shell_exe" >/dev/null
+# The shell again with a small file of its table as the page: what the shell itself adds,
+# apart from the sign-in page's own work.
+small_page="norvek://localhost/js/norvek-settings.js"
 bare_times=()
 shell_times=()
+small_times=()
 shell_pss=()
 for i in $(seq 1 "$runs"); do
   bare_times+=("$(measure bare "$bare_exe")")
   shell_times+=("$(measure shell "$shell_exe")")
   shell_pss+=("$last_pss")
+  small_times+=("$(measure small "$shell_exe" NORVEK_TEST_START_URL="$small_page")")
 done
 bare_median=$(printf '%s\n' "${bare_times[@]}" | median)
 shell_median=$(printf '%s\n' "${shell_times[@]}" | median)
+small_median=$(printf '%s\n' "${small_times[@]}" | median)
 pss_median=$(printf '%s\n' "${shell_pss[@]}" | median)
+small_ratio=$(awk -v a="$small_median" -v b="$bare_median" 'BEGIN {printf "%.3f", a / b}')
 ratio=$(awk -v a="$shell_median" -v b="$bare_median" 'BEGIN {printf "%.3f", a / b}')
 
 strip -o "$work/norvek-desktop.stripped" "$shell_exe"
@@ -112,5 +120,6 @@ echo "start-up, process start to load event ($runs runs each, median):"
 echo "  bare WebKitGTK window: ${bare_median} ms  (runs: ${bare_times[*]})"
 echo "  norvek-desktop:        ${shell_median} ms  (runs: ${shell_times[*]})"
 echo "  ratio:                 ${ratio}  (limit 1.15: $(verdict "$ratio" 1.15))"
+echo "  norvek-desktop, small page of its table: ${small_median} ms  (runs: ${small_times[*]}), ratio ${small_ratio}"
 echo "memory, PSS of the shell's process tree after load (median): ${pss_median} MB  (limit 250: $(verdict "$pss_median" 250))"
 echo "executable: $(mb "$size_built") MB as built, $(mb "$size_stripped") MB stripped  (limit 6: $(verdict "$size_stripped" 6291456))"
