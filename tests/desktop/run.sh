@@ -152,6 +152,27 @@ else
   fail "the first window stores a value" "$(tail -n 3 "$work/first.err")"
 fi
 
+# --- print windows and hostile addresses ----------------------------------------------------
+launch popup NORVEK_TEST_SCRIPT="$here/scripts/popup.js"
+popup_pid=$shell_pid
+check "window.open('') gives the page a blank window it can write" \
+  wait_line "$work/popup.out" "norvek-test: written Ticket de prueba" 30
+check "the written window appears with its page's title" \
+  timeout 20 bash -c "until xdotool search --onlyvisible --name '^Ticket de prueba\$' >/dev/null 2>&1; do sleep 0.1; done"
+check "print() in that window opens the print dialog" \
+  timeout 20 bash -c "until xdotool search --onlyvisible --name '^(Print|Imprimir)\$' >/dev/null 2>&1; do sleep 0.1; done"
+kill "$popup_pid" 2>/dev/null
+wait "$popup_pid" 2>/dev/null
+
+long=$(head -c 10000 /dev/zero | tr '\0' 'a')
+launch hostile NORVEK_TEST_SCRIPT="$here/scripts/title.js" \
+  NORVEK_TEST_START_URL="norvek://localhost/..%2F..%2Fetc%2Fpasswd%00%ff%fe/$long?x=1#y"
+check "a path with .., %00, invalid UTF-8 and 10 kB gets the sign-in page" \
+  wait_line "$work/hostile.out" "norvek-test: title Norvek Pro" 30
+close_all
+await_exit "$shell_pid" 20
+check "and the shell closes normally afterwards (got $status)" test "$status" -eq 0
+
 # --- the Web Serial bridge on a pseudo-terminal ----------------------------------------------
 serial_script() { sed "s/__MODE__/$1/" "$here/scripts/serial.js" >"$work/serial-$1.js"; }
 for mode in cancel print unplug; do serial_script "$mode"; done
