@@ -64,11 +64,20 @@ async function main() {
   });
   const pagina = await contexto.newPage();
   await pagina.goto(url + '/index.html');
+  // With the sandbox, the local catalog is the seed's own (as the sign-in page would leave it).
+  let catalogo = productos;
+  if (SANDBOX) {
+    const r = await fetch(SANDBOX + '/Norvek/ListasDePrecionew', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ token: 'TKDEMO0001', NCODFAMILIA: 0 }) });
+    const listas = JSON.parse((await r.json()).Rpta);
+    const vistos = new Map();
+    for (const l of listas) for (const p of l.ListaPrecioDets || []) if (!vistos.has(p.NCODPRODUCTO)) vistos.set(p.NCODPRODUCTO, p);
+    catalogo = Array.from(vistos.values());
+  }
   await pagina.evaluate((catalogo) => {
     localStorage.clear();
     Object.entries({ gsempresaglobal: 'TKDEMO0001', gstoken: 'TKDEMO0001', gsCodAlmacen: '1', validarStock: 'false', datosPedido: '{}' }).forEach(([k, v]) => localStorage.setItem(k, v));
     localStorage.setItem('productos', JSON.stringify(catalogo));
-  }, productos);
+  }, catalogo);
 
   // 3. interactive after navigation: time from the navigation's start (the page's own clock)
   // until the root view is mounted and the family selector has its options. Each run starts
@@ -157,7 +166,7 @@ async function main() {
   }, REPETICIONES);
 
   const resultado = {
-    catalogo: PRODUCTOS,
+    catalogo: catalogo.length,
     fuente: SANDBOX ? 'sandbox' : 'respuestas generadas',
     cambioFamilia500_ms_mediana: Number(mediana(cambios).toFixed(1)),
     agregarLinea_carrito100_ms_mediana: Number(mediana(altas).toFixed(2)),

@@ -53,7 +53,8 @@ function guardarCatalogoLocalNorvek(productos) {
   const indice = indiceCatalogo();
   if (!fusionarEnIndice(indice, productos)) return;
   const texto = JSON.stringify(Array.from(indice.values()));
-  catalogoLocal = S.escribirTexto(K.productos, texto) ? { texto, indice } : null;
+  // A full store keeps the old text; the merged catalog lives on in memory for this page.
+  if (S.escribirTexto(K.productos, texto)) catalogoLocal.texto = texto;
 }
 
 function opcionesFamilia() {
@@ -192,10 +193,11 @@ function molde() {
   const tarjeta = document.createElement('button');
   tarjeta.type = 'button';
   tarjeta.className = 'card norvek-tarjeta';
-  const img = document.createElement('img');
-  img.loading = 'lazy';
-  img.decoding = 'async';
-  img.alt = '';
+  // Products without a photo show the fallback picture as a background: no image element to
+  // load for each of hundreds of cards.
+  const img = document.createElement('span');
+  img.className = 'norvek-tarjeta-imagen';
+  img.setAttribute('aria-hidden', 'true');
   const cuerpo = document.createElement('span');
   cuerpo.className = 'norvek-tarjeta-texto';
   const nombre = document.createElement('span');
@@ -221,9 +223,15 @@ function addProductCard(entrada, fragmento) {
   if (habitacion) imagen = 'img/llave.png';
   else if (String(product.CIMAGEN || '').trim()) imagen = A.resolverImagenProducto(product.CIMAGEN);
   const tarjeta = molde().cloneNode(true);
-  const img = tarjeta.firstChild;
-  img.src = imagen;
-  if (imagen !== A.IMAGEN_PRODUCTO_DEFAULT) A.usarFallbackAlFallar(img);
+  if (imagen !== A.IMAGEN_PRODUCTO_DEFAULT) {
+    const img = document.createElement('img');
+    img.loading = 'lazy';
+    img.decoding = 'async';
+    img.alt = '';
+    img.src = imagen;
+    A.usarFallbackAlFallar(img);
+    tarjeta.firstChild.replaceWith(img);
+  }
   const texto = tarjeta.lastChild;
   texto.firstChild.textContent = nombre;
   texto.lastChild.textContent = `S/ ${product.Precio}`;
