@@ -221,3 +221,48 @@ test('backend names with markup render as text; damaged local copies start empty
     await contexto.close();
   }
 });
+
+test('at the 960×640 minimum every action is on screen; a long sale scrolls the table, not the totals; Cancelar clears it', async () => {
+  const { contexto, pagina, errores } = await abrirPuntoVenta({ sesion: { validarStock: 'false' } });
+  try {
+    await pagina.setViewportSize({ width: 960, height: 640 });
+    const fuera = await pagina.$$eval('.norvek-acciones button, .norvek-acciones select, .norvek-rapidas button:not(.d-none), #btnemitir, .norvek-bottom-tabs button', (els) =>
+      els
+        .filter((el) => {
+          const r = el.getBoundingClientRect();
+          return r.left < 0 || r.top < 0 || r.right > window.innerWidth + 0.5 || r.bottom > window.innerHeight + 0.5;
+        })
+        .map((el) => el.id || el.textContent.trim())
+    );
+    assert.deepStrictEqual(fuera, []);
+
+    // Arrow keys move between the action buttons.
+    await pagina.focus('#btncomprobante');
+    await pagina.keyboard.press('ArrowRight');
+    assert.strictEqual(await pagina.evaluate(() => document.activeElement.id), 'btnpagarModal');
+
+    await pagina.waitForSelector('html[data-norvek-catalogo]', { state: 'attached' });
+    const items = await pagina.evaluate(() =>
+      JSON.parse(localStorage.getItem('productos'))
+        .slice(0, 14)
+        .map((p) => ({ codigo: String(p.NCODPRODUCTO), descripcion: p.CPRODUCTODESC, cantidad: 1, precio: p.NPRECIO }))
+    );
+    assert.strictEqual(await pagina.evaluate((lista) => window.norvekUsarItemsVenta(lista), items), 14);
+    const medidas = await pagina.evaluate(() => {
+      const c = document.querySelector('.venta-productos-contenedor');
+      const r = document.getElementById('btnemitir').getBoundingClientRect();
+      return { desborda: c.scrollHeight > c.clientHeight, emitirVisible: r.bottom <= window.innerHeight && r.top >= 0 };
+    });
+    assert.deepStrictEqual(medidas, { desborda: true, emitirVisible: true });
+
+    await pagina.click('#btncancelarventa');
+    await pagina.click('.norvek-dialog-confirm');
+    await pagina.waitForFunction(() => document.querySelectorAll('#tbodyproductos tr').length === 0);
+    assert.strictEqual(await pagina.textContent('#txttotalventa'), '0.00');
+    assert.strictEqual(await pagina.inputValue('#txtNumeroDni'), '88888888');
+    assert.strictEqual(await pagina.inputValue('#txtrazonsocial'), 'CLIENTES VARIOS');
+    assert.deepStrictEqual(errores, []);
+  } finally {
+    await contexto.close();
+  }
+});
