@@ -12,10 +12,13 @@ export function dosDecimales(valor) {
   return redondear2(valor).toFixed(2);
 }
 
-// A number typed by the cashier, or `porDefecto` when the text is not a finite number.
+// A number typed by the cashier, or `porDefecto` when the text is not a finite number. Commas
+// follow the money rule: a lone comma is the decimal point ("2,5"), otherwise commas group
+// thousands ("1,050.00").
 export function leerNumero(valor, porDefecto = NaN) {
   if (typeof valor === 'number') return Number.isFinite(valor) ? valor : porDefecto;
-  const texto = String(valor ?? '').trim().replace(',', '.');
+  const crudo = String(valor ?? '').trim();
+  const texto = crudo.includes(',') && !crudo.includes('.') ? crudo.replace(',', '.') : crudo.replace(/,/g, '');
   if (!texto || !/^[+-]?(\d+\.?\d*|\.\d+)(e[+-]?\d+)?$/i.test(texto)) return porDefecto;
   const n = Number(texto);
   return Number.isFinite(n) ? n : porDefecto;

@@ -207,6 +207,8 @@ test('cashier numbers: text that is not a plain decimal is refused', () => {
   for (const [entrada, esperado] of [
     ['3', 3],
     ['2,5', 2.5],
+    ['1,050.00', 1050],
+    ['1,5,0', NaN],
     [' 1.25 ', 1.25],
     ['-1', -1],
     ['1e9', 1e9],
