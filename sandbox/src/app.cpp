@@ -114,6 +114,25 @@ App::App(Database& db, bool testControl) : db_(db), testControl_(testControl) {
   add("/recibos/enviar-comprobante-dinamico", enviarComprobante);
 }
 
+std::optional<Company> App::companyByToken(const std::string& token) {
+  {
+    std::lock_guard<std::mutex> lock(companiesMutex_);
+    auto it = companies_.find(token);
+    if (it != companies_.end()) return it->second;
+  }
+  auto c = db_.with([&](SQLite::Database& db) { return company_store::byToken(db, token); });
+  if (c) {
+    std::lock_guard<std::mutex> lock(companiesMutex_);
+    companies_[token] = *c;
+  }
+  return c;
+}
+
+void App::forgetCompanies() {
+  std::lock_guard<std::mutex> lock(companiesMutex_);
+  companies_.clear();
+}
+
 std::shared_ptr<void> App::acquireEmissionSlot(std::int64_t companyId, int limit) {
   std::lock_guard<std::mutex> lock(slotsMutex_);
   int& used = slotsInUse_[companyId];
@@ -157,6 +176,7 @@ Response App::handle(const Request& req) {
       return jsonResponse({{"ok", false}, {"error", e.what()}}, 400);
     }
   }
+  if (faults_.empty()) return route(req, "");
   std::string procedure = procedureOf(req);
   std::optional<Fault> spoil;
   for (auto kind : {FaultKind::Status, FaultKind::Malformed}) {

@@ -15,6 +15,7 @@
 
 #include "database.hpp"
 #include "faults.hpp"
+#include "store/company_store.hpp"
 
 namespace norvek::sandbox {
 
@@ -71,6 +72,11 @@ class App {
   Faults& faults() { return faults_; }
   bool testControl() const { return testControl_; }
 
+  // Companies by token, cached: every request names one. Test control forgets them when it
+  // changes a company or resets the database.
+  std::optional<Company> companyByToken(const std::string& token);
+  void forgetCompanies();
+
   // Per-company emission slots; empty when the company's limit is reached.
   std::shared_ptr<void> acquireEmissionSlot(std::int64_t companyId, int limit);
 
@@ -81,6 +87,8 @@ class App {
   Faults faults_;
   bool testControl_;
   std::map<std::string, Handler> routes_;  // key: upper-cased path
+  std::mutex companiesMutex_;
+  std::map<std::string, Company> companies_;
   std::mutex slotsMutex_;
   std::map<std::int64_t, int> slotsInUse_;
 };

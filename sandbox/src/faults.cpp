@@ -28,6 +28,11 @@ std::optional<Fault> Faults::take(const std::string& route, const std::string& p
   return std::nullopt;
 }
 
+bool Faults::empty() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return armed_.empty();
+}
+
 nlohmann::json Faults::list() const {
   std::lock_guard<std::mutex> lock(mutex_);
   nlohmann::json out = nlohmann::json::array();

@@ -32,6 +32,7 @@ class Faults {
   std::optional<Fault> take(const std::string& route, const std::string& procedure,
                             std::optional<FaultKind> kind = std::nullopt);
   nlohmann::json list() const;
+  bool empty() const;
 
   static std::optional<FaultKind> kindFromName(const std::string& name);
   static std::string kindName(FaultKind kind);

@@ -6,8 +6,7 @@
 namespace norvek::sandbox::handlers {
 
 Company companyByToken(App& app, const std::string& token) {
-  auto c =
-      app.db().with([&](SQLite::Database& db) { return company_store::byToken(db, trim(token)); });
+  auto c = app.companyByToken(trim(token));
   if (!c) throw Rechazo(kTokenInvalido);
   return *c;
 }

@@ -116,6 +116,7 @@ Response testControl(App& app, const Request& req) {
   if (route == "/reset") {
     app.faults().clear();
     app.db().reset();
+    app.forgetCompanies();
     return ok();
   }
   if (route == "/fault") {
@@ -194,6 +195,7 @@ Response testControl(App& app, const Request& req) {
                                     settingValue(body, "rule_codigo_barra"),
                                     settingValue(body, "rule_stock_obligatorio"),
                                     settingValue(body, "rule_notificaciones"), limit);
+      app.forgetCompanies();
       return ok();
     });
   }
