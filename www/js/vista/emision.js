@@ -772,12 +772,14 @@
           }
         };
         seguro('Sonido de venta', () => global.NorvekFeedback && global.NorvekFeedback.reproducirVentaExitosa());
+        // The print's requests leave first: the cashier waits for the paper, nobody waits for
+        // the event or the two bookkeeping requests (none of them is awaited).
+        seguro('Impresión', () => this.imprimirVentaEmitida(codigo, documento.CNUMFACTURA));
         seguro('Evento de venta', () => this.enviarEventoVenta(u.total, codigo, u.vendedorNombre));
         if (this.debeValidarVendedorEmision()) seguro('Vendedor', () => this.resetearVendedorSeleccionado());
         seguro('Actualizar cliente', () => this.enviarDespuesDeEmitir('spVnt_updatecliente', `${u.numero}|${u.telefono}|${u.direccionCliente}|`));
         seguro('Caja', () => this.enviarDespuesDeEmitir('spCTA_CAJAUPDATECSVWEB', `${codigo}|${leer('gsCod_Alma_Caja')}|`));
         this.selectedTipoPago = null;
-        seguro('Impresión', () => this.imprimirVentaEmitida(codigo, documento.CNUMFACTURA));
         seguro('Limpiar venta', () => this.limpiarventaEmitida());
         alerta(`Venta concretada ${codigo}`);
       },
