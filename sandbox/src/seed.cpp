@@ -345,8 +345,8 @@ void seedDatabase(SQLite::Database& db, const std::string& kind) {
   s.company(1, "DEMO", "TKDEMO0001", "DEMO", "ZGVtby1iZC1kZXNjcmlwdG9yLXNhbmRib3gtMDAwMDAw",
             "ZGVtby1wYXNzd29yZC0wMDAw", "ZGVtby11c2VyLWRlc2NyaXB0b3Itc2FuZGJveC0wMDAw",
             "ZGVtby1zZXJ2ZXItZGVzY3JpcHRvci1zYW5kYm94LTAw", "BODEGA DEMO S.A.C.",
-            validRuc("2060123456"), "AV. LOS PINOS 123, MIRAFLORES, LIMA", "bodegademo",
-            "opcionalNo", "opcionalSi", "opcionalSi", "00:00", "23:59");
+            validRuc("2060123456"), "AV. LOS PINOS 123, MIRAFLORES, LIMA", "demo", "opcionalNo",
+            "opcionalSi", "opcionalSi", "00:00", "23:59");
   // A second, small company: its token must never reach the demo shop's data.
   s.company(2, "PRUEBA", "TKPRUEBA02", "PRUEBA", "cHJ1ZWJhLWJkLWRlc2NyaXB0b3Itc2FuZGJveC0wMDAw",
             "cHJ1ZWJhLXBhc3N3b3JkLTAw", "cHJ1ZWJhLXVzZXItZGVzY3JpcHRvci1zYW5kYm94LTAw",

@@ -556,6 +556,32 @@ TEST_F(SandboxTest, FiftyParallelEmissionsGetFiftyDistinctNumbers) {
   EXPECT_NEAR(stock(s, 101), before - 50, 1e-9);
 }
 
+TEST_F(SandboxTest, PreSaleIsListedWithoutSeriesAndMovesNoStock) {
+  double before = stock(s, 101);
+  json body = venta("2", {{"101", "2", 8}}, "MIXTO");
+  body["NPEDIDO"] = 1;
+  body["CESTADOFAC"] = "1";
+  body["CCODVENDEDOR"] = "1";
+  body["CCODALMACEN"] = nullptr;
+  body["CNOMBRECLIENTE"] = "PEDRO RUIZ";
+  body["CUSERCREA"] = "5|3|0";
+  body.erase("CTELEFONO");
+  body.erase("COBSERVACIONES2");
+  json e = s.call("/Norvek/Emitir", body);
+  ASSERT_TRUE(e["Exito"].get<bool>()) << e;
+  long long code = rpta(e)["NCODFACTURA"];
+  EXPECT_EQ(stock(s, 101), before);
+  auto list = rows(
+      s.call("/chatrelay/Ejecutarv2",
+             conexion("spvnt_pedidoscsvweb4",
+                      "{|fecha|:||,|cliente|:|pedro|,|nrocliente|:||,|ncodalmacen|:|0|}"))["Rpta"]);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[1][0], std::to_string(code));
+  EXPECT_EQ(list[1][5], "");
+  // Pre-sales are not sales of the day for the cash closing.
+  EXPECT_EQ(s.procedure("sp_sumatoria_tipo_pago", "ADMIN|ALMACÉN PRINCIPAL")["Rpta"], "[]");
+}
+
 TEST_F(SandboxTest, ResetBringsBackTheSeed) {
   s.call("/Norvek/EmitirV3", venta("2", {{"101", "1", 4}}));
   EXPECT_EQ(documentCount(s), 1);
