@@ -5,6 +5,7 @@
 #include <set>
 
 #include "sandbox_client.hpp"
+#include "text.hpp"
 
 using nlohmann::json;
 using sandbox_test::RunningSandbox;
@@ -390,18 +391,23 @@ TEST_F(SandboxTest, WorkingHoursDecideTheSignInEvent) {
                 {"nombreAlmacen", "ALMACÉN PRINCIPAL"},
                 {"usuario", "ADMIN"}};
   EXPECT_EQ(s.call("/api/eventos/login", event)["fueraDeHorario"], false);
-  // A one-minute window that cannot hold the current minute's neighbour on both sides.
-  s.control("company", {{"hoursOpen", "00:00"}, {"hoursClose", "00:00"}});
-  json closed = s.call("/api/eventos/login", event);
-  json hours = s.control("company", {{"hoursOpen", nullptr}, {"hoursClose", nullptr}});
+  // A shift that starts in an hour and ends an hour later (Lima time) excludes now.
+  auto hhmm = [](int minutes) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02d:%02d", (minutes / 60) % 24, minutes % 60);
+    return std::string(buf);
+  };
+  int now = norvek::sandbox::limaMinutesOfDay();
+  s.control("company",
+            {{"hoursOpen", hhmm((now + 60) % 1440)}, {"hoursClose", hhmm((now + 120) % 1440)}});
+  EXPECT_EQ(s.call("/api/eventos/login", event)["fueraDeHorario"], true);
+  s.control("company", {{"hoursOpen", nullptr}, {"hoursClose", nullptr}});
   EXPECT_EQ(s.call("/api/eventos/login", event)["fueraDeHorario"], false);
   auto events = s.control("events", {{"service", "login"}})["items"];
   ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events[0]["body"]["usuario"], "ADMIN");
   EXPECT_EQ(s.call("/api/eventos/ajuste-stock", {{"codigoProducto", 101}}),
             json({{"ok", true}, {"enviados", 1}, {"fallidos", 0}}));
-  (void)closed;
-  (void)hours;
 }
 
 TEST_F(SandboxTest, BusyAnswersUntilTheArmedCountIsSpent) {
@@ -418,7 +424,7 @@ TEST_F(SandboxTest, BusyAnswersUntilTheArmedCountIsSpent) {
 
 TEST_F(SandboxTest, ConcurrencyLimitRefusesWhileAnEmissionIsInFlight) {
   s.control("company", {{"emissionLimit", 1}});
-  s.control("fault", {{"route", "/Norvek/EmitirV3"}, {"kind", "delay"}, {"delayMs", 1500}});
+  s.control("fault", {{"route", "/Norvek/EmitirV3"}, {"kind", "delay"}, {"delayMs", 2500}});
   auto slow = std::async(std::launch::async, [&] {
     return s.call("/Norvek/EmitirV3", venta("2", {{"101", "1", 4}}));
   });
