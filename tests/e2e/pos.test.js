@@ -236,6 +236,15 @@ test('at the 960×640 minimum every action is on screen; a long sale scrolls the
     );
     assert.deepStrictEqual(fuera, []);
 
+    // The settings tab follows its side panel.
+    const activa = () => pagina.$eval('.norvek-bottom-tabs .active', (t) => [t.id, t.getAttribute('aria-selected')]);
+    await pagina.click('#tabAjustes');
+    await pagina.waitForSelector('#offcanvasAjustes.show');
+    assert.deepStrictEqual(await activa(), ['tabAjustes', 'true']);
+    await pagina.click('#offcanvasAjustes .btn-close');
+    await pagina.waitForSelector('#offcanvasAjustes', { state: 'hidden' });
+    assert.deepStrictEqual(await activa(), ['tabPuntoVenta', 'true']);
+
     // Arrow keys move between the action buttons.
     await pagina.focus('#btncomprobante');
     await pagina.keyboard.press('ArrowRight');
