@@ -453,7 +453,7 @@
 
   function alerta(mensaje, titulo) {
     if (typeof global.norvekMostrarAlerta === 'function') global.norvekMostrarAlerta(mensaje, titulo);
-    else if (global.iziToast) global.iziToast.info({ title: titulo || 'Norvek', message: mensaje, position: 'topCenter' });
+    else if (global.NorvekVista) global.NorvekVista.avisar(titulo || 'Norvek', mensaje);
   }
 
   const mixinLogs = {

@@ -13,11 +13,17 @@
     return mixins.map((m) => m.__norvekVista);
   }
 
+  // iziToast inserts title and message as HTML, and messages often carry backend text.
+  function comoTexto(valor) {
+    const texto = String(valor || '');
+    return global.NorvekHtml ? global.NorvekHtml.escapar(texto) : texto.replace(/[&<>"']/g, ' ');
+  }
+
   // Toast shown by every concern of the page; falls back to the console when the library is absent.
   function avisar(titulo, mensaje, tipo = 'info') {
     const toast = global.iziToast;
     if (toast && typeof toast[tipo] === 'function') {
-      toast[tipo]({ title: String(titulo || ''), message: String(mensaje || ''), position: 'topCenter', timeout: 4500 });
+      toast[tipo]({ title: comoTexto(titulo), message: comoTexto(mensaje), position: 'topCenter', timeout: 4500 });
     } else if (global.console) {
       global.console.info(titulo, mensaje);
     }
