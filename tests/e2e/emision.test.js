@@ -364,3 +364,47 @@ test('no answer within the (shortened) time limit: uncertain, the request cancel
     await contexto.close();
   }
 });
+
+test('ticket PDF of an emitted sale: the PDF writer is loaded on demand, the file is a 105 mm page with ink', async () => {
+  await control('/__test/reset');
+  const { contexto, pagina } = await abrir({ sesion: { nombreticketera: 'principal1' } });
+  try {
+    await prepararVenta(pagina);
+    await pagina.click('#btnemitir');
+    await alertaVisible(pagina, 'Venta concretada');
+    const [{ NCODFACTURA: codigo, CNUMFACTURA: serie }] = await documentos();
+    // Without a record yet, the action explains itself.
+    await cerrarAlerta(pagina);
+    await pagina.evaluate(() => window.appOstravin.descargarTicketPdf());
+    await alertaVisible(pagina, 'PDF no disponible');
+    await cerrarAlerta(pagina);
+    // The page may not have loaded the writer yet: it must fetch it itself.
+    await pagina.evaluate(() => {
+      delete window.jspdf;
+    });
+    const ticket = await pagina.evaluate((c) => window.appOstravin.prepararTicketVenta({ ncodigo: c.codigo, comprobantebuscar: c.serie }), { codigo, serie });
+    assert.strictEqual(ticket.tipoDocumento, 'TICKET DE VENTA');
+    assert.strictEqual(ticket.empresa.nombre.length > 0, true);
+    const [descarga] = await Promise.all([pagina.waitForEvent('download'), pagina.evaluate(() => window.appOstravin.descargarTicketPdf())]);
+    assert.strictEqual(descarga.suggestedFilename(), `${serie}.pdf`);
+    const dir = fs.mkdtempSync(path.join(require('os').tmpdir(), 'norvek-e2e-pdf-'));
+    try {
+      const archivo = path.join(dir, 't.pdf');
+      await descarga.saveAs(archivo);
+      assert.strictEqual(fs.readFileSync(archivo).subarray(0, 5).toString(), '%PDF-');
+      // 25.4 dpi: one pixel per millimetre.
+      require('child_process').execFileSync('pdftoppm', ['-gray', '-r', '25.4', '-f', '1', '-l', '1', archivo, path.join(dir, 'p')]);
+      const pgm = fs.readFileSync(path.join(dir, fs.readdirSync(dir).find((f) => f.endsWith('.pgm'))));
+      const [cab, ancho, alto] = pgm.toString('latin1', 0, 64).match(/^P5\s+(\d+)\s+(\d+)\s+\d+\s/);
+      assert.deepStrictEqual([Number(ancho), Number(alto)], [105, 235]);
+      const oscuros = pgm.subarray(cab.length).filter((v) => v < 160).length;
+      assert.ok(oscuros > 50, `ink pixels: ${oscuros}`);
+    } finally {
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+    assert.strictEqual(await pagina.evaluate(() => typeof window.jspdf.jsPDF), 'function');
+    assert.deepStrictEqual(pagina.erroresNoCapturados, []);
+  } finally {
+    await contexto.close();
+  }
+});
