@@ -9,13 +9,23 @@ trap cleanup EXIT INT TERM
 
 if [ -x "$build_dir/norvek-sandbox" ]; then
   db="$build_dir/demo.db"
-  "$build_dir/norvek-sandbox" --port 61869 --bind 127.0.0.1 --db "$db" --seed demo &
+  log="$build_dir/demo-sandbox.log"
+  "$build_dir/norvek-sandbox" --port 61869 --bind 127.0.0.1 --db "$db" --seed demo >"$log" 2>&1 &
   pids+=($!)
-  for _ in $(seq 50); do
-    (exec 3<>/dev/tcp/127.0.0.1/61869) 2>/dev/null && break
+  for _ in $(seq 100); do
+    grep -q 'listening on' "$log" 2>/dev/null && break
+    kill -0 "${pids[-1]}" 2>/dev/null || break
     sleep 0.1
   done
-  echo "demo: sandbox on http://127.0.0.1:61869 (database $db)"
+  if grep -q 'listening on' "$log"; then
+    echo "demo: sandbox on http://127.0.0.1:61869 (database $db)"
+  elif (exec 3<>/dev/tcp/127.0.0.1/61869) 2>/dev/null; then
+    echo "demo: port 61869 is already taken; the window will talk to the service listening there" >&2
+  else
+    echo "demo: the sandbox did not start:" >&2
+    cat "$log" >&2
+    exit 1
+  fi
 fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
