@@ -77,8 +77,14 @@ function impresoraFalsa() {
     for (let i = 0; i < VENTAS; i += 1) {
       await pagina.waitForSelector('#product-form .norvek-tarjeta');
       // Every sale has its own total, so that none meets the duplicate dialog.
+      // Bootstrap ignores a hide asked for while the dialog is still opening: Agregar is pressed
+      // once it is open, as a person would.
+      await pagina.evaluate(() => {
+        window.__dialogoAbierto = false;
+        document.getElementById('staticBackdrop').addEventListener('shown.bs.modal', () => (window.__dialogoAbierto = true), { once: true });
+      });
       await pagina.locator('#product-form .norvek-tarjeta').first().click();
-      await pagina.waitForSelector('#staticBackdrop.show');
+      await pagina.waitForFunction(() => window.__dialogoAbierto === true);
       await pagina.fill('#txtpreioventa', (10 + i).toFixed(2));
       await pagina.click('#btnagregarproducto');
       await pagina.waitForSelector('#staticBackdrop', { state: 'hidden' }).catch(async (e) => {

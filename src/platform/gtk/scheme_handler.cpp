@@ -24,6 +24,7 @@ bool is_text(std::string_view type) {
 }  // namespace
 
 void SchemeHandler::install(WebKitWebContext* context, const char* scheme) {
+  origin_ = std::string(scheme) + "://" + host_;
   webkit_web_context_register_uri_scheme(context, scheme, &SchemeHandler::on_request, this,
                                          nullptr);
 }
@@ -69,6 +70,11 @@ void SchemeHandler::answer(WebKitURISchemeRequest* request) {
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
   webkit_uri_scheme_response_set_content_type(answer.get(), content_type.c_str());
   webkit_uri_scheme_response_set_status(answer.get(), 200, "OK");
+  // WebKit fetches module scripts in CORS mode and does not count a custom scheme as the same
+  // origin: without this the sale module never runs. Only the page's own origin is named.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", origin_.c_str());
+  webkit_uri_scheme_response_set_http_headers(answer.get(), headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, answer.get());
 }
 

@@ -25,6 +25,7 @@ class SchemeHandler {
 
   const AssetTable& assets_;
   std::string host_;
+  std::string origin_;  // scheme://host, set by install()
   bool stall_;
   std::vector<GObjectPtr<WebKitURISchemeRequest>> stalled_;
 };

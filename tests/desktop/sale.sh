@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# Smoke sale in the real desktop window under a private Xvfb display: the sandbox on its
+# settings port, a pseudo-terminal standing in for the serial printer, one sale from product
+# card to EMITIR, and the ticket's bytes read back from the printer side of the terminal.
+# Usage: tests/desktop/sale.sh <build-dir>   (norvek-desktop built with NORVEK_TEST_HOOKS=ON and
+# the sandbox settings; norvek-sandbox in the same build dir, or NORVEK_SANDBOX=<path>)
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=$(realpath "${1:-build}")
+exe="$build/norvek-desktop"
+sandbox=${NORVEK_SANDBOX:-$build/norvek-sandbox}
+port=61869 # the port of config/sandbox.json, compiled into the pages
+[ -x "$exe" ] || { echo "no executable at $exe" >&2; exit 2; }
+[ -x "$sandbox" ] || { echo "no sandbox at $sandbox" >&2; exit 2; }
+if ss -ltn 2>/dev/null | grep -q ":$port "; then
+  echo "port $port is in use (make demo running?): the sale needs the settings' sandbox port" >&2
+  exit 2
+fi
+
+work=$(mktemp -d)
+passed=0
+failed=0
+started=()
+cleanup() {
+  local pid
+  # NORVEK_DESKTOP_LOG=<dir> keeps the window's, the sandbox's and the printer's output.
+  [ -n "${NORVEK_DESKTOP_LOG:-}" ] && mkdir -p "$NORVEK_DESKTOP_LOG" && cp "$work"/*.out "$work"/*.err "$work"/*.bin "$NORVEK_DESKTOP_LOG"/ 2>/dev/null
+  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${started[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+pass() { echo "ok - $1"; passed=$((passed + 1)); }
+fail() { echo "not ok - $1${2:+ ($2)}"; failed=$((failed + 1)); }
+check() {
+  local name=$1
+  shift
+  if "$@"; then pass "$name"; else fail "$name"; fi
+}
+wait_line() { # file pattern seconds
+  local deadline=$((SECONDS + $3))
+  until grep -q -E -- "$2" "$1" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.1
+  done
+}
+
+# --- the sandbox, the display, the session bus, the printer ----------------------------------
+"$sandbox" --port "$port" --db "$work/sandbox.db" --seed demo --bind 127.0.0.1 --test-control \
+  >"$work/sandbox.out" 2>"$work/sandbox.err" &
+started+=($!)
+wait_line "$work/sandbox.out" "listening on" 20 || { echo "sandbox did not start: $(cat "$work/sandbox.err")" >&2; exit 2; }
+control() { curl -s -X POST -H "Content-Type: application/json" -d "$2" "http://127.0.0.1:$port/__test/$1"; }
+
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+started+=($!)
+timeout 20 bash -c "until [ -s '$work/display' ]; do sleep 0.05; done" || { echo "Xvfb did not start" >&2; exit 2; }
+export DISPLAY=":$(head -n1 "$work/display")"
+dbus-daemon --config-file="$here/session-bus.conf" --nofork --print-address=3 3>"$work/bus" >/dev/null 2>&1 &
+started+=($!)
+timeout 10 bash -c "until [ -s '$work/bus' ]; do sleep 0.05; done"
+export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" NO_AT_BRIDGE=1 GTK_A11Y=none
+unset XDG_DATA_HOME XDG_CACHE_HOME XDG_CONFIG_HOME NORVEK_TEST_STALL_ASSETS NORVEK_TEST_REPORT_LOAD
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+socat -d -d "pty,raw,echo=0,link=$work/printer" "pty,raw,echo=0,link=$work/printer-side" 2>"$work/socat.log" &
+started+=($!)
+timeout 10 bash -c "until [ -e '$work/printer' ] && [ -e '$work/printer-side' ]; do sleep 0.05; done"
+# Everything the printer receives, until the cut and its three line feeds have arrived.
+node -e '
+  const fs = require("fs");
+  const entrada = fs.createReadStream(process.argv[1]);
+  const partes = [];
+  const fin = setTimeout(() => { fs.writeFileSync(process.argv[2], Buffer.concat(partes)); process.exit(1); }, 90000);
+  entrada.on("data", (d) => {
+    partes.push(d);
+    const todo = Buffer.concat(partes);
+    if (todo.length >= 5 && todo.subarray(-5).toString("hex") === "1b690a0a0a") {
+      fs.writeFileSync(process.argv[2], todo);
+      clearTimeout(fin);
+      process.exit(0);
+    }
+  });
+' "$work/printer-side" "$work/received.bin" &
+reader_pid=$!
+started+=("$reader_pid")
+
+# --- the session and the sale ------------------------------------------------------------------
+session=$(node -e '
+  const ajustes = require(process.argv[1]);
+  process.stdout.write(JSON.stringify(JSON.stringify({
+    gsempresaglobal: "TKDEMO0001", gstoken: "TKDEMO0001", gsCodAlmacen: "1", nombrealmacen: "ALMACÉN PRINCIPAL",
+    nombrevendedor: "MARIA LOPEZ", gsCodigoVendedor: "2", gsCod_Alma_Caja: "1", nombrecaja: "CAJA 01",
+    validarStock: "false", norvekUsarBluetooth: "true", gsmac: "webserial:0", norvekTicketeraModo: "webserial",
+    datosPedido: JSON.stringify(ajustes.COMPANY_PROFILES.TKDEMO0001.datosPedido),
+  })).slice(1, -1));
+' "$root/config/sandbox.json")
+node -e '
+  const fs = require("fs");
+  const [plantilla, sesion, destino] = process.argv.slice(1);
+  fs.writeFileSync(destino, fs.readFileSync(plantilla, "utf8").replace("__SESION__", () => sesion));
+' "$here/scripts/sale.js" "$session" "$work/sale.js"
+
+env NORVEK_TEST_SCRIPT="$work/sale.js" NORVEK_TEST_SERIAL_CHOICE="$work/printer" \
+  NORVEK_TEST_START_URL="norvek://localhost/norvek.html" "$exe" >"$work/sale.out" 2>"$work/sale.err" &
+shell_pid=$!
+started+=("$shell_pid")
+
+if wait_line "$work/sale.out" "norvek-test: (alerta|error)" 120; then
+  check "the port chooser authorised the printer's terminal" grep -q "norvek-test: puertos 1" "$work/sale.out"
+  if grep -q "norvek-test: alerta .*Venta concretada [0-9]" "$work/sale.out"; then
+    pass "the sale is confirmed on screen"
+  else
+    fail "the sale is confirmed on screen" "$(grep -E "norvek-test: (alerta|error|rechazo)" "$work/sale.out" | head -c 600)"
+    kill "$reader_pid" 2>/dev/null
+  fi
+  if wait "$reader_pid" && [ -s "$work/received.bin" ]; then
+    pass "the printer receives the ticket up to the cut"
+  else
+    fail "the printer receives the ticket up to the cut" "$(wc -c <"$work/received.bin" 2>/dev/null || echo 0) bytes"
+    : >"$work/received.bin"
+  fi
+  hex=$(od -An -tx1 -v "$work/received.bin" | tr -d ' \n')
+  check "the bytes begin with ESC @" test "${hex:0:4}" = "1b40"
+  check "the bytes end with ESC i and three line feeds" test "${hex: -10}" = "1b690a0a0a"
+  text=$(head -c -5 "$work/received.bin" | tail -c +3)
+  check "the ticket text is UTF-8 with the document's series" grep -q "T001-00000001" <<<"$text"
+  check "the ticket names the seller" grep -q "^VENDEDOR   : MARIA LOPEZ$" <<<"$text"
+  total=$(grep -o 'norvek-test: total .*' "$work/sale.out" | awk '{print $3}')
+  check "the ticket's total is the sale's total (S/ $total)" grep -qE "^ +IMPORTE TOTAL  S/ $total$" <<<"$text"
+  documents=$(control documents '{"limit":5}')
+  check "the sandbox holds exactly one document" \
+    node -e 'const d = JSON.parse(process.argv[1]); process.exit(d.count === 1 && d.items[0].CNUMFACTURA === "T001-00000001" ? 0 : 1)' "$documents"
+else
+  fail "the sale runs in the window" "$(tail -n 3 "$work/sale.out") $(tail -n 3 "$work/sale.err")"
+fi
+kill "$shell_pid" 2>/dev/null
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,68 @@
+// Injected into every page of the window: one full sale the way a cashier makes it. On the
+// first load it writes the session, authorises the serial printer through the port chooser and
+// reloads; after that it picks a product card, adds it, pays exactly and presses EMITIR, then
+// reports the outcome on standard output.
+(async function () {
+  'use strict';
+  const report = (text) => window.webkit.messageHandlers.norvekTest.postMessage(String(text));
+  if (location.pathname !== '/norvek.html') return;
+  window.addEventListener('error', (e) => report(`error de página ${e.message} ${e.filename}:${e.lineno}`));
+  window.addEventListener('unhandledrejection', (e) => report(`rechazo sin atender ${e.reason && (e.reason.stack || e.reason.message || e.reason)}`));
+
+  const esperar = (condicion, ms = 30000) =>
+    new Promise((resolve, reject) => {
+      const fin = Date.now() + ms;
+      const mirar = () => {
+        let valor;
+        try {
+          valor = condicion();
+        } catch (_) {
+          valor = null;
+        }
+        if (valor) return resolve(valor);
+        if (Date.now() > fin) return reject(new Error('tiempo agotado esperando ' + condicion.toString().slice(0, 120)));
+        setTimeout(mirar, 50);
+      };
+      mirar();
+    });
+  const $ = (selector) => document.querySelector(selector);
+
+  try {
+    if (!localStorage.getItem('__norvekVentaPreparada')) {
+      const sesion = JSON.parse('__SESION__');
+      for (const [clave, valor] of Object.entries(sesion)) localStorage.setItem(clave, valor);
+      await navigator.serial.requestPort();
+      report('puertos ' + (await navigator.serial.getPorts()).length);
+      localStorage.setItem('__norvekVentaPreparada', '1');
+      location.reload();
+      return;
+    }
+    await esperar(() => document.documentElement.getAttribute('data-norvek-listo') === '1').catch(async (e) => {
+      // The sale module did not finish: say why when the module system knows.
+      const modulo = await import(new URL('js/App.js', location.href).href).then(() => 'cargado', (m) => `${m && m.name}: ${m && m.message}`);
+      throw new Error(`${e.message}; venta ${typeof window.NorvekVenta}, módulo ${modulo}`);
+    });
+    const tarjeta = await esperar(() => $('#product-form .norvek-tarjeta'));
+    // Bootstrap ignores a hide asked for while the dialog is still opening: wait until it is open.
+    const abierto = new Promise((resolve) => $('#staticBackdrop').addEventListener('shown.bs.modal', resolve, { once: true }));
+    tarjeta.click();
+    await abierto;
+    $('#btnagregarproducto').click();
+    await esperar(() => !$('#staticBackdrop.show') && document.querySelectorAll('#tbodyproductos .countable').length === 1).catch((e) => {
+      const avisos = Array.from(document.querySelectorAll('.iziToast, #norvekAlertVisual.norvek-alert-visible')).map((x) => x.innerText);
+      const lineas = document.querySelectorAll('#tbodyproductos .countable').length;
+      throw new Error(`${e.message}; diálogo ${Boolean($('#staticBackdrop.show'))}, líneas ${lineas}, avisos ${JSON.stringify(avisos)}`);
+    });
+    $('#btnpagarExacto').click();
+    await esperar(() => $('#txtpagado').textContent.trim() !== '');
+    report('total ' + $('#txttotalventa').textContent.trim());
+    $('#btnemitir').click();
+    const alerta = await esperar(() => {
+      const a = $('#norvekAlertVisual.norvek-alert-visible');
+      return a && /Venta concretada|incierto|Error/.test(a.textContent) ? a : null;
+    }, 60000);
+    report('alerta ' + alerta.textContent.replace(/\s+/g, ' ').trim());
+  } catch (error) {
+    report('error ' + (error && error.message));
+  }
+})();
