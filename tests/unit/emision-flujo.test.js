@@ -381,3 +381,23 @@ test('serial mode prints the emission text with the cut', async () => {
   assert.ok(p.fetch.llamadas.some((l) => l.cuerpo && l.cuerpo.procedure === 'spVNT_imprimirweb2026'));
   assert.ok(!p.fetch.llamadas.some((l) => l.url.endsWith('/imprimir-ticket')));
 });
+
+test('printed document kind sent for each sale document type and cash register', async () => {
+  for (const [tipoVenta, caja, tipoCliente, numero, esperado] of [
+    ['01', '7', '06', '20601234565', '1'],
+    ['01', '2', '06', '20601234565', '11'],
+    ['03', '7', '01', '45678912', '2'],
+    ['03', '2', '01', '45678912', '10'],
+    ['12', '2', '01', '45678912', '8'],
+    ['99', '7', '01', '45678912', '8'],
+  ]) {
+    const p = montarPagina({ almacen: new AlmacenFalso({ ...SESION, gsCod_Alma_Caja: caja }), emitir: () => OK() });
+    llenarVenta(p);
+    Object.assign(p.el.cbodocventa, { value: tipoVenta });
+    Object.assign(p.el.cbodoccliente, { value: tipoCliente });
+    p.el.txtNumeroDni.value = numero;
+    await p.vista.emitirComprobante();
+    assert.strictEqual(p.emisiones.length, 1, `${tipoVenta} on register ${caja}`);
+    assert.strictEqual(p.emisiones[0].CCODDOCUMENTOIMP, esperado, `${tipoVenta} on register ${caja}`);
+  }
+});
