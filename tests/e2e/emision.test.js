@@ -414,3 +414,40 @@ test('ticket PDF of an emitted sale: the PDF writer is loaded on demand, the fil
     await contexto.close();
   }
 });
+
+test('hostile customer name and address: delimiters never reach the row text, the ticket shows plain text', async () => {
+  await control('/__test/reset');
+  const { contexto, pagina, red } = await abrir({ sesion: { norvekUsarBluetooth: 'true', gsmac: 'webserial:0' } });
+  try {
+    await prepararVenta(pagina);
+    // Typed into the customer panel (hidden behind its tab at this size).
+    await pagina.evaluate(() => {
+      for (const [id, valor] of [['txtrazonsocial', `<b>Ana</b> "La|Tía" ¬ O'Neil`], ['txtdireccioncliente', 'Jr. Uno|Dos ¬ 3']]) {
+        const campo = document.getElementById(id);
+        campo.value = valor;
+        campo.dispatchEvent(new Event('input', { bubbles: true }));
+      }
+    });
+    await pagina.click('#btnemitir');
+    await esperarBytesCompletos(pagina);
+    await alertaVisible(pagina, 'Venta concretada');
+    // The emission body is JSON: the name goes as typed, without the apostrophe.
+    assert.strictEqual(red.emisiones()[0].cuerpo.CNOMBRECLIENTE, '<b>Ana</b> "La|Tía" ¬ ONeil');
+    const [doc] = await documentos();
+    assert.strictEqual((await documentos()).length, 1);
+    // The customer update travels as a positional text: typed values lose "|" and "¬".
+    const [actualizar] = red.procedimiento('spVnt_updatecliente');
+    assert.strictEqual(actualizar.cuerpo.parametros.split('|').length, 4, actualizar.cuerpo.parametros);
+    // The ticket printed what the rows delivered, one item, nothing shifted into other columns.
+    const texto = (await bytes(pagina)).subarray(2, -5).toString('utf8');
+    const cliente = texto.split('\n').find((l) => l.startsWith('CLIENTE : '));
+    assert.ok(cliente && cliente.includes('Ana') && !cliente.includes('|'), cliente);
+    assert.match(texto, /^ +IMPORTE TOTAL {2}S\/ \d+\.\d\d$/m);
+    assert.strictEqual(doc.CNUMFACTURA, 'T001-00000001');
+    // Nothing of the name was taken for markup on the page.
+    assert.strictEqual(await pagina.locator('#norvekAlertVisual b').count(), 0);
+    assert.deepStrictEqual(pagina.erroresNoCapturados, []);
+  } finally {
+    await contexto.close();
+  }
+});

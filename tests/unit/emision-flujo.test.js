@@ -202,6 +202,7 @@ test('double-click sends one request and the confirmed sale is recorded', async 
     assert.ok(p.fetch.llamadas.some((l) => l.cuerpo && l.cuerpo.procedure === proc), proc);
   }
   assert.strictEqual(p.fetch.llamadas.find((l) => l.cuerpo && l.cuerpo.procedure === 'spCTA_CAJAUPDATECSVWEB').cuerpo.parametros, '278083|7|');
+  assert.strictEqual(p.fetch.llamadas.find((l) => l.cuerpo && l.cuerpo.procedure === 'spVnt_updatecliente').cuerpo.parametros, '45678912|987654321|Av. Lima 1|');
 });
 
 test('busy twice then success: one document after 3 s of waiting', async () => {

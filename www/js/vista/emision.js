@@ -777,8 +777,8 @@
         seguro('Impresión', () => this.imprimirVentaEmitida(codigo, documento.CNUMFACTURA));
         seguro('Evento de venta', () => this.enviarEventoVenta(u.total, codigo, u.vendedorNombre));
         if (this.debeValidarVendedorEmision()) seguro('Vendedor', () => this.resetearVendedorSeleccionado());
-        seguro('Actualizar cliente', () => this.enviarDespuesDeEmitir('spVnt_updatecliente', `${u.numero}|${u.telefono}|${u.direccionCliente}|`));
-        seguro('Caja', () => this.enviarDespuesDeEmitir('spCTA_CAJAUPDATECSVWEB', `${codigo}|${leer('gsCod_Alma_Caja')}|`));
+        seguro('Actualizar cliente', () => this.enviarDespuesDeEmitir('spVnt_updatecliente', [u.numero, u.telefono, u.direccionCliente]));
+        seguro('Caja', () => this.enviarDespuesDeEmitir('spCTA_CAJAUPDATECSVWEB', [codigo, leer('gsCod_Alma_Caja')]));
         this.selectedTipoPago = null;
         seguro('Limpiar venta', () => this.limpiarventaEmitida());
         alerta(`Venta concretada ${codigo}`);
@@ -796,12 +796,11 @@
         if (typeof this.Imprimir === 'function') await this.Imprimir(codigo, true, false, serie);
       },
 
-      enviarDespuesDeEmitir(procedure, parametros) {
+      // valores: the positional values, each cleaned of the delimiters before joining, so that a
+      // typed "|" cannot shift the ones after it.
+      enviarDespuesDeEmitir(procedure, valores) {
         const B = global.NorvekBackend;
-        const limpio = parametros
-          .split('|')
-          .map((p) => B.limpiarValorUsuario(p))
-          .join('|');
+        const limpio = valores.map((v) => B.limpiarValorUsuario(String(v === null || v === undefined ? '' : v)) + '|').join('');
         return B.ejecutar(procedure, limpio, { token: leer('gstoken'), aceptarJson: true }).then((envelope) => {
           if (B.esRechazo(envelope)) V.registrarLog('ERROR', procedure, (envelope && envelope.MensajeError) || 'Rechazado', 'emitirComprobante');
         });
