@@ -402,3 +402,20 @@ test('printed document kind sent for each sale document type and cash register',
     assert.strictEqual(p.emisiones[0].CCODDOCUMENTOIMP, esperado, `${tipoVenta} on register ${caja}`);
   }
 });
+
+test('ticket PDF: without a built record, and with the writer unavailable and pop-ups blocked', async () => {
+  const p = montarPagina({ emitir: () => OK() });
+  await p.vista.descargarTicketPdf();
+  assert.deepStrictEqual(p.alertas.pop(), { titulo: 'PDF no disponible', mensaje: 'Primero abre la vista previa de un comprobante para preparar el PDF.' });
+  const ticket = await p.vista.prepararTicketVenta({ ncodigo: 278083, comprobantebuscar: 'B001-00000045' });
+  assert.strictEqual(ticket.tipoDocumento, 'BOLETA ELECTRÓNICA');
+  assert.match(p.vista.ticketPreviewHtml, /^<!DOCTYPE html>/i);
+  // The writer's script has no document to load into here, and there is no window to print in.
+  await p.vista.descargarTicketPdf();
+  assert.deepStrictEqual(p.alertas.pop(), {
+    titulo: 'No se pudo generar el PDF',
+    mensaje: 'El navegador bloqueó la ventana de impresión. Habilita las ventanas emergentes e inténtalo nuevamente.',
+  });
+  await assert.rejects(p.vista.prepararTicketVenta({ ncodigo: 0 }), /El comprobante no tiene un código válido\./);
+  await assert.rejects(p.vista.prepararTicketVenta({ ncodigo: 'x', esCompra: true }), /La consulta del Kardex no devolvió el código/);
+});

@@ -83,7 +83,7 @@
             s.src = RUTA_JSPDF;
             s.onload = resolve;
             s.onerror = () => reject(new Error('No se pudo cargar el generador de PDF.'));
-            doc().head.appendChild(s);
+            (doc().head || doc().body).appendChild(s);
           });
       cargaJsPdf = Promise.resolve()
         .then(cargador)
@@ -249,7 +249,7 @@
       async crearTicketPdfWeb(nombre) {
         const JsPdf = await cargarJsPdf();
         if (!JsPdf) {
-          const ventana = global.open('', '_blank');
+          const ventana = typeof global.open === 'function' ? global.open('', '_blank') : null;
           if (!ventana) throw new Error('El navegador bloqueó la ventana de impresión. Habilita las ventanas emergentes e inténtalo nuevamente.');
           ventana.document.open();
           ventana.document.write(this.ticketPreviewHtml || T().generarHtmlTicket(this.previewTicket, this.plantillaTicket));
