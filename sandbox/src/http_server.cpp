@@ -126,11 +126,6 @@ class Session : public std::enable_shared_from_this<Session> {
           R"({"Exito":false,"MensajeError":"Error interno del servicio.","Pila":"","Rpta":""})";
     }
     hold_ = std::move(answer.hold);
-    if (answer.drop) {
-      // Committed, but the caller never learns it: the connection just ends.
-      hold_.reset();
-      return close();
-    }
     res_ = {};
     res_.version(11);
     res_.result(static_cast<http::status>(answer.status));
@@ -138,6 +133,13 @@ class Session : public std::enable_shared_from_this<Session> {
     res_.set(http::field::cache_control, "no-store");
     res_.body() = std::move(answer.body);
     finishHeaders(keepAlive);
+    if (answer.drop) {
+      // Committed, but the caller never learns the result: the headers go out, the body never
+      // does. Closing before any byte would let a browser silently resend the POST on a new
+      // connection, which is not the fault being played.
+      dropAfterHeaders();
+      return;
+    }
     if (answer.delayMs > 0) {
       timer_.expires_after(std::chrono::milliseconds(answer.delayMs));
       stream_.expires_never();
@@ -158,6 +160,17 @@ class Session : public std::enable_shared_from_this<Session> {
     res_.set(http::field::server, "norvek-sandbox");
     res_.keep_alive(keepAlive);
     res_.prepare_payload();
+  }
+
+  void dropAfterHeaders() {
+    serializer_.emplace(res_);
+    stream_.expires_after(std::chrono::seconds(10));
+    http::async_write_header(stream_, *serializer_,
+                             [self = shared_from_this()](beast::error_code, std::size_t) {
+                               self->hold_.reset();
+                               self->serializer_.reset();
+                               self->close();
+                             });
   }
 
   void write(bool closeAfter) {
@@ -194,6 +207,7 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   http::response<http::string_body> res_;
+  std::optional<http::response_serializer<http::string_body>> serializer_;
   App& app_;
   net::steady_timer timer_;
   std::shared_ptr<void> hold_;

@@ -271,22 +271,8 @@ test('answer lost after commit: uncertain, "Mantener bloqueo" sends nothing, one
   try {
     await prepararVenta(pagina);
     await control('/__test/emission/drop', { count: 1 });
-    // Chromium silently sends a POST again when a reused keep-alive connection closes before
-    // any byte of the answer (the sandbox's drop does exactly that), and the second copy would
-    // be emitted. This one request is therefore carried by the test's own client, which does
-    // not resend: the sandbox commits, the connection ends, and the page sees the loss.
-    await contexto.route(
-      '**/Norvek/EmitirV3',
-      async (ruta) => {
-        const url = ruta.request().url().replace(/^http:\/\/[^/]+/, entorno.sandbox.url);
-        try {
-          await ruta.fulfill({ response: await ruta.fetch({ url, maxRetries: 0 }) });
-        } catch (_) {
-          await ruta.abort('connectionreset');
-        }
-      },
-      { times: 1 }
-    );
+    // The sandbox commits, sends the answer's headers and closes before the body: the page
+    // cannot know the result, and the browser has no reason to send the POST again.
     await pagina.click('#btnemitir');
     await alertaVisible(pagina, 'Resultado de emisión incierto');
     assert.match(await pagina.locator('#norvekAlertVisual').textContent(), /revise primero Cargar venta/);
