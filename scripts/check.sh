@@ -54,6 +54,9 @@ fi
 if [ -x tests/desktop/run.sh ]; then
   layer desktop tests/desktop/run.sh "$build_dir"
 fi
+if [ -x tests/desktop/sale.sh ]; then
+  layer desktop-sale tests/desktop/sale.sh "$build_dir"
+fi
 
 echo "check: $total_pass passed, $total_fail failed"
 if [ ${#failed_layers[@]} -gt 0 ]; then
