@@ -534,8 +534,8 @@
         boton.setAttribute('aria-pressed', mostrar ? 'true' : 'false');
         boton.setAttribute('aria-label', etiqueta);
         boton.title = etiqueta;
-        const icono = boton.querySelector('i');
-        if (icono) icono.className = mostrar ? 'bi bi-eye-slash' : 'bi bi-eye';
+        const icono = boton.querySelector('use');
+        if (icono) icono.setAttribute('href', mostrar ? '#bi-eye-slash' : '#bi-eye');
         campo.focus();
         const fin = campo.value.length;
         try {
