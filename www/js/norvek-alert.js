@@ -7,7 +7,7 @@
   const ESTILOS = `
 #norvekAlertVisual{position:fixed;inset:0;z-index:2147483645;display:none;align-items:center;justify-content:center;padding:16px;background:rgba(9,28,12,.5)}
 #norvekAlertVisual.norvek-alert-visible{display:flex}
-#norvekAlertVisual .norvek-alert-card{width:100%;max-width:420px;background:#fff;color:#1d2b1f;border-radius:16px;box-shadow:0 24px 60px rgba(0,0,0,.28);overflow:hidden;font-family:system-ui,-apple-system,"Segoe UI",Roboto,sans-serif}
+#norvekAlertVisual .norvek-alert-card{width:100%;max-width:420px;background:#fff;color:#1d2b1f;border-radius:16px;box-shadow:0 24px 60px rgba(0,0,0,.28);overflow:hidden;font-family:var(--fuente-ui,sans-serif)}
 #norvekAlertVisual .norvek-alert-head{display:flex;align-items:center;justify-content:space-between;padding:14px 18px;background:#4b830d;color:#fff}
 #norvekAlertVisual .norvek-alert-title{margin:0;font-size:1.1rem;font-weight:700}
 #norvekAlertVisual .norvek-alert-close{background:transparent;border:0;color:#fff;font-size:1.5rem;line-height:1;cursor:pointer;min-width:44px;min-height:44px}

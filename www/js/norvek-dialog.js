@@ -5,7 +5,7 @@
   const ID_ESTILOS = 'norvek-dialog-styles';
   const ESTILOS = `
 .norvek-dialog-overlay{position:fixed;inset:0;z-index:2147483646;display:flex;align-items:center;justify-content:center;padding:16px;background:rgba(9,28,12,.55);backdrop-filter:blur(3px);-webkit-backdrop-filter:blur(3px);animation:norvekDialogFade .18s ease-out}
-.norvek-dialog-card{width:100%;max-width:420px;background:#fff;color:#1d2b1f;border-radius:16px;box-shadow:0 24px 60px rgba(0,0,0,.28);padding:22px 22px 18px;font-family:system-ui,-apple-system,"Segoe UI",Roboto,sans-serif;animation:norvekDialogPop .22s cubic-bezier(.2,.9,.3,1.2)}
+.norvek-dialog-card{width:100%;max-width:420px;background:#fff;color:#1d2b1f;border-radius:16px;box-shadow:0 24px 60px rgba(0,0,0,.28);padding:22px 22px 18px;font-family:var(--fuente-ui,sans-serif);animation:norvekDialogPop .22s cubic-bezier(.2,.9,.3,1.2)}
 .norvek-dialog-header{display:flex;align-items:center;gap:12px;margin-bottom:10px}
 .norvek-dialog-icon{flex:0 0 40px;height:40px;border-radius:50%;display:flex;align-items:center;justify-content:center;background:#eaf4dc;color:#4b830d;font-size:20px;font-weight:700}
 .norvek-dialog-title{margin:0;font-size:1.15rem;font-weight:700}
