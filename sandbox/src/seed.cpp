@@ -1,5 +1,7 @@
 #include "seed.hpp"
 
+#include <SQLiteCpp/VariadicBind.h>
+
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -199,10 +201,7 @@ class Seeder {
     SQLite::Statement q(db_,
                         "INSERT INTO app_user (id, company_id, nombre, password_hash) "
                         "VALUES (?,?,?,?)");
-    q.bind(1, id);
-    q.bind(2, company);
-    q.bind(3, name);
-    q.bind(4, hashPassword(pass, "norvek-demo-" + std::to_string(id)));
+    SQLite::bind(q, id, company, name, hashPassword(pass, "norvek-demo-" + std::to_string(id)));
     q.exec();
   }
 
@@ -219,11 +218,7 @@ class Seeder {
                         "INSERT INTO product (id, company_id, family_id, descripcion, "
                         "descripcion_larga, barcode, valida_stock, is_room) "
                         "VALUES (?,?,?,?,?,?,?,?)");
-    q.bind(1, id);
-    q.bind(2, company);
-    q.bind(3, family);
-    q.bind(4, name);
-    q.bind(5, larga);
+    SQLite::bind(q, id, company, family, name, larga);
     if (barcode) {
       char first12[16];
       std::snprintf(first12, sizeof first12, "775%09lld", static_cast<long long>(id));
@@ -272,14 +267,8 @@ void seedPurchase(SQLite::Database& db, std::int64_t purchaseId, std::int64_t co
   SQLite::Statement p(db,
                       "INSERT INTO purchase (id, company_id, warehouse_id, supplier_name, "
                       "supplier_ruc, cnumfactura, fecha, total) VALUES (?,?,?,?,?,?,?,?)");
-  p.bind(1, purchaseId);
-  p.bind(2, company);
-  p.bind(3, warehouse);
-  p.bind(4, "DISTRIBUIDORA EL AÑIL S.A.C.");
-  p.bind(5, validRuc("2051234567"));
-  p.bind(6, cnum);
-  p.bind(7, fecha);
-  p.bind(8, 0.0);
+  SQLite::bind(p, purchaseId, company, warehouse, "DISTRIBUIDORA EL AÑIL S.A.C.",
+               validRuc("2051234567"), cnum, fecha, 0.0);
   p.exec();
   double total = 0;
   int item = 0;
@@ -292,13 +281,7 @@ void seedPurchase(SQLite::Database& db, std::int64_t purchaseId, std::int64_t co
     double lineTotal = roundTo(unit * qty, 2);
     total += lineTotal;
     ++item;
-    line.bind(1, purchaseId);
-    line.bind(2, item);
-    line.bind(3, productId);
-    line.bind(4, desc);
-    line.bind(5, qty);
-    line.bind(6, unit);
-    line.bind(7, lineTotal);
+    SQLite::bind(line, purchaseId, item, productId, desc, qty, unit, lineTotal);
     line.exec();
     line.reset();
     st.bind(1, productId);
@@ -410,10 +393,7 @@ void seedDatabase(SQLite::Database& db, const std::string& kind) {
                         "INSERT INTO identity_registry (numero, tipo, razon_social, domicilio) "
                         "VALUES (?,?,?,?)");
   for (const auto& p : identityRegistry()) {
-    reg.bind(1, p.numero);
-    reg.bind(2, p.tipo);
-    reg.bind(3, p.razonSocial);
-    reg.bind(4, p.domicilio);
+    SQLite::bind(reg, p.numero, p.tipo, p.razonSocial, p.domicilio);
     reg.exec();
     reg.reset();
   }

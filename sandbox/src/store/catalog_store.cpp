@@ -1,5 +1,7 @@
 #include "store/catalog_store.hpp"
 
+#include <SQLiteCpp/VariadicBind.h>
+
 namespace norvek::sandbox::catalog_store {
 namespace {
 const char* const kProductColumns =
@@ -54,10 +56,7 @@ std::vector<CatalogEntry> entries(SQLite::Database& db, std::int64_t companyId, 
                               " FROM price pr JOIN product p ON p.id = pr.product_id "
                               "WHERE p.company_id = ? AND pr.price_list_id = ? "
                               "AND (? = 0 OR p.family_id = ?) ORDER BY p.id");
-  q.bind(1, companyId);
-  q.bind(2, listId);
-  q.bind(3, familyId);
-  q.bind(4, familyId);
+  SQLite::bind(q, companyId, listId, familyId, familyId);
   std::vector<CatalogEntry> out;
   while (q.executeStep()) {
     out.push_back({q.getColumn(0).getInt64(), readProduct(q, 2), q.getColumn(1).getDouble()});

@@ -1,5 +1,7 @@
 #include "store/customer_store.hpp"
 
+#include <SQLiteCpp/VariadicBind.h>
+
 namespace norvek::sandbox::customer_store {
 namespace {
 Customer read(SQLite::Statement& q) {
@@ -34,13 +36,8 @@ std::int64_t insert(SQLite::Database& db, std::int64_t companyId, const Customer
   SQLite::Statement q(db,
                       "INSERT INTO customer (company_id, tipo_doc, numero, razon_social, "
                       "domicilio_fiscal, direccion, telefono) VALUES (?, ?, ?, ?, ?, ?, ?)");
-  q.bind(1, companyId);
-  q.bind(2, c.tipoDoc);
-  q.bind(3, c.numero);
-  q.bind(4, c.razonSocial);
-  q.bind(5, c.domicilioFiscal);
-  q.bind(6, c.direccion);
-  q.bind(7, c.telefono);
+  SQLite::bind(q, companyId, c.tipoDoc, c.numero, c.razonSocial, c.domicilioFiscal, c.direccion,
+               c.telefono);
   q.exec();
   return db.getLastInsertRowid();
 }
@@ -51,12 +48,7 @@ void updateContact(SQLite::Database& db, std::int64_t companyId, const std::stri
                       "UPDATE customer SET telefono = CASE WHEN ? <> '' THEN ? ELSE telefono END, "
                       "direccion = CASE WHEN ? <> '' THEN ? ELSE direccion END "
                       "WHERE company_id = ? AND numero = ?");
-  q.bind(1, telefono);
-  q.bind(2, telefono);
-  q.bind(3, direccion);
-  q.bind(4, direccion);
-  q.bind(5, companyId);
-  q.bind(6, numero);
+  SQLite::bind(q, telefono, telefono, direccion, direccion, companyId, numero);
   q.exec();
 }
 

@@ -1,5 +1,7 @@
 #include "store/document_store.hpp"
 
+#include <SQLiteCpp/VariadicBind.h>
+
 namespace norvek::sandbox::document_store {
 namespace {
 const char* const kDocumentColumns =
@@ -171,16 +173,8 @@ void insertLine(SQLite::Database& db, std::int64_t documentId, const DocumentLin
                       "INSERT INTO document_line (document_id, item, product_id, descripcion, "
                       "cantidad, precio_unit, total, valuni, valbruto, igv) "
                       "VALUES (?,?,?,?,?,?,?,?,?,?)");
-  q.bind(1, documentId);
-  q.bind(2, l.item);
-  q.bind(3, l.productId);
-  q.bind(4, l.descripcion);
-  q.bind(5, l.cantidad);
-  q.bind(6, l.precioUnit);
-  q.bind(7, l.total);
-  q.bind(8, l.valuni);
-  q.bind(9, l.valbruto);
-  q.bind(10, l.igv);
+  SQLite::bind(q, documentId, l.item, l.productId, l.descripcion, l.cantidad, l.precioUnit, l.total,
+               l.valuni, l.valbruto, l.igv);
   q.exec();
 }
 
@@ -189,12 +183,7 @@ void insertPayment(SQLite::Database& db, std::int64_t documentId, const Payment&
   SQLite::Statement q(db,
                       "INSERT INTO payment (document_id, npagototal, nmontoventa, nvuelto, ncaja, "
                       "tipo_text) VALUES (?,?,?,?,?,?)");
-  q.bind(1, documentId);
-  q.bind(2, p.npagototal);
-  q.bind(3, p.nmontoventa);
-  q.bind(4, p.nvuelto);
-  q.bind(5, p.ncaja);
-  q.bind(6, p.tipoText);
+  SQLite::bind(q, documentId, p.npagototal, p.nmontoventa, p.nvuelto, p.ncaja, p.tipoText);
   q.exec();
   SQLite::Statement part(db, "INSERT INTO payment_part (document_id, tipo, monto) VALUES (?,?,?)");
   for (const auto& [tipo, monto] : parts) {
@@ -290,14 +279,8 @@ std::vector<Document> orders(SQLite::Database& db, std::int64_t companyId, const
                               "AND (? = '' OR instr(upper(customer_name), upper(?)) > 0) "
                               "AND (? = '' OR customer_doc_number LIKE ? || '%') "
                               "AND (? = 0 OR warehouse_id = ?) ORDER BY id");
-  q.bind(1, companyId);
-  q.bind(2, f.limaDay);
-  q.bind(3, f.cliente);
-  q.bind(4, f.cliente);
-  q.bind(5, f.nrocliente);
-  q.bind(6, f.nrocliente);
-  q.bind(7, f.warehouseId);
-  q.bind(8, f.warehouseId);
+  SQLite::bind(q, companyId, f.limaDay, f.cliente, f.cliente, f.nrocliente, f.nrocliente,
+               f.warehouseId, f.warehouseId);
   std::vector<Document> out;
   while (q.executeStep()) out.push_back(readDocument(q));
   return out;
@@ -324,10 +307,7 @@ std::vector<std::pair<std::string, double>> sumsByPaymentType(SQLite::Database& 
                       "AND d.seller_name = ? AND d.warehouse_id = ? "
                       "AND date(d.fecha, '-5 hours') = ? "
                       "GROUP BY pp.tipo ORDER BY min(pp.rowid)");
-  q.bind(1, companyId);
-  q.bind(2, sellerName);
-  q.bind(3, warehouseId);
-  q.bind(4, limaDay);
+  SQLite::bind(q, companyId, sellerName, warehouseId, limaDay);
   std::vector<std::pair<std::string, double>> out;
   while (q.executeStep()) out.emplace_back(q.getColumn(0).getString(), q.getColumn(1).getDouble());
   return out;

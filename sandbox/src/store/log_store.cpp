@@ -1,5 +1,7 @@
 #include "store/log_store.hpp"
 
+#include <SQLiteCpp/VariadicBind.h>
+
 #include "text.hpp"
 
 namespace norvek::sandbox::log_store {
@@ -44,10 +46,7 @@ void insertEvent(SQLite::Database& db, const std::string& service, const std::st
   SQLite::Statement q(db,
                       "INSERT INTO event_log (service, body_json, result_json, at) "
                       "VALUES (?, ?, ?, ?)");
-  q.bind(1, service);
-  q.bind(2, body);
-  q.bind(3, result);
-  q.bind(4, utcNow());
+  SQLite::bind(q, service, body, result, utcNow());
   q.exec();
 }
 
