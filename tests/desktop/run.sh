@@ -48,6 +48,12 @@ timeout 20 bash -c "until [ -s '$work/display' ]; do sleep 0.05; done" || {
   exit 2
 }
 export DISPLAY=":$(head -n1 "$work/display")"
+# The display number is written when Xvfb listens; make sure it also answers before relying on it.
+timeout 10 bash -c 'until xdpyinfo >/dev/null 2>&1; do sleep 0.1; done' || {
+  echo "Xvfb on $DISPLAY does not answer:" >&2
+  cat "$work/xvfb.log" >&2
+  exit 2
+}
 dbus-daemon --config-file="$here/session-bus.conf" --nofork --print-address=3 3>"$work/bus" \
   >/dev/null 2>&1 &
 started+=($!)
