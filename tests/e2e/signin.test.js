@@ -274,3 +274,21 @@ test('names from the backend are shown as text, never as markup', async () => {
   assert.equal(await pagina.evaluate(() => window.__inyectado), undefined);
   assert.equal(await pagina.locator('.iziToast img, #app8 img[src="x"]').count(), 0);
 });
+
+test('desktop installer offer: the button of the rendered view lists the installers, newest first', async () => {
+  const { contexto, pagina } = await e.nuevaPagina({});
+  const listado = [
+    '<a href="norvekdesktop-2026-03-01.exe">marzo</a>',
+    '<a href="notas.txt">notas</a>',
+    '<a href="norvekdesktop-2026-11-20.exe">noviembre</a>',
+  ].join('');
+  await contexto.route('**/files/norvekdesktop.html', (r) => responder(r, 200, listado, 'text/html'));
+  await pagina.goto(e.url('index.html'));
+  await quitarSplash(pagina);
+  await pagina.click('#btnDescargarDesktop');
+  const enlaces = pagina.locator('#norvekDescargaDesktop .norvek-descarga-lista a');
+  await enlaces.first().waitFor();
+  assert.deepEqual(await enlaces.allTextContents(), ['2026-11-20 (más reciente)', '2026-03-01']);
+  assert.match(await enlaces.first().getAttribute('href'), /\/files\/norvekdesktop-2026-11-20\.exe$/);
+  assert.deepEqual(pagina.erroresNoCapturados, []);
+});

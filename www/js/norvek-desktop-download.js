@@ -152,7 +152,9 @@
 
   const doc = global.document;
   if (doc && typeof doc.addEventListener === 'function') {
-    if (doc.readyState === 'loading') doc.addEventListener('DOMContentLoaded', iniciar, { once: true });
-    else iniciar();
+    // The button belongs to the sign-in view, which the page's last (deferred) script renders
+    // afresh; a button found earlier, even with readyState "interactive", is thrown away.
+    if (doc.readyState === 'complete') iniciar();
+    else doc.addEventListener('DOMContentLoaded', iniciar, { once: true });
   }
 })(typeof window !== 'undefined' ? window : globalThis);
