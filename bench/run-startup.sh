@@ -2,7 +2,9 @@
 # Start-up, memory and size of the desktop shell, on a private Xvfb display.
 #  - start-up: process start to the start page's load event, median of N runs, against a bare
 #    WebKitGTK window loading an empty page from a custom scheme, measured in the same run
-#    (runs alternate, so machine load touches both alike);
+#    (runs alternate, so machine load touches both alike). Both programs print the page's own
+#    load event (from its navigation timing) and WebKitGTK's load-finished signal, which comes
+#    only after the first paint; both ratios are shown, the load event's against the limit;
 #  - memory: proportional set size of the shell's whole process tree once the page loaded;
 #  - size: the executable with every page library, as built and stripped.
 # Usage: bench/run-startup.sh <build-dir> [runs]   (build with NORVEK_TEST_HOOKS=ON)
@@ -56,16 +58,17 @@ pss_mb() { # pid: PSS of the process tree in MB
 }
 
 last_pss=
-# Runs one program until its page loaded; prints the milliseconds from start to load.
+# Runs one program until its page loaded; prints the milliseconds from start to the page's load
+# event and to WebKitGTK's load-finished signal.
 measure() { # name program [VAR=value...]
-  local out="$work/$1.out" program=$2 start pid loaded
+  local out="$work/$1.out" program=$2 start pid event signal
   shift 2
   : >"$out"
   start=$(date +%s%N)
   env NORVEK_TEST_REPORT_LOAD=1 "$@" "$program" >"$out" 2>/dev/null &
   pid=$!
   local deadline=$((SECONDS + 60))
-  until grep -q -E '^norvek-test: load [0-9]{16} ' "$out"; do
+  until grep -q -E '^norvek-test: load-event [0-9]{16} ' "$out"; do
     if [ $SECONDS -ge $deadline ]; then
       echo "no load report from $program" >&2
       kill "$pid"
@@ -73,7 +76,8 @@ measure() { # name program [VAR=value...]
     fi
     sleep 0.02
   done
-  loaded=$(awk '/^norvek-test: load / {print $3; exit}' "$out")
+  event=$(awk '/^norvek-test: load-event / {print $3; exit}' "$out")
+  signal=$(awk '/^norvek-test: load / {print $3; exit}' "$out")
   last_pss=$(pss_mb "$pid")
   local tree
   tree=$(descendants "$pid" | tr '\n' ' ')
@@ -81,7 +85,7 @@ measure() { # name program [VAR=value...]
   wait "$pid" 2>/dev/null || true
   # Let the web processes of this run go before the next one starts.
   timeout 10 bash -c "while kill -0 $tree 2>/dev/null; do sleep 0.05; done" || true
-  echo $(((loaded - start / 1000) / 1000))
+  echo "$(((event - start / 1000) / 1000)) $(((signal - start / 1000) / 1000))"
 }
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
@@ -92,22 +96,34 @@ measure shell "$shell_exe" >/dev/null
 # The shell again with a small file of its table as the page: what the shell itself adds,
 # apart from the sign-in page's own work.
 small_page="norvek://localhost/js/norvek-settings.js"
-bare_times=()
-shell_times=()
-small_times=()
+bare_runs=()
+shell_runs=()
+small_runs=()
 shell_pss=()
 for i in $(seq 1 "$runs"); do
-  bare_times+=("$(measure bare "$bare_exe")")
-  shell_times+=("$(measure shell "$shell_exe")")
+  bare_runs+=("$(measure bare "$bare_exe")")
+  shell_runs+=("$(measure shell "$shell_exe")")
   shell_pss+=("$last_pss")
-  small_times+=("$(measure small "$shell_exe" NORVEK_TEST_START_URL="$small_page")")
+  small_runs+=("$(measure small "$shell_exe" NORVEK_TEST_START_URL="$small_page")")
 done
-bare_median=$(printf '%s\n' "${bare_times[@]}" | median)
-shell_median=$(printf '%s\n' "${shell_times[@]}" | median)
-small_median=$(printf '%s\n' "${small_times[@]}" | median)
+column() { # n "event signal"... : the n-th figure of every run
+  local n=$1
+  shift
+  printf '%s\n' "$@" | awk -v n="$n" '{print $n}'
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a / b}'; }
+for which in 1 2; do
+  mapfile -t bare_t < <(column "$which" "${bare_runs[@]}")
+  mapfile -t shell_t < <(column "$which" "${shell_runs[@]}")
+  mapfile -t small_t < <(column "$which" "${small_runs[@]}")
+  bare_m[$which]=$(printf '%s\n' "${bare_t[@]}" | median)
+  shell_m[$which]=$(printf '%s\n' "${shell_t[@]}" | median)
+  small_m[$which]=$(printf '%s\n' "${small_t[@]}" | median)
+  bare_list[$which]="${bare_t[*]}"
+  shell_list[$which]="${shell_t[*]}"
+  small_list[$which]="${small_t[*]}"
+done
 pss_median=$(printf '%s\n' "${shell_pss[@]}" | median)
-small_ratio=$(awk -v a="$small_median" -v b="$bare_median" 'BEGIN {printf "%.3f", a / b}')
-ratio=$(awk -v a="$shell_median" -v b="$bare_median" 'BEGIN {printf "%.3f", a / b}')
 
 strip -o "$work/norvek-desktop.stripped" "$shell_exe"
 size_built=$(stat -c %s "$shell_exe")
@@ -116,10 +132,16 @@ mb() { awk -v n="$1" 'BEGIN {printf "%.2f", n / 1048576}'; }
 verdict() { # value limit
   awk -v v="$1" -v l="$2" 'BEGIN {print (v <= l) ? "within limit" : "OVER LIMIT"}'
 }
-echo "start-up, process start to load event ($runs runs each, median):"
-echo "  bare WebKitGTK window: ${bare_median} ms  (runs: ${bare_times[*]})"
-echo "  norvek-desktop:        ${shell_median} ms  (runs: ${shell_times[*]})"
-echo "  ratio:                 ${ratio}  (limit 1.15: $(verdict "$ratio" 1.15))"
-echo "  norvek-desktop, small page of its table: ${small_median} ms  (runs: ${small_times[*]}), ratio ${small_ratio}"
+echo "start-up, process start to the start page's load event ($runs runs each, median):"
+echo "  bare WebKitGTK window: ${bare_m[1]} ms  (runs: ${bare_list[1]})"
+echo "  norvek-desktop:        ${shell_m[1]} ms  (runs: ${shell_list[1]})"
+r=$(ratio "${shell_m[1]}" "${bare_m[1]}")
+echo "  ratio:                 $r  (limit 1.15: $(verdict "$r" 1.15))"
+echo "  norvek-desktop, small page of its table: ${small_m[1]} ms, ratio $(ratio "${small_m[1]}" "${bare_m[1]}")"
+echo "start-up, process start to WebKitGTK's load-finished signal (after the first paint):"
+echo "  bare WebKitGTK window: ${bare_m[2]} ms  (runs: ${bare_list[2]})"
+echo "  norvek-desktop:        ${shell_m[2]} ms  (runs: ${shell_list[2]})"
+echo "  ratio:                 $(ratio "${shell_m[2]}" "${bare_m[2]}")"
+echo "  norvek-desktop, small page of its table: ${small_m[2]} ms, ratio $(ratio "${small_m[2]}" "${bare_m[2]}")"
 echo "memory, PSS of the shell's process tree after load (median): ${pss_median} MB  (limit 250: $(verdict "$pss_median" 250))"
 echo "executable: $(mb "$size_built") MB as built, $(mb "$size_stripped") MB stripped  (limit 6: $(verdict "$size_stripped" 6291456))"

@@ -1,11 +1,12 @@
 // The start-up baseline: the least a WebKitGTK program does to show a page from a custom
-// scheme. It prints "load <wall clock µs>" when its empty page has loaded, like the shell's
-// load report, so bench/run-startup.sh can compare the two.
+// scheme. It reports its page's load with the shell's own test-build report, so
+// bench/run-startup.sh measures both programs alike.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <cstdio>
 #include <cstring>
+
+#include "platform/gtk/load_report.hpp"
 
 namespace {
 
@@ -21,9 +22,7 @@ void answer(WebKitURISchemeRequest* request, gpointer) {
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   if (event != WEBKIT_LOAD_FINISHED) return;
-  std::printf("norvek-test: load %lld %s\n", static_cast<long long>(g_get_real_time()),
-              webkit_web_view_get_uri(view));
-  std::fflush(stdout);
+  norvek::platform::report_load(view);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/load_report.hpp"
 #include "platform/gtk/scheme_handler.hpp"
 #include "platform/gtk/serial_bridge.hpp"
 #include "platform/gtk/test_hooks.hpp"
@@ -112,9 +113,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     // A new page in this window: ports the previous page left open are closed, as browsers do.
     shell->serial->release_ports_of(view);
   } else if (event == WEBKIT_LOAD_FINISHED && shell->hooks.report_load) {
-    std::printf("norvek-test: load %lld %s\n", static_cast<long long>(g_get_real_time()),
-                webkit_web_view_get_uri(view));
-    std::fflush(stdout);
+    report_load(view);
   }
 }
 
