@@ -20,28 +20,16 @@ for f in "$shell_exe" "$bare_exe"; do
 done
 
 work=$(mktemp -d)
-pids=()
+started=()
 cleanup() {
   local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-timeout 20 bash -c "until [ -s '$work/display' ]; do sleep 0.05; done"
-export DISPLAY=":$(head -n1 "$work/display")"
-dbus-daemon --config-file="$here/../tests/desktop/session-bus.conf" --nofork --print-address=3 \
-  3>"$work/bus" >/dev/null 2>&1 &
-pids+=($!)
-timeout 10 bash -c "until [ -s '$work/bus' ]; do sleep 0.05; done"
-export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" NO_AT_BRIDGE=1 GTK_A11Y=none
-unset XDG_DATA_HOME XDG_CACHE_HOME XDG_CONFIG_HOME NORVEK_TEST_START_URL NORVEK_TEST_SCRIPT \
-  NORVEK_TEST_STALL_ASSETS NORVEK_TEST_SERIAL_CHOICE
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+source "$here/../tests/desktop/private-session.sh"
+start_private_session
 
 descendants() { # pid: the pid and every process below it
   local pid=$1 child

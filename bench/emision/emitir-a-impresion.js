@@ -8,7 +8,7 @@
 // Usage: NORVEK_BUILD_DIR=build node bench/emision/emitir-a-impresion.js [ventas]
 const fs = require('fs');
 const path = require('path');
-const { iniciarEntorno, RAIZ } = require('../../tests/e2e/harness');
+const { abrirPrimeraTarjeta, iniciarEntorno, RAIZ } = require('../../tests/e2e/harness');
 
 const VENTAS = Number(process.argv[2]) || 20;
 const LIMITE_MS = 300;
@@ -75,16 +75,8 @@ function impresoraFalsa() {
     const servidor = [];
     const propio = [];
     for (let i = 0; i < VENTAS; i += 1) {
-      await pagina.waitForSelector('#product-form .norvek-tarjeta');
       // Every sale has its own total, so that none meets the duplicate dialog.
-      // Bootstrap ignores a hide asked for while the dialog is still opening: Agregar is pressed
-      // once it is open, as a person would.
-      await pagina.evaluate(() => {
-        window.__dialogoAbierto = false;
-        document.getElementById('staticBackdrop').addEventListener('shown.bs.modal', () => (window.__dialogoAbierto = true), { once: true });
-      });
-      await pagina.locator('#product-form .norvek-tarjeta').first().click();
-      await pagina.waitForFunction(() => window.__dialogoAbierto === true);
+      await abrirPrimeraTarjeta(pagina);
       await pagina.fill('#txtpreioventa', (10 + i).toFixed(2));
       await pagina.click('#btnagregarproducto');
       await pagina.waitForSelector('#staticBackdrop', { state: 'hidden' }).catch(async (e) => {

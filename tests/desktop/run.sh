@@ -11,10 +11,7 @@ exe="$build/norvek-desktop"
 [ -x "$exe" ] || { echo "no executable at $exe" >&2; exit 2; }
 
 work=$(mktemp -d)
-passed=0
-failed=0
 started=()
-
 cleanup() {
   local pid
   for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
@@ -22,48 +19,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-pass() { echo "ok - $1"; passed=$((passed + 1)); }
-fail() { echo "not ok - $1${2:+ ($2)}"; failed=$((failed + 1)); }
-check() { # name, then a command that must succeed
-  local name=$1
-  shift
-  if "$@"; then pass "$name"; else fail "$name"; fi
-}
-
-# Waits until a line matching the pattern appears in the file.
-wait_line() { # file pattern seconds
-  local deadline=$((SECONDS + $3))
-  until grep -q -E -- "$2" "$1" 2>/dev/null; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.1
-  done
-}
-
-# --- the private display and session bus ---------------------------------------------------
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-started+=($!)
-timeout 20 bash -c "until [ -s '$work/display' ]; do sleep 0.05; done" || {
-  echo "Xvfb did not start" >&2
-  exit 2
-}
-export DISPLAY=":$(head -n1 "$work/display")"
-# The display number is written when Xvfb listens; make sure it also answers before relying on it.
-timeout 10 bash -c 'until xdpyinfo >/dev/null 2>&1; do sleep 0.1; done' || {
-  echo "Xvfb on $DISPLAY does not answer:" >&2
-  cat "$work/xvfb.log" >&2
-  exit 2
-}
-dbus-daemon --config-file="$here/session-bus.conf" --nofork --print-address=3 3>"$work/bus" \
-  >/dev/null 2>&1 &
-started+=($!)
-timeout 10 bash -c "until [ -s '$work/bus' ]; do sleep 0.05; done"
-export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" NO_AT_BRIDGE=1 GTK_A11Y=none
-unset XDG_DATA_HOME XDG_CACHE_HOME XDG_CONFIG_HOME
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-unset NORVEK_TEST_START_URL NORVEK_TEST_SCRIPT NORVEK_TEST_SERIAL_CHOICE \
-  NORVEK_TEST_STALL_ASSETS NORVEK_TEST_REPORT_LOAD
+source "$here/private-session.sh"
+start_private_session
 
 cc -O1 -o "$work/wm-close" "$here/wm_close.c" -lX11 || exit 2
 
@@ -229,5 +186,4 @@ else
   fail "the remembered port opens again" "$(grep norvek-test "$work/unplug.out" | tail -n 2)"
 fi
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

@@ -20,8 +20,6 @@ if ss -ltn 2>/dev/null | grep -q ":$port "; then
 fi
 
 work=$(mktemp -d)
-passed=0
-failed=0
 started=()
 cleanup() {
   local pid
@@ -32,20 +30,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-pass() { echo "ok - $1"; passed=$((passed + 1)); }
-fail() { echo "not ok - $1${2:+ ($2)}"; failed=$((failed + 1)); }
-check() {
-  local name=$1
-  shift
-  if "$@"; then pass "$name"; else fail "$name"; fi
-}
-wait_line() { # file pattern seconds
-  local deadline=$((SECONDS + $3))
-  until grep -q -E -- "$2" "$1" 2>/dev/null; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.1
-  done
-}
+source "$here/private-session.sh"
 
 # --- the sandbox, the display, the session bus, the printer ----------------------------------
 "$sandbox" --port "$port" --db "$work/sandbox.db" --seed demo --bind 127.0.0.1 --test-control \
@@ -54,23 +39,7 @@ started+=($!)
 wait_line "$work/sandbox.out" "listening on" 20 || { echo "sandbox did not start: $(cat "$work/sandbox.err")" >&2; exit 2; }
 control() { curl -s -X POST -H "Content-Type: application/json" -d "$2" "http://127.0.0.1:$port/__test/$1"; }
 
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-started+=($!)
-timeout 20 bash -c "until [ -s '$work/display' ]; do sleep 0.05; done" || { echo "Xvfb did not start" >&2; exit 2; }
-export DISPLAY=":$(head -n1 "$work/display")"
-# The display number is written when Xvfb listens; make sure it also answers before relying on it.
-timeout 10 bash -c 'until xdpyinfo >/dev/null 2>&1; do sleep 0.1; done' || {
-  echo "Xvfb on $DISPLAY does not answer:" >&2
-  cat "$work/xvfb.log" >&2
-  exit 2
-}
-dbus-daemon --config-file="$here/session-bus.conf" --nofork --print-address=3 3>"$work/bus" >/dev/null 2>&1 &
-started+=($!)
-timeout 10 bash -c "until [ -s '$work/bus' ]; do sleep 0.05; done"
-export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" NO_AT_BRIDGE=1 GTK_A11Y=none
-unset XDG_DATA_HOME XDG_CACHE_HOME XDG_CONFIG_HOME NORVEK_TEST_STALL_ASSETS NORVEK_TEST_REPORT_LOAD
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+start_private_session
 
 socat -d -d "pty,raw,echo=0,link=$work/printer" "pty,raw,echo=0,link=$work/printer-side" 2>"$work/socat.log" &
 started+=($!)
@@ -145,5 +114,4 @@ else
 fi
 kill "$shell_pid" 2>/dev/null
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

@@ -7,7 +7,7 @@ const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
 
-const { iniciarEntorno, RAIZ } = require('./harness');
+const { abrirPrimeraTarjeta, iniciarEntorno, RAIZ } = require('./harness');
 
 let entorno;
 test.before(async () => {
@@ -90,15 +90,7 @@ async function abrir({ sesion = {}, pruebas = {} } = {}) {
 
 // One card, exact cash payment: the cart is ready for EMITIR.
 async function prepararVenta(pagina) {
-  await pagina.waitForSelector('#product-form .norvek-tarjeta');
-  // Bootstrap ignores a hide asked for while the dialog is still opening: Agregar is pressed
-  // once it is open, as a person would.
-  await pagina.evaluate(() => {
-    window.__dialogoAbierto = false;
-    document.getElementById('staticBackdrop').addEventListener('shown.bs.modal', () => (window.__dialogoAbierto = true), { once: true });
-  });
-  await pagina.locator('#product-form .norvek-tarjeta').first().click();
-  await pagina.waitForFunction(() => window.__dialogoAbierto === true);
+  await abrirPrimeraTarjeta(pagina);
   await pagina.click('#btnagregarproducto');
   await pagina.waitForSelector('#staticBackdrop', { state: 'hidden' });
   await pagina.click('#btnpagarExacto');

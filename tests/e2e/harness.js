@@ -209,8 +209,24 @@ async function quitarSplash(pagina) {
   });
 }
 
+/**
+ * Opens the product dialog of the point of sale's first card and waits until it is fully shown:
+ * Bootstrap ignores a hide asked for while the dialog is still opening, so Agregar is pressed only
+ * then, as a person would.
+ */
+async function abrirPrimeraTarjeta(pagina) {
+  await pagina.waitForSelector('#product-form .norvek-tarjeta');
+  await pagina.evaluate(() => {
+    window.__dialogoAbierto = false;
+    document.getElementById('staticBackdrop').addEventListener('shown.bs.modal', () => (window.__dialogoAbierto = true), { once: true });
+  });
+  await pagina.locator('#product-form .norvek-tarjeta').first().click();
+  await pagina.waitForFunction(() => window.__dialogoAbierto === true);
+}
+
 module.exports = {
   RAIZ,
+  abrirPrimeraTarjeta,
   BUILD,
   iniciarEntorno,
   iniciarSandbox,

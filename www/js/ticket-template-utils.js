@@ -203,15 +203,11 @@
 
   // ---------------------------------------------------------------- HTML document
 
+  // The ticket's own entity spelling ("&#039;"), the same on the page as in the tests; the page's
+  // general helper (NorvekHtml) spells the apostrophe differently and also escapes "`".
+  const ENTIDADES_TICKET = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#039;' };
   function escaparHtmlTicket(valor) {
-    const compartido = global.NorvekHtml && global.NorvekHtml.escapar;
-    if (typeof compartido === 'function') return compartido(texto(valor));
-    return texto(valor)
-      .replace(/&/g, '&amp;')
-      .replace(/</g, '&lt;')
-      .replace(/>/g, '&gt;')
-      .replace(/"/g, '&quot;')
-      .replace(/'/g, '&#039;');
+    return texto(valor).replace(/[&<>"']/g, (c) => ENTIDADES_TICKET[c]);
   }
 
   function generarHtmlTicket(ticket, plantillaPagina) {
