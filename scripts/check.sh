@@ -57,6 +57,11 @@ fi
 if [ -x tests/desktop/sale.sh ]; then
   layer desktop-sale tests/desktop/sale.sh "$build_dir"
 fi
+for extra in serial policy; do
+  if [ -x "tests/desktop/$extra.sh" ]; then
+    layer "desktop-$extra" "tests/desktop/$extra.sh" "$build_dir"
+  fi
+done
 
 echo "check: $total_pass passed, $total_fail failed"
 if [ ${#failed_layers[@]} -gt 0 ]; then
