@@ -19,12 +19,37 @@ test('normalizarImporte reads cashier amounts', () => {
     ['', 0],
     ['abc', NaN],
     ['0x10', NaN],
+    ['1e9', NaN],
     [1.005, 1.01],
     [2.675, 2.68],
     [Infinity, NaN],
     [undefined, NaN],
   ]) {
     assert.ok(Object.is(P.normalizarImporte(entrada), esperado), `${JSON.stringify(entrada)} → ${P.normalizarImporte(entrada)}`);
+  }
+});
+
+test('leerDecimal: one reading of typed amounts and quantities, no rounding', () => {
+  for (const [entrada, esperado] of [
+    ['2,5', 2.5],
+    ['2,500', 2.5], // a lone comma is always the decimal point
+    ['1.234,5', 1.2345], // with a point present, commas are thousands separators
+    ['1,050.00', 1050],
+    ['2.5', 2.5],
+    ['0,125', 0.125],
+    ['27,25', 27.25],
+    ['-1', -1],
+    ['1e9', NaN],
+    ['abc', NaN],
+    ['1,5,0', NaN],
+    ['1.2.3', NaN],
+    ['Infinity', NaN],
+    ['', null],
+    ['  ', null],
+    [3, 3],
+    [NaN, NaN],
+  ]) {
+    assert.ok(Object.is(P.leerDecimal(entrada), esperado), `${JSON.stringify(entrada)} → ${P.leerDecimal(entrada)}`);
   }
 });
 

@@ -11,8 +11,13 @@
     return Math.round((n + EPSILON) * 100) / 100;
   }
 
-  function normalizarImporte(valor) {
-    if (typeof valor === 'number') return Number.isFinite(valor) ? redondearCentimos(valor) : NaN;
+  // The one reader of every amount and quantity a cashier types, the same in every engine:
+  // "S/" and "vuelto" dropped, blanks dropped; a lone comma is the decimal point ("2,5" → 2.5,
+  // "2,500" → 2.5), otherwise commas group thousands ("1,050.00" → 1050). Only plain decimal
+  // text is a number: hex, exponents ("1e9") and Infinity are NaN. Empty text is null so that
+  // each caller decides what an empty field means. No rounding.
+  function leerDecimal(valor) {
+    if (typeof valor === 'number') return Number.isFinite(valor) ? valor : NaN;
     if (valor === null || valor === undefined) return NaN;
     let texto = String(valor).trim();
     texto = texto.replace(/vuelto/gi, '').replace(/S\//gi, '').replace(/\s+/g, '');
@@ -21,10 +26,15 @@
     } else {
       texto = texto.replace(/,/g, '');
     }
-    if (texto === '') return 0;
-    // Number() accepts hex and Infinity; a cashier's amount is plain decimal text.
-    if (!/^[+-]?(\d+\.?\d*|\.\d+)(e[+-]?\d+)?$/i.test(texto)) return NaN;
+    if (texto === '') return null;
+    if (!/^[+-]?(\d+\.?\d*|\.\d+)$/.test(texto)) return NaN;
     const n = Number(texto);
+    return Number.isFinite(n) ? n : NaN;
+  }
+
+  function normalizarImporte(valor) {
+    const n = leerDecimal(valor);
+    if (n === null) return 0;
     return Number.isFinite(n) ? redondearCentimos(n) : NaN;
   }
 
@@ -98,6 +108,7 @@
   global.NorvekPayment = Object.freeze({
     EPSILON,
     redondearCentimos,
+    leerDecimal,
     normalizarImporte,
     crearResumenPago,
     crearCamposEmision,
