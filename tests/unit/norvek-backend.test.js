@@ -203,3 +203,54 @@ test('delimiter rule and refusals', () => {
   assert.equal(B.mensajeRechazo({ Exito: false, Mensaje: 'Ocupado' }), 'Ocupado');
   assert.throws(() => B.exigirExito({ Exito: false, MensajeError: 'Token inválido' }), { message: 'Token inválido' });
 });
+
+test('postJson: one request with its time limit, abort and Spanish failures', async (t) => {
+  // An answer that never comes unless the request is aborted.
+  const colgado = (url, op) =>
+    new Promise((_, reject) => op.signal.addEventListener('abort', () => reject(new DOMException('The operation was aborted.', 'AbortError'))));
+  const casos = [
+    // [name, fetch manejador, options, expected value or error]
+    ['JSON answer', () => respuestaJson({ Exito: true, Rpta: 'x' }), {}, { valor: { Exito: true, Rpta: 'x' } }],
+    ['complete answer keeps status and text', () => respuestaTexto('{"a":1}', 201), { completa: true }, { valor: { datos: { a: 1 }, status: 201, texto: '{"a":1}' } }],
+    ['status only', () => respuestaTexto('ignorado', 202), { leer: 'nada', completa: true }, { valor: { status: 202, texto: '' } }],
+    ['non-2xx keeps status and body', () => respuestaTexto('fuera', 502), {}, { error: { message: 'El servicio Norvek respondió HTTP 502.', status: 502, cuerpo: 'fuera' } }],
+    ['not JSON', () => respuestaTexto('<html>', 200), {}, { error: { message: 'El servicio Norvek devolvió una respuesta no válida.', respuestaInvalida: true, cuerpo: '<html>' } }],
+    ['network failure hides the browser text', null, {}, { error: { message: 'No se pudo conectar con el servicio Norvek.', red: true, detalle: 'Failed to fetch' } }],
+    ['time limit', colgado, { tiempoLimiteMs: 1000 }, { error: { message: 'El servicio Norvek no respondió dentro del tiempo límite.', tiempoAgotado: true } }],
+  ];
+  for (const [nombre, manejador, opciones, esperado] of casos) {
+    await t.test(nombre, async () => {
+      const p = pagina(manejador);
+      const [valor, error, ms] = await hastaElFinal(p, p.window.NorvekBackend.postJson('http://h/x', { b: 1 }, opciones));
+      if (esperado.error) {
+        assert.ok(error, 'expected a failure');
+        for (const [k, v] of Object.entries(esperado.error)) assert.equal(error[k], v, k);
+        if (opciones.tiempoLimiteMs) assert.ok(ms >= 1000 && ms < 1100, `aborted after ${ms} ms`);
+      } else {
+        assert.equal(error, undefined);
+        assert.deepEqual(simple(valor), esperado.valor);
+      }
+      const l = p.fetch.llamadas[0];
+      assert.equal(l.opciones.method, 'POST');
+      assert.equal(l.opciones.body, '{"b":1}');
+      assert.equal(l.opciones.headers['Content-Type'], 'application/json');
+    });
+  }
+  await t.test('the caller can cancel', async () => {
+    const p = pagina(colgado);
+    const control = new AbortController();
+    const promesa = p.window.NorvekBackend.postJson('http://h/x', {}, { signal: control.signal, tiempoLimiteMs: 60000 });
+    control.abort();
+    await assert.rejects(promesa, { cancelado: true });
+  });
+});
+
+test('fetchNorvek: every base unreachable throws the last network error, in Spanish', async () => {
+  const p = pagina((url) => {
+    throw new TypeError(url.includes('respaldo') || url === `${AJ.URL_API_NORVEK_RESPALDO}ListarFamiliasnew` ? 'Load failed' : 'Failed to fetch');
+  });
+  const error = await p.window.NorvekBackend.fetchNorvek('ListarFamiliasnew', {}).then(() => null, (e) => e);
+  assert.equal(error.message, 'No se pudo conectar con el servicio Norvek.');
+  assert.equal(error.detalle, 'Load failed', 'the backup was tried last');
+  assert.equal(error.red, true);
+});

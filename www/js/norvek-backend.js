@@ -94,37 +94,112 @@
     }
   }
 
-  async function postJson(url, cuerpo, cabeceras, extra) {
-    const respuesta = await llamarFetch(url, {
-      method: 'POST',
-      headers: { ...cabeceras },
-      body: JSON.stringify(cuerpo),
-      ...(extra || {}),
-    });
-    if (!respuesta.ok) {
-      let texto = '';
-      try {
-        texto = await respuesta.text();
-      } catch (_) {
-        /* the status says enough */
-      }
-      const error = conEstado(`El servicio Norvek respondió HTTP ${respuesta.status}.`, respuesta.status);
-      error.cuerpo = texto;
-      throw error;
+  function errorDeRed(causa, mensaje) {
+    const error = conEstado(mensaje || 'No se pudo conectar con el servicio Norvek.', undefined, causa);
+    error.red = true;
+    // The browser's own text ("Failed to fetch", "Load failed") is for the service log only.
+    error.detalle = causa && causa.message ? String(causa.message) : String(causa || '');
+    return error;
+  }
+
+  // The one POST of JSON every page script uses. opciones:
+  //   cabeceras      extra headers (Content-Type is always JSON); aceptarJson adds Accept
+  //   tiempoLimiteMs abort after this many ms; the error carries tiempoAgotado
+  //   signal         the caller's own AbortSignal; its abort rejects with cancelado
+  //   leer           'json' (default), 'texto' or 'nada' (only the status matters)
+  //   completa       resolve with { datos, status, texto } instead of the value alone
+  //   fetch          further fetch options (cache, redirect, keepalive)
+  // Failures are Errors with a Spanish message: red (no answer), status + cuerpo (non-2xx),
+  // respuestaInvalida + cuerpo (not JSON).
+  async function postJson(url, cuerpo, opciones = {}) {
+    const cabeceras = { ...(opciones.aceptarJson ? CABECERAS_JSON_ACEPTA : CABECERAS_JSON), ...(opciones.cabeceras || {}) };
+    const control = typeof global.AbortController === 'function' ? new global.AbortController() : null;
+    let agotado = false;
+    let reloj = null;
+    const externa = opciones.signal || null;
+    const alCancelar = () => control && control.abort();
+    if (externa) {
+      if (externa.aborted) alCancelar();
+      else externa.addEventListener('abort', alCancelar, { once: true });
     }
-    return leerEnvelope(respuesta);
+    if (control && Number(opciones.tiempoLimiteMs) > 0) {
+      reloj = global.setTimeout(() => {
+        agotado = true;
+        control.abort();
+      }, Number(opciones.tiempoLimiteMs));
+    }
+    try {
+      let respuesta;
+      try {
+        respuesta = await llamarFetch(url, {
+          method: 'POST',
+          headers: cabeceras,
+          body: JSON.stringify(cuerpo === undefined ? {} : cuerpo),
+          ...(opciones.fetch || {}),
+          ...(control ? { signal: control.signal } : {}),
+        });
+      } catch (e) {
+        if (agotado) {
+          const error = conEstado('El servicio Norvek no respondió dentro del tiempo límite.', undefined, e);
+          error.tiempoAgotado = true;
+          throw error;
+        }
+        if (externa && externa.aborted) {
+          const error = conEstado('Solicitud cancelada.', undefined, e);
+          error.cancelado = true;
+          throw error;
+        }
+        throw errorDeRed(e);
+      }
+      const leer = opciones.leer || 'json';
+      let texto = '';
+      if (leer !== 'nada' || !respuesta.ok) {
+        try {
+          texto = await respuesta.text();
+        } catch (e) {
+          if (respuesta.ok) {
+            if (agotado) {
+              const error = conEstado('El servicio Norvek no respondió dentro del tiempo límite.', respuesta.status, e);
+              error.tiempoAgotado = true;
+              throw error;
+            }
+            throw conEstado('No se pudo leer la respuesta del servicio Norvek.', respuesta.status, e);
+          }
+        }
+      }
+      if (!respuesta.ok) {
+        const error = conEstado(`El servicio Norvek respondió HTTP ${respuesta.status}.`, respuesta.status);
+        error.cuerpo = texto;
+        throw error;
+      }
+      let datos;
+      if (leer === 'json') {
+        try {
+          datos = JSON.parse(texto);
+        } catch (e) {
+          const error = conEstado('El servicio Norvek devolvió una respuesta no válida.', respuesta.status, e);
+          error.cuerpo = texto;
+          error.respuestaInvalida = true;
+          throw error;
+        }
+      } else if (leer === 'texto') {
+        datos = texto;
+      }
+      return opciones.completa ? { datos, status: respuesta.status, texto } : datos;
+    } finally {
+      if (reloj !== null) global.clearTimeout(reloj);
+      if (externa) externa.removeEventListener('abort', alCancelar);
+    }
   }
 
   // First form: { token, procedure, parametros } to "EjecutarNorvek" under the base.
   function ejecutar(procedure, parametros, opciones = {}) {
     const token = opciones.token !== undefined ? opciones.token : leerClave('gsempresaglobal') || '';
     const base = opciones.base || baseApi();
-    const cabeceras = opciones.aceptarJson ? CABECERAS_JSON_ACEPTA : CABECERAS_JSON;
     return postJson(
       `${base}EjecutarNorvek`,
       { token: String(token), procedure: String(procedure), parametros: String(parametros ?? '') },
-      cabeceras,
-      opciones.fetch
+      { aceptarJson: opciones.aceptarJson, fetch: opciones.fetch }
     );
   }
 
@@ -134,7 +209,7 @@
     const registro = s ? s.leerJson('datosPedido', {}, s.es.objeto) : {};
     const cuerpo = { ...registro, CPROCEDURE: String(procedure), COBSERVACIONES: String(cobservaciones ?? '') };
     const url = `${String(ajustes().API_HOST || '')}/chatrelay/Ejecutarv2`;
-    return postJson(url, cuerpo, CABECERAS_JSON_ACEPTA, opciones.fetch);
+    return postJson(url, cuerpo, { aceptarJson: true, fetch: opciones.fetch });
   }
 
   // Dedicated routes under the base ("Login", "ConsultaRucDniV2", "BuscarCodBar", ...).
@@ -148,11 +223,16 @@
     }
     const metodo = opciones.metodo || (cuerpo === undefined ? 'GET' : 'POST');
     if (metodo === 'GET') {
-      const respuesta = await llamarFetch(url, { method: 'GET', headers: { Accept: 'application/json' }, ...(opciones.fetch || {}) });
+      let respuesta;
+      try {
+        respuesta = await llamarFetch(url, { method: 'GET', headers: { Accept: 'application/json' }, ...(opciones.fetch || {}) });
+      } catch (e) {
+        throw errorDeRed(e);
+      }
       if (!respuesta.ok) throw conEstado(`El servicio Norvek respondió HTTP ${respuesta.status}.`, respuesta.status);
       return leerEnvelope(respuesta);
     }
-    return postJson(url, cuerpo, opciones.aceptarJson ? CABECERAS_JSON_ACEPTA : CABECERAS_JSON, opciones.fetch);
+    return postJson(url, cuerpo, { aceptarJson: opciones.aceptarJson, fetch: opciones.fetch });
   }
 
   function esperar(ms) {
@@ -217,10 +297,10 @@
         if (respuesta.ok || ultima) return respuesta;
         ultimoError = conEstado(`El servicio Norvek respondió HTTP ${respuesta.status}.`, respuesta.status);
       } catch (e) {
-        ultimoError = e;
+        ultimoError = e && e.red ? e : errorDeRed(e);
       }
     }
-    throw conEstado('No se pudo conectar con el servicio Norvek.', ultimoError && ultimoError.status, ultimoError);
+    throw ultimoError || errorDeRed(null);
   }
 
   // The stock check, over the API host and then the main web host.
@@ -326,6 +406,7 @@
     esModoLocal,
     usarBasePrincipal,
     alternarBase,
+    postJson,
     ejecutar,
     ejecutarV2,
     ruta,
