@@ -11,6 +11,19 @@
     return Number.isFinite(n) ? n.toFixed(2) : '';
   }
 
+  // After a sale the summary keeps the emitted total until the cart changes; a payment is
+  // only taken for lines that are on the table now.
+  function hayLineas() {
+    const d = doc();
+    return Boolean(d && d.querySelector('#tbodyproductos .countable'));
+  }
+
+  function rechazarSinLineas() {
+    V.bloqueo();
+    V.avisar('Información', 'Agregue productos antes de pagar.', 'warning');
+    return false;
+  }
+
   V.registrar('pagos', {
     data() {
       return {
@@ -72,7 +85,10 @@
         V.fijarValorId('txtmontopagado', P().sumarMontos(this.dynamicInputs).toFixed(2));
       },
       pagarPanel() {
-        const vuelto = P().calcularVuelto(V.valorId('txtmontopagado'), V.valorId('txtmontopagar'));
+        if (!hayLineas()) return rechazarSinLineas();
+        const texto = V.valorId('txtmontopagado');
+        // An empty field is no payment at all, not a payment of 0.
+        const vuelto = texto.trim() === '' ? NaN : P().calcularVuelto(texto, V.valorId('txtmontopagar'));
         if (!Number.isFinite(vuelto) || vuelto < 0) {
           V.bloqueo();
           V.avisar('Información', 'El monto pagado es invalido!', 'warning');
@@ -90,11 +106,7 @@
       },
       pagarExacto() {
         const total = P().normalizarImporte(V.textoId('txttotalventa'));
-        if (!Number.isFinite(total) || total <= 0) {
-          V.bloqueo();
-          V.avisar('Información', 'Agregue productos antes de pagar.', 'warning');
-          return false;
-        }
+        if (!Number.isFinite(total) || total <= 0 || !hayLineas()) return rechazarSinLineas();
         const efectivo = this.tipopagos.find((t) => String(t.cdescripcion).toUpperCase().includes('EFECTIVO'));
         if (efectivo) {
           this.selectedTipoPago = efectivo.cdescripcion;
@@ -123,8 +135,9 @@
     mounted() {
       const panel = doc().getElementById('offcanvasWithBackdroppagar');
       if (panel) {
+        // The amount received is what the cashier types first, split or not.
         panel.addEventListener('shown.bs.offcanvas', () => {
-          const campo = this.isMixto ? doc().querySelector('.norvek-monto-mixto') : doc().getElementById('txtmontopagado');
+          const campo = doc().getElementById('txtmontopagado');
           if (campo) {
             campo.focus();
             campo.select();
