@@ -18,6 +18,13 @@
     return texto ? JSON.parse(texto) : {};
   }
 
+  // What the cashier reads for a failed request; the browser's own text stays in the log.
+  function detalleError(error) {
+    if (!error) return 'Sin detalle';
+    const partes = [error.message, error.detalle, error.cuerpo].filter((p) => p !== undefined && p !== null && String(p) !== '');
+    return partes.length ? partes.map(String).join(' · ') : String(error);
+  }
+
   function textoOpcion(idSelect) {
     const sel = doc().getElementById(idSelect);
     const op = sel && sel.options[sel.selectedIndex];
@@ -26,6 +33,7 @@
 
   V.registrar('cliente', {
     data() {
+      // The message under the number field: a wrong RUC check digit or a failed lookup.
       return { avisoRuc: '' };
     },
     methods: {
@@ -47,6 +55,7 @@
         const campo = campoNumero();
         const numero = D().normalizarNumero(campo.value);
         if (campo.value !== numero) campo.value = numero;
+        // A new number: the message about the previous one no longer applies.
         this.actualizarAvisoRuc(numero);
         if (numero.length === 8) {
           V.fijarValorId('cbodoccliente', '01');
@@ -69,6 +78,7 @@
       },
       async ConsultaDni(dni, respaldoCliente) {
         const numero = String(dni || '');
+        const mensajeFallo = 'No se pudo consultar el cliente.';
         const respaldo = respaldoCliente || null;
         const nombreActual = V.valorId('txtrazonsocial');
         if (respaldo) {
@@ -89,10 +99,13 @@
             COBSERVACIONES: numero.length === 8 ? 'DNI' : 'RUC',
           });
           if (!envelope || envelope.Exito !== true) {
-            throw new Error((envelope && envelope.MensajeError) || 'No se pudo consultar el cliente.');
+            const rechazo = new Error((envelope && envelope.MensajeError) || mensajeFallo);
+            rechazo.paraCajero = true;
+            throw rechazo;
           }
           const datos = parsearRpta(envelope.Rpta);
           if (!vigente()) return;
+          this.avisoRuc = '';
           const actual = V.valorId('txtrazonsocial');
           V.fijarValorId('txtrazonsocial', datos.RazonSocial || (respaldo && respaldo.cliente) || actual);
           V.fijarValorId('txtdireccioncliente', datos.DomicilioFiscal || datos.Direccion || (respaldo && respaldo.direccion) || '');
@@ -104,8 +117,13 @@
             campo.setAttribute('data-documento-cliente', numero);
           }
         } catch (error) {
-          V.registrarLog('ERROR', 'Consulta de cliente ' + numero, (error && error.message) || String(error), 'ConsultaDni');
-          if (respaldo && vigente()) {
+          // A failure for a number the field no longer holds (the first 8 digits of a RUC being
+          // typed) concerns nobody.
+          if (!vigente()) return;
+          V.registrarLog('ERROR', 'Consulta de cliente ' + numero, detalleError(error), 'ConsultaDni');
+          // The backend's refusal is meant for the cashier; a network or parse failure is not.
+          this.avisoRuc = error && error.paraCajero ? error.message : mensajeFallo;
+          if (respaldo) {
             V.fijarValorId('txtrazonsocial', respaldo.cliente || V.valorId('txtrazonsocial'));
             V.fijarValorId('txtdireccioncliente', respaldo.direccion || '');
             V.fijarValorId('txttelefonocliente', respaldo.telefono || '');
@@ -127,7 +145,8 @@
             CCODDOCCLIENTE: V.valorId('cbodoccliente'),
           });
         } catch (error) {
-          throw new Error((error && error.message) || 'No se pudo validar el cliente antes de emitir.');
+          V.registrarLog('ERROR', 'Validación de cliente ' + numero, detalleError(error), 'resolverCodigoClienteV2');
+          throw new Error('No se pudo validar el cliente antes de emitir.');
         }
         if (!envelope || envelope.Exito !== true) {
           throw new Error((envelope && envelope.MensajeError) || 'No se pudo validar el cliente antes de emitir.');
@@ -144,9 +163,22 @@
         campo.setAttribute('data-documento-cliente', numero);
         return codigo;
       },
+      // A blank name becomes the generic customer only when no other number was typed: a
+      // number the cashier entered is never swapped for 88888888 behind their back. Returns
+      // false (with the message shown) when the sale must wait for a name.
       asegurarClientePorDefecto() {
-        if (V.valorId('txtrazonsocial').trim()) return;
+        if (V.valorId('txtrazonsocial').trim()) return true;
+        const numero = D().normalizarNumero(V.valorId('txtNumeroDni'));
+        if (numero && numero !== GENERICO.numero) {
+          const mensaje = `El documento ${numero} no tiene nombre de cliente. Escríbalo en Comprobante o use CLIENTES VARIOS.`;
+          this.avisoRuc = this.avisoRuc || mensaje;
+          V.bloqueo();
+          if (typeof global.norvekMostrarAlerta === 'function') global.norvekMostrarAlerta(mensaje, 'Cliente sin nombre');
+          else V.avisar('Cliente sin nombre', mensaje, 'warning');
+          return false;
+        }
         this.establecerClienteVarios();
+        return true;
       },
       establecerClienteVarios() {
         V.fijarValorId('txtrazonsocial', GENERICO.nombre);

@@ -587,7 +587,7 @@
           vendedorNombre = elegido ? elegido.nombre : leer('nombrevendedor', '');
         }
         // 4. Customer
-        if (!V.valorId('txtrazonsocial').trim() && typeof this.establecerClienteVarios === 'function') this.establecerClienteVarios();
+        if (typeof this.asegurarClientePorDefecto === 'function' && !this.asegurarClientePorDefecto()) return;
         // 5. Exact payment company
         if (esEmpresa('EMPRESA_PAGO_EXACTO')) {
           V.textoId('txtpagado', V.textoId('txttotalventa'));
