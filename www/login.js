@@ -359,6 +359,12 @@
           confirmarTexto: 'Buscar',
         });
         if (codigo === null) return;
+        // Nothing typed is not a wrong code: ask again.
+        if (codigo === '') {
+          vibrarBloqueo();
+          await this.BuscarEmpresa();
+          return;
+        }
         const token = buscarTokenEmpresa(codigo);
         if (!token) {
           global.alert('Empresa no encontrada.');
@@ -417,8 +423,11 @@
             token: S.leerTexto(C.gstoken, ''),
           });
         } catch (e) {
-          if (global.console) global.console.error('Login:', e && e.message);
+          // The access layer's message is Spanish; the browser's own text stays in the console.
+          if (global.console) global.console.error('Login:', e && (e.detalle || e.message));
           this.ingresando = false;
+          vibrarBloqueo();
+          aviso('error', 'Información', (e && e.message) || 'No se pudo conectar con el servicio Norvek.');
           return;
         }
 
@@ -477,10 +486,9 @@
         const descriptor = objeto(ajustes.ACCOUNTANT_SERVICE) || {};
         let datos;
         try {
-          const respuesta = await global.fetch(`${String(ajustes.API_HOST || '')}/factoring/Ejecutar`, {
-            method: 'POST',
-            headers: { 'Content-Type': 'application/json', Accept: 'application/json' },
-            body: JSON.stringify({
+          const envelope = await B.postJson(
+            `${String(ajustes.API_HOST || '')}/factoring/Ejecutar`,
+            {
               procedure: 'splogincontador',
               parametros: JSON.stringify({ caccion: 'login', cusuario, ccontrasenia }),
               usuario: descriptor.usuario,
@@ -488,9 +496,9 @@
               servidor: descriptor.servidor,
               baseddatos: descriptor.baseddatos,
               bdkey: descriptor.bdkey,
-            }),
-          });
-          const envelope = await respuesta.json();
+            },
+            { aceptarJson: true }
+          );
           datos = JSON.parse(envelope.Rpta);
         } catch (e) {
           if (global.console) global.console.error('Contador:', e && e.message);
