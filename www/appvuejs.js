@@ -83,9 +83,12 @@
     return t.length > limite ? t.slice(0, limite) : t;
   }
 
+  // Lima time, day first: the same text in every engine and whatever the device's zone.
   function fechaLocal() {
+    const lima = global.NorvekHoraLima;
+    if (lima) return lima.fechaHora(new Date());
     try {
-      return new Date().toLocaleString();
+      return new Date().toLocaleString('es-PE', { timeZone: 'America/Lima' });
     } catch (_) {
       return new Date().toISOString();
     }

@@ -9,8 +9,10 @@ const { filas: FILAS, fila, cabecera } = require('./fixtures/ticket-filas');
 function cargar() {
   const window = {};
   vm.createContext(window);
-  const archivo = path.join(__dirname, '../../www/js/ticket-template-utils.js');
-  vm.runInContext(fs.readFileSync(archivo, 'utf8'), window, { filename: archivo });
+  for (const nombre of ['hora-lima.js', 'ticket-template-utils.js']) {
+    const archivo = path.join(__dirname, '../../www/js', nombre);
+    vm.runInContext(fs.readFileSync(archivo, 'utf8'), window, { filename: archivo });
+  }
   return window.NorvekPlantillaTicket;
 }
 const T = cargar();
@@ -157,7 +159,8 @@ test('template text at 80 and 58 mm (golden)', () => {
 test('emission text (golden) with the series from the emission answer', () => {
   const filas = T.filasTicket(FILAS);
   const empresa = { nombre: 'COMERCIAL ANDINA', ruc: '', extraComprobante: ' Jr. Lima 100 ', extraTicket: 'Gracias', subdominio: 'andina' };
-  const opciones = { ahora: new Date(2026, 6, 27, 0, 5), sitioConsulta: 'https://{subdominio}.cpe.example/buscar' };
+  // Instants in UTC: the paper shows Lima time (UTC−5), whatever the zone of this machine.
+  const opciones = { ahora: new Date('2026-07-27T05:05:00Z'), sitioConsulta: 'https://{subdominio}.cpe.example/buscar' };
   const boleta = T.generarTextoEmision(filas, empresa, { ...opciones, serie: 'B001-00000045' });
   dorado('ticket-emision-boleta.txt', boleta);
   assert.ok(boleta.includes('BOLETA ELECTRONICA'));
@@ -168,7 +171,7 @@ test('emission text (golden) with the series from the emission answer', () => {
   assert.ok(boleta.endsWith('\n\n\n\n'));
   // Descriptions are broken every 30 characters, words or not.
   assert.ok(boleta.includes('ARROZ COSTEÑO EXTRA GRANO LARG\nO BOLSA 5KG\n'));
-  const ticket = T.generarTextoEmision(filas, {}, { ...opciones, ahora: new Date(2026, 6, 27, 13, 7), serie: 'T001-88' });
+  const ticket = T.generarTextoEmision(filas, {}, { ...opciones, ahora: new Date('2026-07-27T18:07:00Z'), serie: 'T001-88' });
   dorado('ticket-emision-ticket.txt', ticket);
   assert.ok(ticket.includes('     TICKET\n   T001-88\n'));
   assert.ok(!ticket.includes('SUBTOTAL'));

@@ -350,7 +350,11 @@
     return texto(valor).replace(new RegExp(`(.{${n}})`, 'g'), '$1\n');
   }
 
+  // The printed time is Lima's, whatever the device's clock zone; device time only when the
+  // page lacks the Lima clock service.
   function hora12(fecha) {
+    const lima = global.NorvekHoraLima;
+    if (lima && typeof lima.hora12 === 'function') return lima.hora12(fecha);
     const h = fecha.getHours();
     const m = fecha.getMinutes();
     const h12 = h % 12 === 0 ? 12 : h % 12;
