@@ -383,6 +383,7 @@
   }
 
   function fechaLima(ahora) {
+    if (global.NorvekHoraLima) return global.NorvekHoraLima.fechaHora(ahora);
     try {
       return new Intl.DateTimeFormat('es-PE', { dateStyle: 'short', timeStyle: 'medium', timeZone: 'America/Lima' }).format(ahora);
     } catch (_) {

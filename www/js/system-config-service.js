@@ -156,8 +156,10 @@
       return true;
     }
 
+    // The cashier reads who decides, not the backend's rule codes.
+    const ORIGEN_REGLA = { si: 'definido por la empresa', no: 'definido por la empresa', opcionalSi: 'opcional', opcionalNo: 'opcional' };
     function describirRegla(sw) {
-      return `${activo(sw) ? 'activado' : 'desactivado'} (${reglas[sw] || 'preferencia local'})`;
+      return `${activo(sw) ? 'activado' : 'desactivado'} (${ORIGEN_REGLA[reglas[sw]] || 'preferencia de este equipo'})`;
     }
 
     function refrescarControles(doc) {
@@ -184,7 +186,8 @@
         let texto = estado.detalle;
         if (estado.fecha) {
           const fecha = new Date(estado.fecha);
-          texto += ' · ' + (Number.isNaN(fecha.getTime()) ? estado.fecha : fecha.toLocaleString('es-PE'));
+          const lima = global.NorvekHoraLima;
+          texto += ' · ' + (Number.isNaN(fecha.getTime()) ? estado.fecha : lima ? lima.fechaHora(fecha) : fecha.toLocaleString('es-PE'));
         }
         caja.textContent = texto;
       }
