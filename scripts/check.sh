@@ -44,6 +44,7 @@ layer() { # name, command...
   total_fail=$((total_fail + f))
 }
 
+layer lint scripts/lint.sh
 layer cpp ctest --test-dir "$build_dir" --output-on-failure -j2 --timeout 300
 if compgen -G "tests/unit/*.test.js" >/dev/null; then
   layer unit node --test --test-concurrency=2 tests/unit/
