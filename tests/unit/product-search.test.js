@@ -1,0 +1,106 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { JSDOM } = require('jsdom');
+const { cargarScripts, simple } = require('./helpers/load-script');
+
+const B = cargarScripts(['js/product-search.js']).window.NorvekBusquedaProductos;
+
+const p = (codigo, nombre, precio = 1, obs = '') => ({ NCODPRODUCTO: codigo, CPRODUCTODESC: nombre, NPRECIO: precio, COBSERVACIONES: obs });
+
+const CATALOGO = [
+  p(1, 'ARROZ CON LECHE', 4),
+  p(2, 'LECHE ENTERA', 4.5),
+  p(3, 'Leche evaporada', '3.8'),
+  p(4, 'DULCE DE LECHE', 6),
+  p(5, 'lechuga', 1.2),
+  p(6, 'LÉCHE FRANCESA', 9),
+  p(7, 'PAN ÑAME', 5),
+  p(8, 'PAN NUEZ', 7),
+  p(9, 'PAN ZAPALLO', 2),
+  p(10, 'pan oca', 2),
+];
+
+const nombres = (lista) => Array.from(lista, (s) => s.texto);
+
+test('ranking: starts-with first, then contains, each in Spanish order, case folded, accents kept', async (t) => {
+  const indice = B.crearIndice(CATALOGO);
+  const casos = [
+    ['leche', ['LECHE ENTERA', 'Leche evaporada', 'ARROZ CON LECHE', 'DULCE DE LECHE']],
+    ['  LECH ', ['LECHE ENTERA', 'Leche evaporada', 'lechuga', 'ARROZ CON LECHE', 'DULCE DE LECHE']],
+    ['léche', ['LÉCHE FRANCESA']],
+    // Ñ sorts after N in Spanish, not after Z as code points would have it.
+    ['pan', ['PAN NUEZ', 'PAN ÑAME', 'pan oca', 'PAN ZAPALLO']],
+    ['', []],
+    ['   ', []],
+    ['xyz', []],
+  ];
+  for (const [termino, esperado] of casos) {
+    await t.test(JSON.stringify(termino), () => assert.deepEqual(nombres(B.sugerir(indice, termino)), esperado));
+  }
+});
+
+test('at most 30 suggestions, and a full starts-with group pushes every contains-match out', () => {
+  const muchos = [];
+  for (let i = 0; i < 40; i++) muchos.push(p(100 + i, `AZUCAR RUBIA ${String(i).padStart(2, '0')}`));
+  muchos.push(p(1, 'BOLSA DE AZUCAR'));
+  const r = B.sugerir(B.crearIndice(muchos), 'azucar');
+  assert.equal(r.length, 30);
+  assert.equal(r[0].texto, 'AZUCAR RUBIA 00');
+  assert.equal(r[29].texto, 'AZUCAR RUBIA 29');
+  assert.ok(!nombres(r).includes('BOLSA DE AZUCAR'));
+
+  const pocos = muchos.slice(0, 25).concat([p(1, 'BOLSA DE AZUCAR')]);
+  const r2 = B.sugerir(pocos, 'azucar');
+  assert.equal(r2.length, 26);
+  assert.equal(r2[25].texto, 'BOLSA DE AZUCAR', 'a plain catalog array is accepted too');
+});
+
+test('a suggestion carries code, price with two decimals and the occupied mark', () => {
+  const r = B.sugerir(
+    [p(41, 'HABITACION 101', '80', 'estado ocupado'), p('42', 'HABITACION 102', 79.999), p(43, 'HABITACION 103', 'abc'), null, { CPRODUCTODESC: null }],
+    'habitacion'
+  );
+  assert.deepEqual(
+    Array.from(r, (s) => [s.ncodproducto, s.name, s.texto, s.ocupado]),
+    [
+      ['41', '80.00', 'HABITACION 101', true],
+      ['42', '80.00', 'HABITACION 102', false],
+      ['43', '0.00', 'HABITACION 103', false],
+    ]
+  );
+});
+
+test('suggestion items show names with markup as text', () => {
+  const { document } = new JSDOM('<ul></ul>').window;
+  const sugerencias = B.sugerir([p(7, '<img src=x onerror=alert(1)> LECHE', 2.5, 'ocupado')], 'leche');
+  const [li] = B.crearElementos(document, sugerencias);
+  document.querySelector('ul').append(li);
+  assert.equal(li.textContent, '<img src=x onerror=alert(1)> LECHE');
+  assert.equal(document.querySelector('img'), null);
+  assert.equal(li.getAttribute('ncodproducto'), '7');
+  assert.equal(li.getAttribute('name'), '2.50');
+  assert.equal(li.style.color, 'red');
+});
+
+test('arrow keys wrap through the suggestions', async (t) => {
+  const casos = [
+    // [current, total, key, expected]
+    [-1, 3, 'ArrowDown', 0],
+    [-1, 3, 'ArrowUp', 2],
+    [0, 3, 'ArrowDown', 1],
+    [2, 3, 'ArrowDown', 0],
+    [0, 3, 'ArrowUp', 2],
+    [7, 3, 'ArrowDown', 0],
+    [1, 0, 'ArrowDown', -1],
+    [1, 3, 'Enter', 1],
+  ];
+  for (const [actual, total, tecla, esperado] of casos) {
+    await t.test(`${tecla} from ${actual} of ${total}`, () => assert.equal(B.moverResaltado(actual, total, tecla), esperado));
+  }
+});
+
+test('the published service is frozen and its results are plain values', () => {
+  assert.ok(Object.isFrozen(B));
+  assert.equal(simple(B.sugerir(CATALOGO, 'nuez'))[0].producto.NCODPRODUCTO, 8);
+});
