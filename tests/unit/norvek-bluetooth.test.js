@@ -148,20 +148,65 @@ test('named mode from the dialog', async () => {
   );
 });
 
-test('serial ports are listed with their USB ids', async () => {
+// The printer dialog's selector and status box, as the page's document holds them.
+function dialogo(p) {
   const sel = { value: '', children: [], appendChild(o) { this.children.push(o); }, removeChild(o) { this.children.splice(this.children.indexOf(o), 1); }, get firstChild() { return this.children[0]; } };
   const estadoCaja = { textContent: '', className: '' };
-  const p = pagina({ puertos: [puertoFalso({ usbVendorId: 0x0416, usbProductId: 0x5011 }), puertoFalso({})], localStorage: { gsmac: 'webserial:1' } });
   p.window.document = {
     getElementById: (id) => ({ cboticketera: sel, estadoBluetoothNorvek: estadoCaja })[id] || null,
     createElement: () => ({ dataset: {} }),
   };
+  return { sel, estadoCaja };
+}
+
+test('serial ports are listed with their USB ids and, in the desktop shell, where they are', async () => {
+  const p = pagina({
+    puertos: [
+      puertoFalso({ usbVendorId: 0x0416, usbProductId: 0x5011 }), // a browser: USB ids only
+      puertoFalso({}),
+      puertoFalso({ usbVendorId: 0x0416, usbProductId: 0x5011, devicePath: '/dev/ttyUSB0', deviceName: 'POS-80' }),
+      puertoFalso({ devicePath: '/dev/rfcomm0' }),
+      puertoFalso({ devicePath: '/dev/rfcomm1', deviceName: '  ' }),
+    ],
+    localStorage: { gsmac: 'webserial:1' },
+  });
+  const { sel, estadoCaja } = dialogo(p);
   await p.window.NorvekBluetooth.listar();
-  assert.deepStrictEqual(sel.children.map((o) => [o.value, o.textContent]), [
-    ['', 'Seleccione una ticketera'],
-    ['webserial:0', 'Impresora web 1 · USB 0416:5011'],
-    ['webserial:1', 'Impresora web 2 · Puerto serial autorizado'],
+  assert.deepStrictEqual(sel.children.map((o) => [o.value, o.textContent, o.dataset.nombre]), [
+    ['', 'Seleccione una ticketera', undefined],
+    ['webserial:0', 'Impresora web 1 · USB 0416:5011', 'Impresora web 1'],
+    ['webserial:1', 'Impresora web 2 · Puerto serial autorizado', 'Impresora web 2'],
+    ['webserial:2', 'Impresora web 3 · USB 0416:5011 (POS-80, /dev/ttyUSB0)', 'Impresora web 3'],
+    ['webserial:3', 'Impresora web 4 · Puerto serial autorizado (/dev/rfcomm0)', 'Impresora web 4'],
+    ['webserial:4', 'Impresora web 5 · Puerto serial autorizado (/dev/rfcomm1)', 'Impresora web 5'],
   ]);
   assert.strictEqual(sel.value, 'webserial:1');
-  assert.strictEqual(estadoCaja.textContent, '2 impresora(s) disponible(s). Selecciona una y pulsa Conectar.');
+  assert.strictEqual(estadoCaja.textContent, '5 impresora(s) disponible(s). Selecciona una y pulsa Conectar.');
+});
+
+test('authorising a port selects it in the dialog; cancelling the chooser shows its message', async () => {
+  const [a, b, nuevo] = [puertoFalso({ devicePath: '/dev/ttyS0' }), puertoFalso({ devicePath: '/dev/ttyS1' }), puertoFalso({ devicePath: '/dev/ttyUSB0' })];
+  for (const [autorizados, elegido, seleccion, opciones] of [
+    [[a, b], nuevo, 'webserial:2', 4], // new: not yet among the authorised ports
+    [[a, b, nuevo], nuevo, 'webserial:2', 4],
+    [[a, b], b, 'webserial:1', 3], // chosen again while another is stored
+  ]) {
+    const p = pagina({ puertos: autorizados, localStorage: { gsmac: 'webserial:0' } });
+    p.window.navigator.serial.requestPort = async () => elegido;
+    const { sel } = dialogo(p);
+    await p.window.NorvekBluetooth.activar();
+    assert.strictEqual(sel.value, seleccion);
+    assert.strictEqual(sel.children.length, opciones);
+    assert.deepStrictEqual(p.alertas, []);
+  }
+
+  const p = pagina({ puertos: [a] });
+  p.window.navigator.serial.requestPort = async () => {
+    throw Object.assign(new Error('No se eligió ningún puerto serial.'), { name: 'NotFoundError' });
+  };
+  const { estadoCaja } = dialogo(p);
+  await p.window.NorvekBluetooth.activar();
+  assert.deepStrictEqual(p.alertas, [['Bluetooth', 'No se eligió ningún puerto serial.']]);
+  assert.strictEqual(estadoCaja.textContent, 'No se eligió ningún puerto serial.');
+  assert.match(estadoCaja.className, /alert-danger/);
 });

@@ -169,15 +169,20 @@
       } catch (_) {
         info = {};
       }
-      const detalle =
+      const base =
         info.usbVendorId !== undefined && info.usbVendorId !== null
           ? 'USB ' + hex4(info.usbVendorId) + (info.usbProductId !== undefined && info.usbProductId !== null ? ':' + hex4(info.usbProductId) : '')
           : 'Puerto serial autorizado';
+      // The desktop shell also names the device and where it is, so that two printers of the
+      // same kind can be told apart; browsers give only the USB ids.
+      const lugar = [info.deviceName, info.devicePath].filter((v) => typeof v === 'string' && v.trim()).join(', ');
+      const detalle = lugar ? base + ' (' + lugar + ')' : base;
       return { nombre: 'Impresora web ' + (i + 1), direccion: PREFIJO_SERIAL + i, clase: 'webserial', detalle };
     });
   }
 
-  function llenarSelector(dispositivos, vacio) {
+  // `elegida`: the address to select, else the stored device when it is listed.
+  function llenarSelector(dispositivos, vacio, elegida) {
     const cbo = elemento('cboticketera');
     if (!cbo || !global.document) return;
     while (cbo.firstChild) cbo.removeChild(cbo.firstChild);
@@ -193,7 +198,8 @@
       op.dataset.nombre = d.nombre;
       cbo.appendChild(op);
     }
-    if (dispositivos.some((d) => d.direccion === guardada)) cbo.value = guardada;
+    const seleccion = elegida || guardada;
+    if (dispositivos.some((d) => d.direccion === seleccion)) cbo.value = seleccion;
   }
 
   async function activar() {
@@ -207,7 +213,9 @@
     estado.puertosWeb = puertos;
     estado.modo = 'webserial';
     estado.dispositivos = describirPuertos(puertos);
-    llenarSelector(estado.dispositivos, 'No hay dispositivos vinculados');
+    // The port just authorised is the one the person means to connect.
+    const indice = puertos.indexOf(elegido);
+    llenarSelector(estado.dispositivos, 'No hay dispositivos vinculados', indice >= 0 ? PREFIJO_SERIAL + indice : '');
     mostrarEstado('Puerto autorizado. Selecciona la impresora y pulsa Conectar.', 'exito');
     return estado.dispositivos;
   }
