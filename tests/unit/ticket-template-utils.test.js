@@ -202,3 +202,26 @@ test('PDF file name', () => {
   assert.strictEqual(T.nombreArchivoPdf('F 001/7'), 'F_001_7.pdf');
   assert.strictEqual(T.nombreArchivoPdf(''), 'ticket.pdf');
 });
+
+test('printer texts carry no control bytes from backend fields: ESC p (drawer) and GS V (cut) are dropped', () => {
+  const CAJON = '\x1Bp\x00\x19\xFA'; // ESC p 0 25 250: open the cash drawer
+  const CORTE = '\x1DV\x00'; // GS V 0: cut the paper
+  const hostil = [
+    fila(Object.fromEntries(Array.from({ length: 72 }, (_, i) => [i, 'COL' + i]))),
+    fila({ ...cabecera, 48: `ANA${CORTE} TORRES`, 31: `PAN${CAJON} FRANCES\tx6`, 41: '2.00', 58: '2.00', 66: '1' }),
+  ].join('¬');
+  const filas = T.filasTicket(hostil);
+  const textos = {
+    emision: T.generarTextoEmision(filas, { nombre: `TIENDA${CAJON}`, ruc: '' }, { ahora: new Date('2026-07-27T17:00:00Z'), serie: `B001-9${CORTE}` }),
+    plantilla: T.generarTextoTicketSerial(T.construirTicket(filas, { comprobantebuscar: 'B001-9' }, {}, ''), { textoEncabezado: `Hola${CORTE}` }),
+  };
+  for (const [nombre, t] of Object.entries(textos)) {
+    // Nothing below a blank survives except the line feed; DEL and C1 controls neither.
+    assert.doesNotMatch(t, /[\x00-\x09\x0B-\x1F\x7F-\x9F]/, nombre);
+    assert.ok(t.includes('ANAV TORRES'), nombre);
+    assert.ok(t.includes('PANp'), nombre);
+    assert.ok(t.includes(' x6'), `${nombre}: a tab becomes a blank`);
+  }
+  assert.ok(textos.emision.includes('B001-9V'));
+  assert.ok(textos.plantilla.includes('HolaV'));
+});

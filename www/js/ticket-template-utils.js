@@ -50,6 +50,33 @@
     return valor === null || valor === undefined ? '' : String(valor);
   }
 
+  // Printer texts reach an ESC/POS printer byte for byte: a backend field holding ESC p (open
+  // the drawer) or GS V (cut) would be obeyed. Every control character but the line feed goes
+  // (a tab becomes a blank) before a printer text is built.
+  const CONTROLES = /[\u0000-\u0008\u000B-\u001F\u007F-\u009F]/g;
+  function sinControles(valor) {
+    return texto(valor).replace(/\t/g, ' ').replace(CONTROLES, '');
+  }
+
+  // A record from any window (a plain object's prototype is the last before null).
+  function esObjetoPlano(valor) {
+    if (!valor || typeof valor !== 'object') return false;
+    const proto = Object.getPrototypeOf(valor);
+    return proto === null || Object.getPrototypeOf(proto) === null;
+  }
+
+  // Strings anywhere inside plain arrays and objects; other values as they are.
+  function limpiarParaImpresora(valor) {
+    if (typeof valor === 'string') return sinControles(valor);
+    if (Array.isArray(valor)) return valor.map(limpiarParaImpresora);
+    if (esObjetoPlano(valor)) {
+      const r = {};
+      for (const [k, v] of Object.entries(valor)) r[k] = limpiarParaImpresora(v);
+      return r;
+    }
+    return valor;
+  }
+
   function acotar(valor, minimo, maximo, defecto) {
     if (valor === null || valor === undefined || valor === '' || typeof valor === 'boolean') return defecto;
     const n = Number(valor);
@@ -308,8 +335,8 @@
   }
 
   function generarTextoTicketSerial(ticket, plantilla) {
-    const t = ticket && typeof ticket === 'object' ? ticket : {};
-    const p = normalizarPlantilla(plantilla || t.plantilla);
+    const t = limpiarParaImpresora(ticket && typeof ticket === 'object' ? { ...ticket } : {});
+    const p = normalizarPlantilla(limpiarParaImpresora(plantilla || t.plantilla));
     const W = p.anchoPapelMm === 58 ? 32 : 42;
     const empresa = t.empresa || {};
     const sep = '-'.repeat(W);
@@ -386,9 +413,10 @@
   // filas: item rows (first row of the answer already skipped). empresa: the row of the
   // per-company header table ({nombre, ruc, extraComprobante, extraTicket, subdominio}).
   function generarTextoEmision(filas, empresaCabecera, opciones) {
-    const o = opciones && typeof opciones === 'object' ? opciones : {};
-    const emp = empresaCabecera && typeof empresaCabecera === 'object' ? empresaCabecera : {};
-    const lista = Array.isArray(filas) ? filas : [];
+    const dadas = opciones && typeof opciones === 'object' ? opciones : {};
+    const o = { ...dadas, serie: limpiarParaImpresora(dadas.serie), sitioConsulta: limpiarParaImpresora(dadas.sitioConsulta) };
+    const emp = limpiarParaImpresora(empresaCabecera && typeof empresaCabecera === 'object' ? { ...empresaCabecera } : {});
+    const lista = limpiarParaImpresora(Array.isArray(filas) ? filas : []);
     const c = lista[0] || [];
     const ahora = o.ahora !== undefined && o.ahora !== null && Number.isFinite(Number(o.ahora)) ? new Date(Number(o.ahora)) : new Date();
     const colons = ':'.repeat(30);
