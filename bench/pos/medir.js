@@ -8,7 +8,10 @@
 // answers of the same shape are generated here.
 const path = require('path');
 const { chromium } = require('playwright-core');
+const fs = require('fs');
 const { servir } = require('./servidor-estatico');
+
+const MEDIDAS = fs.readFileSync(path.join(__dirname, 'medidas-pagina.js'), 'utf8');
 
 const CARPETA = process.argv[2];
 const SANDBOX = process.argv[3] || '';
@@ -67,11 +70,8 @@ async function main() {
   // With the sandbox, the local catalog is the seed's own (as the sign-in page would leave it).
   let catalogo = productos;
   if (SANDBOX) {
-    const r = await fetch(SANDBOX + '/Norvek/ListasDePrecionew', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ token: 'TKDEMO0001', NCODFAMILIA: 0 }) });
-    const listas = JSON.parse((await r.json()).Rpta);
-    const vistos = new Map();
-    for (const l of listas) for (const p of l.ListaPrecioDets || []) if (!vistos.has(p.NCODPRODUCTO)) vistos.set(p.NCODPRODUCTO, p);
-    catalogo = Array.from(vistos.values());
+    await pagina.evaluate(MEDIDAS);
+    catalogo = await pagina.evaluate((token) => window.NorvekMedidasPos.catalogoDelServidor(token), 'TKDEMO0001');
   }
   await pagina.evaluate((catalogo) => {
     localStorage.clear();
@@ -87,83 +87,26 @@ async function main() {
   for (let i = 0; i < 7; i += 1) {
     await pagina.goto('about:blank');
     await pagina.goto(url + '/norvek.html');
-    const listo = await pagina.waitForFunction(
-      () => window.appOstravin && document.querySelectorAll('#cbofamilia option').length > 0 && performance.now(),
-      null,
-      { polling: 'raf' }
-    );
-    arranques.push(await listo.jsonValue());
+    await pagina.evaluate(MEDIDAS);
+    arranques.push(await pagina.evaluate(() => window.NorvekMedidasPos.esperarFamiliasVisibles()));
     await pagina.waitForSelector('html[data-norvek-catalogo]', { state: 'attached', timeout: 120000 });
   }
   await pagina.waitForSelector('#product-form .norvek-tarjeta');
+  await pagina.evaluate(MEDIDAS);
 
-  // 1. family switch until the cards are laid out. The answers are fetched once beforehand and
-  // then served from memory, so that the figure is the page's own work (request, parse, cards,
-  // layout) and not the transport of this harness.
-  const familiasMedidas = await pagina.evaluate(async (porFamilia) => {
-    const respuestas = new Map();
-    const base = window.NorvekSettings.URL_API_PRODUCCION;
-    const codigos = Array.from(document.getElementById('cbofamilia').options).map((o) => o.value);
-    const cuentas = {};
-    for (const f of codigos) {
-      const r = await fetch(base + 'ListasDePrecionew', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ token: 'TKDEMO0001', NCODFAMILIA: String(f) }) });
-      // The figure is for a family of 500 products: larger families of the seed are cut to 500.
-      const sobre = JSON.parse(await r.text());
-      const productos = JSON.parse(sobre.Rpta || '[]').slice(0, porFamilia);
-      cuentas[f] = productos.length;
-      respuestas.set(String(f), JSON.stringify({ ...sobre, Rpta: JSON.stringify(productos) }));
-    }
-    const original = window.fetch;
-    window.fetch = (url, op) => {
-      if (String(url).endsWith('ListasDePrecionew') && op && op.body) {
-        const c = JSON.parse(op.body);
-        if (respuestas.has(String(c.NCODFAMILIA))) return Promise.resolve(new Response(respuestas.get(String(c.NCODFAMILIA)), { status: 200 }));
-      }
-      return original(url, op);
-    };
-    return cuentas;
-  }, POR_FAMILIA);
-  const codigosGrandes = Object.keys(familiasMedidas).filter((c) => familiasMedidas[c] === POR_FAMILIA);
-  if (codigosGrandes.length < 2) throw new Error('the catalog has no two families of 500 products');
+  // 1. family switch until the cards are laid out (the seed's larger families cut to 500)
+  const llenas = await pagina.evaluate(([token, n]) => window.NorvekMedidasPos.prepararFamilias(token, n), ['TKDEMO0001', POR_FAMILIA]);
+  if (llenas.length < 2) throw new Error('the catalog has no two families of 500 products');
   const cambios = [];
   for (let i = 0; i < REPETICIONES; i += 1) {
-    const codigo = codigosGrandes[(i + 1) % codigosGrandes.length];
-    const ms = await pagina.evaluate(async (cod) => {
-      const antes = document.querySelector('#product-form .norvek-tarjeta');
-      const t0 = performance.now();
-      document.getElementById('cbofamilia').value = cod;
-      document.getElementById('cbofamilia').dispatchEvent(new Event('change'));
-      await new Promise((resolve) => {
-        const mirar = () => {
-          const primera = document.querySelector('#product-form .norvek-tarjeta');
-          if (primera && primera !== antes && document.getElementById('product-form').childElementCount === 500) resolve();
-          else requestAnimationFrame(mirar);
-        };
-        mirar();
-      });
-      document.getElementById('product-form').getBoundingClientRect();
-      return performance.now() - t0;
-    }, codigo);
-    cambios.push(ms);
+    const codigo = llenas[(i + 1) % llenas.length];
+    cambios.push(await pagina.evaluate(([c, n]) => window.NorvekMedidasPos.cambiarFamilia(c, n), [codigo, POR_FAMILIA]));
     await pagina.waitForTimeout(200);
   }
 
   // 2. one more line on a cart of 100 lines, with the total recomputed
-  const altas = await pagina.evaluate(async (n) => {
-    const { ui } = window.NorvekVenta;
-    const Product = (d) => ({ Id: d.Id, Nombre: d.Nombre, Cantidad: 1, Precio: '1.25', Total: 1.25 });
-    const tiempos = [];
-    for (let r = 0; r < n; r += 1) {
-      ui.updateTotalVenta(true);
-      for (let i = 0; i < 100; i += 1) ui.addProduct(Product({ Id: String(i), Nombre: 'Linea ' + i }), true);
-      ui.updateTotalVenta();
-      const t0 = performance.now();
-      ui.addProduct(Product({ Id: 'nuevo', Nombre: 'Linea nueva' }), true);
-      ui.updateTotalVenta();
-      tiempos.push(performance.now() - t0);
-    }
-    return tiempos;
-  }, REPETICIONES);
+  const altas = [];
+  for (let i = 0; i < REPETICIONES; i += 1) altas.push(await pagina.evaluate(() => window.NorvekMedidasPos.agregarLinea(100)));
 
   const resultado = {
     catalogo: catalogo.length,

@@ -31,6 +31,7 @@ cleanup() {
 }
 trap cleanup EXIT
 source "$here/private-session.sh"
+source "$here/printer.sh"
 
 # --- the sandbox, the display, the session bus, the printer ----------------------------------
 "$sandbox" --port "$port" --db "$work/sandbox.db" --seed demo --bind 127.0.0.1 --test-control \
@@ -41,43 +42,11 @@ control() { curl -s -X POST -H "Content-Type: application/json" -d "$2" "http://
 
 start_private_session
 
-socat -d -d "pty,raw,echo=0,link=$work/printer" "pty,raw,echo=0,link=$work/printer-side" 2>"$work/socat.log" &
-started+=($!)
-timeout 10 bash -c "until [ -e '$work/printer' ] && [ -e '$work/printer-side' ]; do sleep 0.05; done"
-# Everything the printer receives, until the cut and its three line feeds have arrived.
-node -e '
-  const fs = require("fs");
-  const entrada = fs.createReadStream(process.argv[1]);
-  const partes = [];
-  const fin = setTimeout(() => { fs.writeFileSync(process.argv[2], Buffer.concat(partes)); process.exit(1); }, 90000);
-  entrada.on("data", (d) => {
-    partes.push(d);
-    const todo = Buffer.concat(partes);
-    if (todo.length >= 5 && todo.subarray(-5).toString("hex") === "1b690a0a0a") {
-      fs.writeFileSync(process.argv[2], todo);
-      clearTimeout(fin);
-      process.exit(0);
-    }
-  });
-' "$work/printer-side" "$work/received.bin" &
-reader_pid=$!
-started+=("$reader_pid")
+start_printer 1 90
+reader_pid=$printer_reader_pid
 
 # --- the session and the sale ------------------------------------------------------------------
-session=$(node -e '
-  const ajustes = require(process.argv[1]);
-  process.stdout.write(JSON.stringify(JSON.stringify({
-    gsempresaglobal: "TKDEMO0001", gstoken: "TKDEMO0001", gsCodAlmacen: "1", nombrealmacen: "ALMACÉN PRINCIPAL",
-    nombrevendedor: "MARIA LOPEZ", gsCodigoVendedor: "2", gsCod_Alma_Caja: "1", nombrecaja: "CAJA 01",
-    validarStock: "false", norvekUsarBluetooth: "true", gsmac: "webserial:0", norvekTicketeraModo: "webserial",
-    datosPedido: JSON.stringify(ajustes.COMPANY_PROFILES.TKDEMO0001.datosPedido),
-  })).slice(1, -1));
-' "$root/config/sandbox.json")
-node -e '
-  const fs = require("fs");
-  const [plantilla, sesion, destino] = process.argv.slice(1);
-  fs.writeFileSync(destino, fs.readFileSync(plantilla, "utf8").replace("__SESION__", () => sesion));
-' "$here/scripts/sale.js" "$session" "$work/sale.js"
+node "$here/cashier-session.js" "$root/config/sandbox.json" "$here/scripts/sale.js" "$work/sale.js"
 
 env NORVEK_TEST_SCRIPT="$work/sale.js" NORVEK_TEST_SERIAL_CHOICE="$work/printer" \
   NORVEK_TEST_START_URL="norvek://localhost/norvek.html" "$exe" >"$work/sale.out" 2>"$work/sale.err" &
@@ -92,16 +61,16 @@ if wait_line "$work/sale.out" "norvek-test: (alerta|error)" 120; then
     fail "the sale is confirmed on screen" "$(grep -E "norvek-test: (alerta|error|rechazo)" "$work/sale.out" | head -c 600)"
     kill "$reader_pid" 2>/dev/null
   fi
-  if wait "$reader_pid" && [ -s "$work/received.bin" ]; then
+  if wait "$reader_pid" && [ -s "$work/ticket-1.bin" ]; then
     pass "the printer receives the ticket up to the cut"
   else
-    fail "the printer receives the ticket up to the cut" "$(wc -c <"$work/received.bin" 2>/dev/null || echo 0) bytes"
-    : >"$work/received.bin"
+    fail "the printer receives the ticket up to the cut" "$(wc -c <"$work/ticket-1.bin" 2>/dev/null || echo 0) bytes"
+    : >"$work/ticket-1.bin"
   fi
-  hex=$(od -An -tx1 -v "$work/received.bin" | tr -d ' \n')
+  hex=$(od -An -tx1 -v "$work/ticket-1.bin" | tr -d ' \n')
   check "the bytes begin with ESC @" test "${hex:0:4}" = "1b40"
   check "the bytes end with ESC i and three line feeds" test "${hex: -10}" = "1b690a0a0a"
-  text=$(head -c -5 "$work/received.bin" | tail -c +3)
+  text=$(head -c -5 "$work/ticket-1.bin" | tail -c +3)
   check "the ticket text is UTF-8 with the document's series" grep -q "T001-00000001" <<<"$text"
   check "the ticket names the seller" grep -q "^VENDEDOR   : MARIA LOPEZ$" <<<"$text"
   total=$(grep -o 'norvek-test: total .*' "$work/sale.out" | awk '{print $3}')

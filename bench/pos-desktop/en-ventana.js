@@ -1,0 +1,152 @@
+// Injected into every page of the desktop window after medidas-pagina.js: the point-of-sale
+// timings in the real window, reported line by line on standard output ("medida <name> <value>").
+// The runs span several page loads, so where it stands is kept in local storage:
+//   1. first load: the cashier's session, the seed's catalog in `productos`, the printer
+//      authorised through the port chooser; reload;
+//   2. __ARRANQUES__ loads, each timed from the navigation's start until the families are shown
+//      (the first is a warm-up), reloading once the page has finished its catalog load;
+//   3. family switches to 500 cards and one more line on a 100-line cart; reload with an empty cart;
+//   4. __VENTAS__ sales from card to EMITIR, each reporting the wall clock of the click as the
+//      page receives it and the server's own time (Pila) of the three requests the print waits
+//      for; the printer's side of the terminal records when each ticket's last byte arrived.
+(async function () {
+  'use strict';
+  const report = (text) => window.webkit.messageHandlers.norvekTest.postMessage(String(text));
+  if (location.pathname !== '/norvek.html') return;
+  window.addEventListener('error', (e) => report(`error de página ${e.message} ${e.filename}:${e.lineno}`));
+
+  const TOKEN = 'TKDEMO0001';
+  const ARRANQUES = Number('__ARRANQUES__');
+  const VENTAS = Number('__VENTAS__');
+  const CAMBIOS = 15;
+  const POR_FAMILIA = 500;
+  const CLAVE = '__norvekBenchPos';
+  const medidas = window.NorvekMedidasPos;
+  const $ = (selector) => document.querySelector(selector);
+  const estado = JSON.parse(localStorage.getItem(CLAVE) || '{"fase":"preparar","n":0}');
+  const seguir = (fase, n) => {
+    localStorage.setItem(CLAVE, JSON.stringify({ fase, n }));
+    location.reload();
+  };
+  const esperar = (condicion, ms = 60000) =>
+    new Promise((resolve, reject) => {
+      const fin = Date.now() + ms;
+      const mirar = () => {
+        let valor = null;
+        try {
+          valor = condicion();
+        } catch (_) {
+          /* not yet */
+        }
+        if (valor) return resolve(valor);
+        if (Date.now() > fin) return reject(new Error('tiempo agotado esperando ' + condicion.toString().slice(0, 120)));
+        setTimeout(mirar, 20);
+      };
+      mirar();
+    });
+  const pausa = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const catalogoCargado = () => document.documentElement.hasAttribute('data-norvek-catalogo');
+  const botonEmitir = () => document.getElementById('btnemitircard') || document.getElementById('btnemitir');
+
+  // Every request of a sale, with when it left and when its answer was read (page clock), and
+  // the server's own time from the answer's Pila ("… 3ms") for the three the print waits for.
+  const ESPERADAS = /EmitirV3|spVnt_obtenervendedorcaja|spVNT_FACTURATICKETCSVWEB/;
+  let peticiones = [];
+  function vigilarPeticiones() {
+    const original = window.fetch;
+    window.fetch = async function (url, opciones) {
+      const cuerpo = String((opciones && opciones.body) || '');
+      const procedimiento = /"procedure":"([^"]+)"|"CPROCEDURE":"([^"]+)"/.exec(cuerpo);
+      const p = { nombre: String(url).split('/').pop() + (procedimiento ? ':' + (procedimiento[1] || procedimiento[2]) : ''), esperada: ESPERADAS.test(String(url) + cuerpo), inicio: performance.now(), fin: 0, pila: 0 };
+      peticiones.push(p);
+      const respuesta = await original.apply(this, arguments);
+      respuesta
+        .clone()
+        .text()
+        .then((t) => {
+          p.fin = performance.now();
+          const m = /"Pila":"[^"]*?(\d+)ms"/.exec(t);
+          p.pila = m ? Number(m[1]) : 0;
+        }, () => {});
+      return respuesta;
+    };
+  }
+
+  async function venta(i) {
+    await esperar(() => $('#product-form .norvek-tarjeta'));
+    // Bootstrap ignores a hide asked for while the dialog is still opening: wait until it is open.
+    const abierto = new Promise((resolve) => $('#staticBackdrop').addEventListener('shown.bs.modal', resolve, { once: true }));
+    $('#product-form .norvek-tarjeta').click();
+    await abierto;
+    // Every sale has its own total, so that none meets the duplicate dialog.
+    const precio = $('#txtpreioventa');
+    precio.value = (10 + i).toFixed(2);
+    precio.dispatchEvent(new Event('input', { bubbles: true }));
+    $('#btnagregarproducto').click();
+    await esperar(() => !$('#staticBackdrop.show') && document.querySelectorAll('#tbodyproductos .countable').length === 1);
+    $('#btnpagarExacto').click();
+    await esperar(() => $('#txtpagado').textContent.trim() !== '');
+    peticiones = [];
+    let clic = 0;
+    document.addEventListener('click', () => (clic = performance.now()), { capture: true, once: true });
+    botonEmitir().click();
+    const alerta = await esperar(() => {
+      const a = $('#norvekAlertVisual.norvek-alert-visible');
+      return a && /Venta concretada|incierto|Error/.test(a.textContent) ? a : null;
+    });
+    if (!/Venta concretada/.test(alerta.textContent)) throw new Error('venta ' + (i + 1) + ': ' + alerta.textContent.replace(/\s+/g, ' ').trim());
+    const aviso = performance.now();
+    // Let the print finish and its answers be read before the next sale.
+    await pausa(800);
+    const pila = peticiones.filter((p) => p.esperada).reduce((s, p) => s + p.pila, 0);
+    report(`medida emitir ${i + 1} ${(performance.timeOrigin + clic).toFixed(3)} ${pila}`);
+    const desde = (t) => Math.round(t - clic);
+    report(`detalle venta ${i + 1}: alerta +${desde(aviso)} ms; ` + peticiones.map((p) => `${p.nombre} +${desde(p.inicio)}..+${desde(p.fin)}`).join(', '));
+    Array.from(alerta.querySelectorAll('button')).find((b) => b.textContent.trim() === 'Entendido').click();
+    await esperar(() => !$('#norvekAlertVisual.norvek-alert-visible'));
+  }
+
+  try {
+    if (estado.fase === 'preparar') {
+      const sesion = JSON.parse('__SESION__');
+      localStorage.clear();
+      for (const [clave, valor] of Object.entries(sesion)) localStorage.setItem(clave, valor);
+      const catalogo = await medidas.catalogoDelServidor(TOKEN);
+      localStorage.setItem('productos', JSON.stringify(catalogo));
+      report(`medida catalogo ${catalogo.length}`);
+      await navigator.serial.requestPort();
+      seguir('arranques', 0);
+      return;
+    }
+    if (estado.fase === 'arranques') {
+      const ms = await medidas.esperarFamiliasVisibles();
+      if (estado.n > 0) report(`medida arranque ${ms.toFixed(1)}`);
+      await esperar(catalogoCargado, 120000);
+      await pausa(500);
+      if (estado.n < ARRANQUES) seguir('arranques', estado.n + 1);
+      else seguir('pantalla', 0);
+      return;
+    }
+    if (estado.fase === 'pantalla') {
+      await esperar(() => $('#product-form .norvek-tarjeta') && catalogoCargado(), 120000);
+      const llenas = await medidas.prepararFamilias(TOKEN, POR_FAMILIA);
+      if (llenas.length < 2) throw new Error('the catalog has no two families of 500 products');
+      for (let i = 0; i < CAMBIOS; i += 1) {
+        report(`medida familia ${(await medidas.cambiarFamilia(llenas[(i + 1) % llenas.length], POR_FAMILIA)).toFixed(2)}`);
+        await pausa(200);
+      }
+      for (let i = 0; i < CAMBIOS; i += 1) report(`medida linea ${medidas.agregarLinea(100).toFixed(3)}`);
+      seguir('ventas', 0);
+      return;
+    }
+    if (estado.fase === 'ventas') {
+      vigilarPeticiones();
+      await esperar(() => document.documentElement.getAttribute('data-norvek-listo') === '1' && catalogoCargado(), 120000);
+      for (let i = 0; i < VENTAS; i += 1) await venta(i);
+      localStorage.removeItem(CLAVE);
+      report('fin');
+    }
+  } catch (error) {
+    report('error ' + (error && error.message));
+  }
+})();

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Point-of-sale figures in the real desktop window (WebKitGTK) under a private Xvfb display,
+# against the sandbox's large seed: navigation -> families shown, a switch to a family of 500
+# cards, one more line on a 100-line cart, and EMITIR -> print bytes on a pseudo-terminal.
+# The timings are taken by the page's own clock through the shell's test script hook
+# (bench/pos-desktop/en-ventana.js); exits non-zero when a median misses its target.
+# Usage: bench/run-pos-desktop.sh <build-dir> [loads] [sales]   (norvek-desktop built with
+# NORVEK_TEST_HOOKS=ON and the sandbox settings; norvek-sandbox in the same build dir)
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+build=$(realpath "${1:-build}")
+loads=${2:-7}
+sales=${3:-20}
+exe="$build/norvek-desktop"
+sandbox="$build/norvek-sandbox"
+port=61869 # the port of config/sandbox.json, compiled into the pages
+for f in "$exe" "$sandbox"; do
+  [ -x "$f" ] || { echo "missing $f (build norvek-desktop and norvek-sandbox)" >&2; exit 2; }
+done
+if ss -ltn 2>/dev/null | grep -q ":$port "; then
+  echo "port $port is in use (make demo or a desktop check running?): the pages call the settings' port" >&2
+  exit 2
+fi
+
+work=$(mktemp -d)
+started=()
+cleanup() {
+  local pid
+  [ -n "${NORVEK_BENCH_LOG:-}" ] && mkdir -p "$NORVEK_BENCH_LOG" && cp "$work"/*.out "$work"/*.err "$NORVEK_BENCH_LOG"/ 2>/dev/null
+  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${started[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+source "$root/tests/desktop/private-session.sh"
+source "$root/tests/desktop/printer.sh"
+
+"$sandbox" --port "$port" --db "$work/sandbox.db" --seed large --bind 127.0.0.1 \
+  >"$work/sandbox.out" 2>"$work/sandbox.err" &
+started+=($!)
+wait_line "$work/sandbox.out" "listening on" 60 || { echo "sandbox did not start: $(cat "$work/sandbox.err")" >&2; exit 2; }
+start_private_session
+start_printer "$sales" 1800
+
+{ cat "$here/pos/medidas-pagina.js"; sed -e "s/__ARRANQUES__/$loads/" -e "s/__VENTAS__/$sales/" "$here/pos-desktop/en-ventana.js"; } >"$work/template.js"
+node "$root/tests/desktop/cashier-session.js" "$root/config/sandbox.json" "$work/template.js" "$work/bench.js"
+
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+env NORVEK_TEST_SCRIPT="$work/bench.js" NORVEK_TEST_SERIAL_CHOICE="$work/printer" \
+  NORVEK_TEST_START_URL="norvek://localhost/norvek.html" "$exe" >"$work/window.out" 2>"$work/window.err" &
+shell_pid=$!
+started+=("$shell_pid")
+if ! wait_line "$work/window.out" "norvek-test: (fin|error)" 1800; then
+  echo "the window did not finish: $(tail -n 5 "$work/window.out")" >&2
+  exit 2
+fi
+echo "load average after:  $(cut -d' ' -f1-3 /proc/loadavg)"
+if grep -q "norvek-test: error" "$work/window.out"; then
+  grep "norvek-test: error" "$work/window.out" >&2
+  exit 2
+fi
+# The reader stops by itself after the last ticket (or its time limit).
+wait "$printer_reader_pid" 2>/dev/null
+# Where the first sales spent their time, as the page saw it (ms after the click).
+grep -o 'detalle venta [0-9]*:.*' "$work/window.out" | head -n 3
+node "$here/pos-desktop/resumen.js" "$work/window.out" "$work/printer.out"
