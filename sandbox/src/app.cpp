@@ -15,6 +15,12 @@ Response envelope(bool exito, const std::string& rpta, const std::string& mensaj
   return r;
 }
 
+Response refusal(int status, const std::string& mensaje) {
+  Response r = envelope(false, "", mensaje);
+  r.status = status;
+  return r;
+}
+
 Response jsonResponse(const json& body, int status) {
   Response r;
   r.status = status;
@@ -22,9 +28,42 @@ Response jsonResponse(const json& body, int status) {
   return r;
 }
 
-json parseBody(const Request& req) {
-  json j = json::parse(req.body, nullptr, false);
+namespace {
+// Nesting depth of a JSON text, counted without parsing it; strings are skipped.
+bool nestingWithin(const std::string& text, int limit) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+}  // namespace
+
+json parseRequestJson(const std::string& text) {
+  if (!nestingWithin(text, kMaxJsonDepth)) {
+    throw CuerpoNoJson("El cuerpo de la petición tiene demasiados niveles de anidamiento.");
+  }
+  json j = json::parse(text, nullptr, false);
   if (j.is_discarded()) throw CuerpoNoJson("El cuerpo de la petición no es JSON válido.");
+  return j;
+}
+
+json parseBody(const Request& req) {
+  json j = parseRequestJson(req.body);
   if (!j.is_object()) throw Rechazo("El cuerpo de la petición debe ser un objeto JSON.");
   return j;
 }
@@ -156,7 +195,12 @@ std::shared_ptr<void> App::acquireEmissionSlot(std::int64_t companyId, int limit
 namespace {
 // The executor's procedure name, for faults aimed at one procedure.
 std::string procedureOf(const Request& req) {
-  json j = json::parse(req.body, nullptr, false);
+  json j;
+  try {
+    j = parseRequestJson(req.body);
+  } catch (const CuerpoNoJson&) {
+    return "";
+  }
   if (!j.is_object()) return "";
   for (const char* key : {"procedure", "CPROCEDURE"}) {
     auto it = j.find(key);
@@ -168,6 +212,12 @@ std::string procedureOf(const Request& req) {
 
 Response App::handle(const Request& req) {
   if (testControl_ && req.path.rfind("/__test/", 0) == 0) {
+    // POST only: a page elsewhere can make a browser send a GET (a link, an image) without
+    // any script, and these routes wipe or reveal the database.
+    if (req.method != "POST") {
+      return jsonResponse({{"ok", false}, {"error", "Las rutas de control solo aceptan POST."}},
+                          405);
+    }
     try {
       return handlers::testControl(*this, req);
     } catch (const CuerpoNoJson& e) {
@@ -186,13 +236,11 @@ Response App::handle(const Request& req) {
   if (!spoil || spoil->afterCommit) res = route(req, procedure);
   if (spoil) {
     if (spoil->kind == FaultKind::Status) {
-      res.status = spoil->status;
-      res.body = json{
-          {"Exito", false},
-          {"MensajeError", "Error simulado HTTP " + std::to_string(spoil->status)},
-          {"Pila", ""},
-          {"Rpta",
-           ""}}.dump();
+      Response spoilt =
+          refusal(spoil->status, "Error simulado HTTP " + std::to_string(spoil->status));
+      res.status = spoilt.status;
+      res.body = std::move(spoilt.body);
+      res.contentType = spoilt.contentType;
     } else {
       res.status = 200;
       res.contentType = "text/html; charset=utf-8";
@@ -208,24 +256,16 @@ Response App::handle(const Request& req) {
 Response App::route(const Request& req, const std::string& procedure) {
   (void)procedure;
   auto it = routes_.find(upper(req.path));
-  if (it == routes_.end()) {
-    return jsonResponse({{"Exito", false}, {"MensajeError", "Ruta no encontrada."}}, 404);
-  }
-  if (req.method != "POST") {
-    return jsonResponse({{"Exito", false}, {"MensajeError", "Método no permitido."}}, 405);
-  }
+  if (it == routes_.end()) return refusal(404, "Ruta no encontrada.");
+  if (req.method != "POST") return refusal(405, "Método no permitido.");
   try {
     return it->second(*this, req);
   } catch (const CuerpoNoJson& e) {
-    Response r = envelope(false, "", e.what());
-    r.status = 400;
-    return r;
+    return refusal(400, e.what());
   } catch (const Rechazo& e) {
     return envelope(false, "", e.what());
   } catch (const std::exception& e) {
-    Response r = envelope(false, "", std::string("Error interno del servicio: ") + e.what());
-    r.status = 500;
-    return r;
+    return refusal(500, std::string("Error interno del servicio: ") + e.what());
   }
 }
 

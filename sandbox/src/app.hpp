@@ -47,9 +47,19 @@ struct CuerpoNoJson : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Every envelope the sandbox writes is built here.
 Response envelope(bool exito, const std::string& rpta, const std::string& mensaje = "",
                   const std::string& pila = "");
+// An envelope with Exito false, the message and an HTTP status of its own.
+Response refusal(int status, const std::string& mensaje);
 Response jsonResponse(const json& body, int status = 200);
+// Deepest nesting of arrays and objects a request body may have. Deeper documents would
+// overflow the stack when they are serialised or destroyed, so they are refused unread.
+constexpr int kMaxJsonDepth = 64;
+
+// The one way request bodies are read as JSON: refuses (CuerpoNoJson) a text that is not JSON
+// or that nests deeper than kMaxJsonDepth, before the parser sees it.
+json parseRequestJson(const std::string& text);
 json parseBody(const Request& req);  // object or throws CuerpoNoJson / Rechazo
 
 // Typed reading of request members with clear refusals.

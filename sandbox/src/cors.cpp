@@ -1,13 +1,46 @@
 #include "cors.hpp"
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
 
 namespace norvek::sandbox {
+namespace {
+bool startsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// ":" followed by 1 to 5 digits.
+bool isPortSuffix(const std::string& text) {
+  if (text.size() < 2 || text.size() > 6 || text[0] != ':') return false;
+  return std::all_of(text.begin() + 1, text.end(),
+                     [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+}  // namespace
 
 bool origenPermitido(const std::string& origin) {
   if (origin == "norvek://localhost") return true;
-  static const std::regex loopback(R"(http://(127\.0\.0\.1|localhost)(:[0-9]{1,5})?)");
-  return std::regex_match(origin, loopback);
+  for (const std::string base : {"http://127.0.0.1", "http://localhost"}) {
+    if (!startsWith(origin, base)) continue;
+    std::string rest = origin.substr(base.size());
+    if (rest.empty() || isPortSuffix(rest)) return true;
+  }
+  return false;
+}
+
+bool hostPermitido(const std::string& host, unsigned short port) {
+  const std::string suffix = ":" + std::to_string(port);
+  std::string h = lower(host);
+  if (h.size() <= suffix.size() ||
+      h.compare(h.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return false;
+  }
+  std::string name = h.substr(0, h.size() - suffix.size());
+  return name == "127.0.0.1" || name == "localhost" || name == "[::1]";
 }
 
 }  // namespace norvek::sandbox

@@ -1,5 +1,6 @@
-// Which browser origins may read the sandbox's answers: the desktop shell's fixed origin and
-// loopback pages of the tests. Nothing else.
+// Who may talk to the sandbox: browser origins that may read its answers (the desktop shell's
+// fixed origin and loopback pages of the tests) and the Host names it answers to (loopback with
+// its own port, so that a rebound DNS name cannot reach it). Nothing else.
 #pragma once
 
 #include <string>
@@ -7,5 +8,6 @@
 namespace norvek::sandbox {
 
 bool origenPermitido(const std::string& origin);
+bool hostPermitido(const std::string& host, unsigned short port);
 
 }  // namespace norvek::sandbox

@@ -6,8 +6,11 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 
 #include "cors.hpp"
 
@@ -51,58 +54,120 @@ std::map<std::string, std::string> parseQuery(const std::string& q) {
   return out;
 }
 
+class Session;
+
+// Every open connection, so that the listener can enforce the cap: when it is reached, the
+// connection that has been waiting longest for (the rest of) its request is closed. Requests
+// that arrive in one piece never wait long, so a crowd of slow or silent clients cannot lock
+// out the pages.
+class Registry {
+ public:
+  void add(const std::shared_ptr<Session>& s);
+  void remove(Session* s);
+  std::size_t size() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sessions_.size() - evicted_;
+  }
+  bool evictOldestReader();
+
+ private:
+  friend class Session;
+  mutable std::mutex mutex_;
+  std::unordered_map<Session*, std::weak_ptr<Session>> sessions_;
+  std::size_t evicted_ = 0;
+};
+
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket&& socket, App& app)
-      : stream_(std::move(socket)), app_(app), timer_(stream_.get_executor()) {}
+  Session(tcp::socket&& socket, App& app, const HttpLimits& limits,
+          std::shared_ptr<Registry> registry)
+      : stream_(std::move(socket)),
+        app_(app),
+        limits_(limits),
+        registry_(std::move(registry)),
+        timer_(stream_.get_executor()) {
+    beast::error_code ec;
+    port_ = stream_.socket().local_endpoint(ec).port();
+    readingSince_ = std::chrono::steady_clock::now().time_since_epoch().count();
+  }
+
+  ~Session() { registry_->remove(this); }
 
   void run() {
+    registry_->add(shared_from_this());
     net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read(); });
   }
 
+  // Since when this connection waits for a request; nullopt while it is being answered.
+  std::optional<std::chrono::steady_clock::rep> readingSince() const {
+    auto since = readingSince_.load();
+    if (since == kNotReading) return std::nullopt;
+    return since;
+  }
+
+  void closeFromOutside() {
+    net::post(stream_.get_executor(), [self = shared_from_this()] { self->close(); });
+  }
+
  private:
+  static constexpr std::chrono::steady_clock::rep kNotReading = -1;
+
   void read() {
     parser_.emplace();
     parser_->body_limit(kMaxBodyBytes);
-    parser_->header_limit(32 * 1024);
-    stream_.expires_after(std::chrono::seconds(120));
+    parser_->header_limit(static_cast<std::uint32_t>(limits_.maxHeaderBytes));
+    readingSince_ = std::chrono::steady_clock::now().time_since_epoch().count();
+    if (buffer_.size() > 0) return readRequest();  // the next request is already here
+    stream_.expires_after(limits_.idleTime);
+    stream_.async_read_some(buffer_.prepare(4096),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                              self->buffer_.commit(n);
+                              if (ec) return self->close();
+                              self->readRequest();
+                            });
+  }
+
+  void readRequest() {
+    // One deadline for the whole request: a client that trickles bytes does not extend it.
+    stream_.expires_after(limits_.requestTime);
     http::async_read(
         stream_, buffer_, *parser_,
         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
   }
 
   void onRead(beast::error_code ec) {
+    readingSince_ = kNotReading;
     if (ec == http::error::body_limit) {
-      res_ = {};
-      res_.version(11);
-      res_.result(http::status::payload_too_large);
-      res_.set(http::field::content_type, "application/json; charset=utf-8");
-      res_.body() =
-          R"({"Exito":false,"MensajeError":"El cuerpo de la petición supera el límite permitido.","Pila":"","Rpta":""})";
-      res_.keep_alive(false);
-      res_.prepare_payload();
-      stream_.expires_after(std::chrono::seconds(10));
-      http::async_write(stream_, res_, [self = shared_from_this()](beast::error_code, std::size_t) {
-        self->drainAndClose();
-      });
-      return;
+      return answerAndDrain(refusal(413, "El cuerpo de la petición supera el límite permitido."));
+    }
+    if (ec == http::error::header_limit) {
+      return answerAndDrain(
+          refusal(431, "Las cabeceras de la petición superan el límite permitido."));
     }
     if (ec) return close();
     auto& req = parser_->get();
     origin_ = std::string(req[http::field::origin]);
     bool keepAlive = req.keep_alive();
 
+    // Pages of other sites may make a browser send requests here (a form, an image, a script's
+    // simple request); they carry their Origin, and a rebound DNS name carries its own Host.
+    if (!hostPermitido(std::string(req[http::field::host]), port_)) {
+      origin_.clear();
+      return answer(refusal(403, "Host no permitido."), false);
+    }
+    if (!origin_.empty() && !origenPermitido(origin_)) {
+      origin_.clear();
+      return answer(refusal(403, "Origen no permitido."), false);
+    }
+
     if (req.method() == http::verb::options) {
       res_ = {};
       res_.version(11);
-      bool allowed = origenPermitido(origin_);
-      res_.result(allowed ? http::status::no_content : http::status::forbidden);
-      if (allowed) {
-        res_.set(http::field::access_control_allow_methods, "GET, POST, DELETE, OPTIONS");
-        res_.set(http::field::access_control_allow_headers,
-                 "Content-Type, Accept, Idempotency-Key, Authorization");
-        res_.set(http::field::access_control_max_age, "600");
-      }
+      res_.result(http::status::no_content);
+      res_.set(http::field::access_control_allow_methods, "GET, POST, DELETE, OPTIONS");
+      res_.set(http::field::access_control_allow_headers,
+               "Content-Type, Accept, Idempotency-Key, Authorization");
+      res_.set(http::field::access_control_max_age, "600");
       finishHeaders(keepAlive);
       write(!keepAlive);
       return;
@@ -117,31 +182,33 @@ class Session : public std::enable_shared_from_this<Session> {
     request.body = std::move(req.body());
     request.host = std::string(req[http::field::host]);
 
-    Response answer;
+    Response response;
     try {
-      answer = app_.handle(request);
-    } catch (const std::exception& e) {
-      answer.status = 500;
-      answer.body =
-          R"({"Exito":false,"MensajeError":"Error interno del servicio.","Pila":"","Rpta":""})";
+      response = app_.handle(request);
+    } catch (const std::exception&) {
+      response = refusal(500, "Error interno del servicio.");
     }
-    hold_ = std::move(answer.hold);
+    answer(std::move(response), keepAlive);
+  }
+
+  void answer(Response response, bool keepAlive) {
+    hold_ = std::move(response.hold);
     res_ = {};
     res_.version(11);
-    res_.result(static_cast<http::status>(answer.status));
-    res_.set(http::field::content_type, answer.contentType);
+    res_.result(static_cast<http::status>(response.status));
+    res_.set(http::field::content_type, response.contentType);
     res_.set(http::field::cache_control, "no-store");
-    res_.body() = std::move(answer.body);
+    res_.body() = std::move(response.body);
     finishHeaders(keepAlive);
-    if (answer.drop) {
+    if (response.drop) {
       // Committed, but the caller never learns the result: the headers go out, the body never
       // does. Closing before any byte would let a browser silently resend the POST on a new
       // connection, which is not the fault being played.
       dropAfterHeaders();
       return;
     }
-    if (answer.delayMs > 0) {
-      timer_.expires_after(std::chrono::milliseconds(answer.delayMs));
+    if (response.delayMs > 0) {
+      timer_.expires_after(std::chrono::milliseconds(response.delayMs));
       stream_.expires_never();
       timer_.async_wait([self = shared_from_this(), keepAlive](beast::error_code e) {
         if (e) return self->close();
@@ -150,6 +217,21 @@ class Session : public std::enable_shared_from_this<Session> {
       return;
     }
     write(!keepAlive);
+  }
+
+  // An answer before the whole request was read (413, 431); the client may still be sending.
+  void answerAndDrain(Response response) {
+    origin_.clear();
+    res_ = {};
+    res_.version(11);
+    res_.result(static_cast<http::status>(response.status));
+    res_.set(http::field::content_type, response.contentType);
+    res_.body() = std::move(response.body);
+    finishHeaders(false);
+    stream_.expires_after(std::chrono::seconds(10));
+    http::async_write(stream_, res_, [self = shared_from_this()](beast::error_code, std::size_t) {
+      self->startDrain();
+    });
   }
 
   void finishHeaders(bool keepAlive) {
@@ -183,22 +265,28 @@ class Session : public std::enable_shared_from_this<Session> {
                       });
   }
 
-  // After an early answer the client may still be sending: half-close and drain, so that the
-  // answer is not lost to a connection reset.
-  void drainAndClose() {
+  // Half-close and read what the client still sends, so that the early answer is not lost to
+  // a connection reset; the deadline is set once, for the whole drain.
+  void startDrain() {
     beast::error_code ec;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
-    stream_.expires_after(std::chrono::seconds(5));
+    stream_.expires_after(limits_.drainTime);
     drain_.resize(64 * 1024);
+    drain();
+  }
+
+  void drain() {
     stream_.async_read_some(net::buffer(drain_),
                             [self = shared_from_this()](beast::error_code e, std::size_t) {
                               if (e) return self->close();
-                              self->drainAndClose();
+                              self->drain();
                             });
   }
 
   void close() {
+    readingSince_ = kNotReading;
     beast::error_code ec;
+    timer_.cancel();
     stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
     stream_.socket().close(ec);
   }
@@ -209,17 +297,63 @@ class Session : public std::enable_shared_from_this<Session> {
   http::response<http::string_body> res_;
   std::optional<http::response_serializer<http::string_body>> serializer_;
   App& app_;
+  HttpLimits limits_;
+  std::shared_ptr<Registry> registry_;
   net::steady_timer timer_;
   std::shared_ptr<void> hold_;
   std::string origin_;
   std::vector<char> drain_;
+  unsigned short port_ = 0;
+  std::atomic<std::chrono::steady_clock::rep> readingSince_{kNotReading};
+  std::atomic<bool> evicted_{false};
+  friend class Registry;
 };
+
+void Registry::add(const std::shared_ptr<Session>& s) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  sessions_[s.get()] = s;
+}
+
+void Registry::remove(Session* s) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (s->evicted_) --evicted_;
+  sessions_.erase(s);
+}
+
+bool Registry::evictOldestReader() {
+  std::shared_ptr<Session> oldest;
+  std::chrono::steady_clock::rep oldestSince = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& [raw, weak] : sessions_) {
+      if (raw->evicted_) continue;
+      auto since = raw->readingSince();
+      if (!since) continue;
+      if (!oldest || *since < oldestSince) {
+        auto locked = weak.lock();
+        if (!locked) continue;
+        oldest = std::move(locked);
+        oldestSince = *since;
+      }
+    }
+    if (!oldest) return false;
+    oldest->evicted_ = true;
+    ++evicted_;
+  }
+  oldest->closeFromOutside();
+  return true;
+}
 
 }  // namespace
 
 struct HttpServer::Listener : std::enable_shared_from_this<HttpServer::Listener> {
-  Listener(net::io_context& ioc, const tcp::endpoint& ep, App& app)
-      : ioc_(ioc), acceptor_(net::make_strand(ioc)), app_(app) {
+  Listener(net::io_context& ioc, const tcp::endpoint& ep, App& app, HttpLimits limits)
+      : ioc_(ioc),
+        acceptor_(net::make_strand(ioc)),
+        retry_(acceptor_.get_executor()),
+        app_(app),
+        limits_(limits),
+        registry_(std::make_shared<Registry>()) {
     acceptor_.open(ep.protocol());
     acceptor_.set_option(net::socket_base::reuse_address(true));
     acceptor_.bind(ep);
@@ -227,22 +361,42 @@ struct HttpServer::Listener : std::enable_shared_from_this<HttpServer::Listener>
   }
 
   void accept() {
-    acceptor_.async_accept(net::make_strand(ioc_),
-                           [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
-                             if (ec == net::error::operation_aborted) return;
-                             if (!ec)
-                               std::make_shared<Session>(std::move(socket), self->app_)->run();
-                             if (self->acceptor_.is_open()) self->accept();
-                           });
+    acceptor_.async_accept(net::make_strand(ioc_), [self = shared_from_this()](beast::error_code ec,
+                                                                               tcp::socket s) {
+      if (ec == net::error::operation_aborted || !self->acceptor_.is_open()) return;
+      if (ec) {
+        // Out of descriptors (or another passing failure): the pending connection stays
+        // queued and would fail again at once, so free one if a client is dawdling and
+        // try again a little later instead of spinning.
+        self->registry_->evictOldestReader();
+        self->retry_.expires_after(self->limits_.acceptRetry);
+        self->retry_.async_wait([self](beast::error_code e) {
+          if (!e) self->accept();
+        });
+        return;
+      }
+      if (self->registry_->size() >= self->limits_.maxConnections &&
+          !self->registry_->evictOldestReader()) {
+        beast::error_code ignored;
+        s.close(ignored);  // every connection is busy being answered: refuse this one
+      } else {
+        std::make_shared<Session>(std::move(s), self->app_, self->limits_, self->registry_)->run();
+      }
+      self->accept();
+    });
   }
 
   net::io_context& ioc_;
   tcp::acceptor acceptor_;
+  net::steady_timer retry_;
   App& app_;
+  HttpLimits limits_;
+  std::shared_ptr<Registry> registry_;
 };
 
-HttpServer::HttpServer(net::io_context& ioc, const tcp::endpoint& endpoint, App& app)
-    : listener_(std::make_shared<Listener>(ioc, endpoint, app)) {
+HttpServer::HttpServer(net::io_context& ioc, const tcp::endpoint& endpoint, App& app,
+                       HttpLimits limits)
+    : listener_(std::make_shared<Listener>(ioc, endpoint, app, limits)) {
   listener_->accept();
 }
 
@@ -250,10 +404,13 @@ HttpServer::~HttpServer() { stop(); }
 
 unsigned short HttpServer::port() const { return listener_->acceptor_.local_endpoint().port(); }
 
+std::size_t HttpServer::openConnections() const { return listener_->registry_->size(); }
+
 void HttpServer::stop() {
   net::post(listener_->acceptor_.get_executor(), [l = listener_] {
     beast::error_code ec;
     l->acceptor_.close(ec);
+    l->retry_.cancel();
   });
 }
 

@@ -1,10 +1,13 @@
-// HTTP/1.1 on loopback (Boost.Beast): keep-alive, CORS for the allowed origins, a body size
-// limit (413), and the answer delays and dropped connections that tests ask for.
+// HTTP/1.1 on loopback (Boost.Beast): keep-alive, CORS for the allowed origins, Host and Origin
+// checked on every request, size and time limits, a cap on open connections, and the answer
+// delays and dropped connections that tests ask for.
 #pragma once
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include <chrono>
+#include <cstddef>
 #include <memory>
 
 #include "app.hpp"
@@ -13,12 +16,23 @@ namespace norvek::sandbox {
 
 constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
 
+struct HttpLimits {
+  // Open connections; at the cap the one that has waited longest for its request is closed.
+  std::size_t maxConnections = 256;
+  std::size_t maxHeaderBytes = 16 * 1024;         // a larger head is answered 431
+  std::chrono::milliseconds idleTime{30'000};     // wait for the first byte of a request
+  std::chrono::milliseconds requestTime{10'000};  // from that byte to the end of the body
+  std::chrono::milliseconds drainTime{3'000};     // reading what follows a 413/431, in total
+  std::chrono::milliseconds acceptRetry{100};     // pause after a failed accept (no descriptors)
+};
+
 class HttpServer {
  public:
-  HttpServer(boost::asio::io_context& ioc, const boost::asio::ip::tcp::endpoint& endpoint,
-             App& app);
+  HttpServer(boost::asio::io_context& ioc, const boost::asio::ip::tcp::endpoint& endpoint, App& app,
+             HttpLimits limits = {});
   ~HttpServer();
   unsigned short port() const;
+  std::size_t openConnections() const;
   void stop();
 
  private:

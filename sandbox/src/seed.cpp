@@ -13,6 +13,10 @@
 namespace norvek::sandbox {
 namespace {
 
+// The demo shop's administrator: the stock check hands it out for stock notices, and the
+// sandbox deployment settings (ADMIN_PHONE) repeat it as their fallback.
+constexpr const char* kDemoAdminPhone = "51987654321";
+
 struct FamilySeed {
   const char* name;
   std::vector<const char*> bases;
@@ -188,7 +192,7 @@ class Seeder {
     bindNullable(rule1);
     bindNullable(rule2);
     bindNullable(rule3);
-    q.bind(i++, "51987654321");
+    q.bind(i++, kDemoAdminPhone);
     q.bind(i++, 4);
     bindNullable(open);
     bindNullable(close);
@@ -339,7 +343,7 @@ void seedDatabase(SQLite::Database& db, const std::string& kind) {
   s.simple(
       "INSERT INTO global_setting (id, print_queue_token, stock_check_token, support_phone, "
       "default_admin_phone) VALUES (1, ?, ?, ?, ?)",
-      {"20260001", "STKDEMO1", "51900000000", "51987654321"});
+      {"20260001", "STKDEMO1", "51900000000", kDemoAdminPhone});
 
   s.user(1, 1, "ADMIN", "admin123");
   s.user(2, 1, "MARIA LOPEZ", "maria123");

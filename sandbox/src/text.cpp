@@ -98,25 +98,41 @@ std::optional<std::map<std::string, std::string>> parsePipeObject(const std::str
   std::string body = trim(text);
   if (body.size() < 2 || body.front() != '{' || body.back() != '}') return std::nullopt;
   body = body.substr(1, body.size() - 2);
-  static const std::regex key(R"(\|([A-Za-z0-9_]+)\|:)");
-  std::vector<std::pair<std::string, std::pair<std::size_t, std::size_t>>> keys;
-  for (auto it = std::sregex_iterator(body.begin(), body.end(), key); it != std::sregex_iterator();
-       ++it) {
-    keys.push_back({(*it)[1].str(),
-                    {static_cast<std::size_t>(it->position()),
-                     static_cast<std::size_t>(it->position() + it->length())}});
+  // Keys are "|name|:"; one left-to-right pass, so the cost stays linear in the text.
+  struct Key {
+    std::string name;
+    std::size_t start, end;  // of "|name|:" in body
+  };
+  std::vector<Key> keys;
+  auto isKeyChar = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+  };
+  std::size_t i = 0;
+  while (i < body.size()) {
+    if (body[i] != '|') {
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    while (j < body.size() && isKeyChar(body[j])) ++j;
+    if (j > i + 1 && j + 1 < body.size() && body[j] == '|' && body[j + 1] == ':') {
+      keys.push_back({body.substr(i + 1, j - i - 1), i, j + 2});
+      i = j + 2;
+    } else {
+      i = j > i + 1 ? j : i + 1;  // no "|" inside a name: resume at the next candidate
+    }
   }
   if (keys.empty()) return std::nullopt;
   std::map<std::string, std::string> out;
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    std::size_t from = keys[i].second.second;
-    std::size_t to = i + 1 < keys.size() ? keys[i + 1].second.first : body.size();
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    std::size_t from = keys[k].end;
+    std::size_t to = k + 1 < keys.size() ? keys[k + 1].start : body.size();
     std::string value = body.substr(from, to - from);
-    if (i + 1 < keys.size() && !value.empty() && value.back() == ',') value.pop_back();
+    if (k + 1 < keys.size() && !value.empty() && value.back() == ',') value.pop_back();
     if (value.size() >= 2 && value.front() == '|' && value.back() == '|') {
       value = value.substr(1, value.size() - 2);
     }
-    out[upper(keys[i].first)] = value;
+    out[upper(keys[k].name)] = value;
   }
   return out;
 }
@@ -238,7 +254,7 @@ int limaMinutesOfDay() {
 std::optional<int> parseHourMinute(const std::string& hhmm) {
   static const std::regex form(R"(([01][0-9]|2[0-3]):([0-5][0-9]))");
   std::smatch m;
-  if (!std::regex_match(hhmm, m, form)) return std::nullopt;
+  if (hhmm.size() != 5 || !std::regex_match(hhmm, m, form)) return std::nullopt;
   return std::stoi(m[1]) * 60 + std::stoi(m[2]);
 }
 

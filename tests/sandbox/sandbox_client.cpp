@@ -14,16 +14,15 @@ namespace http = beast::http;
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
-HttpResult post(unsigned short port, const std::string& target, const std::string& body,
-                const std::string& origin, const std::string& method) {
+HttpResult send(unsigned short port, const HttpRequest& request) {
   net::io_context ioc;
   beast::tcp_stream stream(ioc);
   stream.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
-  http::request<http::string_body> req{http::string_to_verb(method), target, 11};
+  http::request<http::string_body> req{http::string_to_verb(request.method), request.target, 11};
   req.set(http::field::host, "127.0.0.1:" + std::to_string(port));
   req.set(http::field::content_type, "application/json");
-  if (!origin.empty()) req.set(http::field::origin, origin);
-  req.body() = body;
+  for (const auto& [name, value] : request.headers) req.set(name, value);
+  req.body() = request.body;
   req.prepare_payload();
   HttpResult out;
   beast::error_code ec;
@@ -42,7 +41,14 @@ HttpResult post(unsigned short port, const std::string& target, const std::strin
   return out;
 }
 
-RunningSandbox::RunningSandbox() {
+HttpResult post(unsigned short port, const std::string& target, const std::string& body,
+                const std::string& origin, const std::string& method) {
+  HttpRequest request{method, target, body, {}};
+  if (!origin.empty()) request.headers.emplace_back("Origin", origin);
+  return send(port, request);
+}
+
+RunningSandbox::RunningSandbox(norvek::sandbox::HttpLimits limits) {
   static std::atomic<int> counter{0};
   std::random_device rd;
   dir_ = std::filesystem::temp_directory_path() /
@@ -51,7 +57,7 @@ RunningSandbox::RunningSandbox() {
   db_ = std::make_unique<norvek::sandbox::Database>((dir_ / "sandbox.db").string(), "demo");
   app_ = std::make_unique<norvek::sandbox::App>(*db_, true);
   server_ = std::make_unique<norvek::sandbox::HttpServer>(
-      ioc_, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0), *app_);
+      ioc_, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0), *app_, limits);
   port_ = server_->port();
   for (int i = 0; i < 4; ++i) threads_.emplace_back([this] { ioc_.run(); });
 }

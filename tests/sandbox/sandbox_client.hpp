@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -24,14 +25,24 @@ struct HttpResult {
   std::string allowOrigin;
 };
 
+// Any request; "Host" defaults to 127.0.0.1 with the port, "Content-Type" to JSON.
+struct HttpRequest {
+  std::string method = "POST";
+  std::string target;
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+HttpResult send(unsigned short port, const HttpRequest& request);
+
 HttpResult post(unsigned short port, const std::string& target, const std::string& body,
                 const std::string& origin = "", const std::string& method = "POST");
 
 class RunningSandbox {
  public:
-  RunningSandbox();
+  explicit RunningSandbox(norvek::sandbox::HttpLimits limits = {});
   ~RunningSandbox();
   unsigned short port() const { return port_; }
+  std::size_t openConnections() const { return server_->openConnections(); }
   HttpResult post(const std::string& target, const std::string& body,
                   const std::string& origin = "") const {
     return sandbox_test::post(port_, target, body, origin);

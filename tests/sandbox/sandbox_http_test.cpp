@@ -1,6 +1,7 @@
 // The sandbox over real HTTP: answer shapes of the demo shop, emission, faults and bad input.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <future>
 #include <set>
 
@@ -177,6 +178,7 @@ TEST_F(SandboxTest, CorsAllowsOnlyTheShellAndLoopbackOrigins) {
   for (const std::string origin :
        {"http://evil.example", "http://127.0.0.1.evil.example", "null"}) {
     auto r = s.post("/Norvek/ListarFamiliasnew", R"({"token":"TKDEMO0001"})", origin);
+    EXPECT_EQ(r.status, 403) << origin;
     EXPECT_EQ(r.allowOrigin, "") << origin;
     EXPECT_EQ(sandbox_test::post(s.port(), "/Norvek/Login", "", origin, "OPTIONS").status, 403);
   }
@@ -193,7 +195,12 @@ TEST_F(SandboxTest, CatalogRoutesReadTheSameProductsAndPrices) {
   EXPECT_EQ(lists[0]["CNOMLISTAPRECIO"], "POR MENOR");
   EXPECT_GE(lists[0]["ListaPrecioDets"].size(), 300u);
   EXPECT_EQ(lists[1]["CNOMLISTAPRECIO"], "POR EMPAQUE");
-  EXPECT_TRUE(lists[1]["ListaPrecioDets"].empty());
+  // Each list carries its own prices: the package price of rice is not the retail one.
+  ASSERT_EQ(lists[1]["ListaPrecioDets"].size(), lists[0]["ListaPrecioDets"].size());
+  for (const auto& p : lists[1]["ListaPrecioDets"]) EXPECT_EQ(p["NCODLISTAPRECIO"], 2);
+  EXPECT_EQ(lists[1]["ListaPrecioDets"][0]["NCODPRODUCTO"], 101);
+  EXPECT_GT(lists[1]["ListaPrecioDets"][0]["NPRECIO"].get<double>(),
+            lists[0]["ListaPrecioDets"][0]["NPRECIO"].get<double>());
   const json& arroz = lists[0]["ListaPrecioDets"][0];
   EXPECT_EQ(arroz["NCODPRODUCTO"], 101);
   EXPECT_EQ(arroz["CPRODUCTODESC"], "ARROZ SUPERIOR X KG");
@@ -239,6 +246,9 @@ TEST_F(SandboxTest, StockCheckReadsPresentationsThroughTheirBaseProduct) {
   EXPECT_DOUBLE_EQ(r["NSTOCKACTUAL_PRESENTACION"].get<double>(),
                    r["NSTOCKACTUAL_KILOS"].get<double>() * 4);
   EXPECT_DOUBLE_EQ(r["NSTOCKACTUAL_KILOS"].get<double>(), stock(s, 101));
+  // The administrator the stock notice goes to is the one the sandbox settings fall back to.
+  std::ifstream settingsFile(std::string(NORVEK_SOURCE_DIR) + "/config/sandbox.json");
+  EXPECT_EQ(r["nrotelefonoAdmin"], json::parse(settingsFile)["ADMIN_PHONE"]);
   EXPECT_FALSE(s.call("/ValidarStock", {{"token", "TKDEMO0001"},
                                         {"NCODPERIODO", 188},
                                         {"NCODALMACEN", 1},
@@ -303,6 +313,8 @@ TEST_F(SandboxTest, EmissionNumbersEachSeriesAndMovesStockThroughEquivalences) {
 TEST_F(SandboxTest, TicketRowsOrdersClosingAndAnnulmentReadTheSameDocument) {
   json body = venta("2", {{"101", "2", 10.0}, {"413", "1", 1.2}}, "MIXTO");
   body["CUSERCREA"] = "YAPE:5.00|EFECTIVO:10.00";
+  body["NMONTOPAGADO"] = 15;
+  body["PagoCabs"][0]["NPAGOTOTAL"] = 15;
   body["PagoCabs"][0]["NVUELTO"] = 3.8;
   long long code = rpta(s.call("/Norvek/EmitirV3", body))["NCODFACTURA"];
   std::string id = std::to_string(code);

@@ -48,14 +48,11 @@ Response listasDePrecio(App& app, const Request& req) {
   return app.db().with([&](SQLite::Database& db) {
     json out = json::array();
     if (*familyId == 0) {
-      // All products: every price list, details only in the retail list.
-      auto retail = catalog_store::retailList(db, c.id);
+      // All products: every price list with its own prices.
       for (const auto& l : catalog_store::priceLists(db, c.id)) {
         json dets = json::array();
-        if (retail && l.id == retail->id) {
-          for (const auto& e : catalog_store::entries(db, c.id, l.id, 0)) {
-            dets.push_back(catalogProduct(e));
-          }
+        for (const auto& e : catalog_store::entries(db, c.id, l.id, 0)) {
+          dets.push_back(catalogProduct(e));
         }
         out.push_back({{"NCODLISTAPRECIO", l.id},
                        {"CNOMLISTAPRECIO", l.nombre},

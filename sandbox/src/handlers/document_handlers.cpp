@@ -188,7 +188,7 @@ std::string pedidos(App& app, const Company& c, const std::string& p, const Requ
   static const std::regex day(R"([0-9]{4}-[0-9]{2}-[0-9]{2})");
   if (f.limaDay.empty()) {
     f.limaDay = limaToday();
-  } else if (!std::regex_match(f.limaDay, day)) {
+  } else if (f.limaDay.size() != 10 || !std::regex_match(f.limaDay, day)) {
     throw Rechazo("La fecha de la consulta debe tener la forma AAAA-MM-DD.");
   }
   f.cliente = get("CLIENTE");

@@ -16,6 +16,16 @@ namespace {
 
 constexpr const char* kOcupado = "El servicio de emisión está ocupado. Intente nuevamente.";
 constexpr std::size_t kMaxLines = 500;
+constexpr double kMaxAmount = 1e8;    // soles, of a document, a line or a payment
+constexpr double kMaxQuantity = 1e6;  // of one line
+constexpr double kCentTolerance = 0.015;
+
+// An amount of money that may be zero: "{label} no puede ser negativo." and the like.
+double checkedAmount(double value, const std::string& label) {
+  if (value < 0) throw Rechazo(label + " no puede ser negativo.");
+  if (value > kMaxAmount) throw Rechazo(label + " supera el máximo permitido.");
+  return value;
+}
 
 struct SaleLine {
   std::int64_t productId = 0;
@@ -98,9 +108,10 @@ Sale readSale(SQLite::Database& db, const Company& c, const json& body, bool pre
   }
 
   s.total = numberField(body, "NTOTAL");
-  if (s.total <= 0 || s.total > 1e8) throw Rechazo("El campo NTOTAL debe ser mayor que cero.");
-  s.pagado = numericField(body, "NMONTOPAGADO");
-  s.pendiente = numericField(body, "NMONTOPENDIENTE");
+  if (s.total <= 0) throw Rechazo("El campo NTOTAL debe ser mayor que cero.");
+  if (s.total > kMaxAmount) throw Rechazo("El campo NTOTAL supera el máximo permitido.");
+  s.pagado = checkedAmount(numericField(body, "NMONTOPAGADO"), "El monto pagado");
+  s.pendiente = checkedAmount(numericField(body, "NMONTOPENDIENTE"), "El monto pendiente");
   s.paymentType = trim(textField(body, "COBSERVACIONES"));
   s.paymentDesc = upper(trim(textField(body, "CUSERCREA")));
   s.clocalhost = trim(optionalText(body, "CLOCALHOST").value_or(""));
@@ -126,13 +137,15 @@ Sale readSale(SQLite::Database& db, const Company& c, const json& body, bool pre
     l.descripcion = trim(optionalText(line, "CPRODUCTODESC").value_or(""));
     if (l.descripcion.empty()) l.descripcion = product->descripcion;
     l.cantidad = numericField(line, "NCANTIDAD");
-    if (l.cantidad <= 0 || l.cantidad > 1e6) {
+    if (l.cantidad <= 0) {
       throw Rechazo("La cantidad del producto " + code + " debe ser mayor que cero.");
     }
-    l.total = numericField(line, "NVENTATOTAL");
-    if (l.total < 0 || l.total > 1e8) {
-      throw Rechazo("El total de la línea del producto " + code + " no es válido.");
+    if (l.cantidad > kMaxQuantity) {
+      throw Rechazo("La cantidad del producto " + code + " supera el máximo permitido (" +
+                    decimal(kMaxQuantity, 0) + ").");
     }
+    l.total = checkedAmount(numericField(line, "NVENTATOTAL"),
+                            "El total de la línea del producto " + code);
     sum += l.total;
     s.totalCantidad += l.cantidad;
     s.lines.push_back(l);
@@ -147,13 +160,23 @@ Sale readSale(SQLite::Database& db, const Company& c, const json& body, bool pre
     throw Rechazo("El campo PagoCabs debe ser una lista con el pago.");
   }
   const json& pago = (*pagos)[0];
-  s.payment.npagototal = numericField(pago, "NPAGOTOTAL");
-  s.payment.nmontoventa = numericField(pago, "NMONTOVENTA");
-  s.payment.nvuelto = numericField(pago, "NVUELTO");
+  s.payment.npagototal = checkedAmount(numericField(pago, "NPAGOTOTAL"), "El importe del pago");
+  s.payment.nmontoventa =
+      checkedAmount(numericField(pago, "NMONTOVENTA"), "El monto de venta del pago");
+  s.payment.nvuelto = checkedAmount(numericField(pago, "NVUELTO"), "El vuelto");
   s.payment.ncaja = trim(optionalText(pago, "NCAJA").value_or(""));
   s.payment.tipoText = s.paymentType;
-  if (s.payment.npagototal < 0 || s.payment.nvuelto < 0) {
-    throw Rechazo("Los importes del pago no pueden ser negativos.");
+  if (!preventa) {
+    // An emitted sale is paid in full: what was paid covers the total, and the change is the
+    // difference, as the point of sale computes them.
+    if (s.pagado + kCentTolerance < s.total) {
+      throw Rechazo("El monto pagado (" + money(s.pagado) +
+                    ") no alcanza el total del comprobante (" + money(s.total) + ").");
+    }
+    if (std::fabs(s.payment.npagototal - s.payment.nvuelto - s.total) > kCentTolerance) {
+      throw Rechazo("El vuelto (" + money(s.payment.nvuelto) + ") no corresponde al pago (" +
+                    money(s.payment.npagototal) + ") y al total (" + money(s.total) + ").");
+    }
   }
   return s;
 }
