@@ -1,0 +1,148 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('fs');
+const path = require('path');
+const { cargarScripts, simple } = require('./helpers/load-script');
+
+const E = cargarScripts(['js/label-commands.js'], { settings: { LABEL_DEFAULT_TEXT: 'NORVEK PRO' } }).window.NorvekEtiquetaComandos;
+
+// Golden files hold the exact bytes a printer receives for one label; UPDATE_GOLDEN=1 rewrites them.
+function dorado(nombre, bytes) {
+  const archivo = path.join(__dirname, 'fixtures', 'etiquetas', nombre);
+  const obtenido = Buffer.from(bytes);
+  if (process.env.UPDATE_GOLDEN === '1') {
+    fs.mkdirSync(path.dirname(archivo), { recursive: true });
+    fs.writeFileSync(archivo, obtenido);
+  }
+  const esperado = fs.readFileSync(archivo);
+  assert.equal(obtenido.toString('hex'), esperado.toString('hex'), `bytes differ from ${nombre}`);
+}
+
+const lineas = (bytes) => Buffer.from(bytes).toString('utf8').split('\r\n').slice(0, -1);
+const DISENO = E.normalizarDiseno({});
+
+// [fixture, content, bottom text, format, design]
+const ETIQUETAS = [
+  ['tspl-barras-12.bin', '775123456789', 'Arroz Costeño 1 kg', 'barras', DISENO],
+  ['tspl-qr-20-defecto.bin', 'P-0001-ABCDEFGHIJKLM', 'Café "molido"', 'qr', { tamano: 2, fuente: 'compacta', negrita: false, dimCodigo: { ancho: 38, alto: 72 } }],
+  ['tspl-qr-46-defecto.bin', 'https://tienda.example/p/año-2026?c=12345678901', '', 'qr', { dimCodigo: { ancho: 38, alto: 72 } }],
+  ['escpos-barras-12.bin', '775123456789', 'Arroz Costeño 1 kg', 'barras', { ...DISENO, perfilImpresora: 'escpos', tamano: 2 }],
+  ['escpos-qr-enie.bin', 'Piña dulce', 'Año\r\n\x1bp0 2026', 'qr', { ...DISENO, perfilImpresora: 'escpos', negrita: false, fuente: 'compacta', dimCodigo: { ancho: 38, alto: 72 } }],
+];
+
+test('label bytes match the golden files', () => {
+  for (const [fixture, contenido, inferior, formato, diseno] of ETIQUETAS) {
+    const { bloque, copias, perfil } = E.construirEtiqueta(contenido, inferior, 1, formato, diseno);
+    assert.equal(copias, 1);
+    assert.equal(perfil, fixture.startsWith('escpos') ? 'escpos' : 'tspl203');
+    dorado(fixture, bloque);
+  }
+});
+
+test('TSPL: code size, narrow bar, default places and the bold double text', () => {
+  const [barras, qr20, qr46] = ETIQUETAS.slice(0, 3).map(([, c, t, f, d]) => lineas(E.construirEtiqueta(c, t, 1, f, d).bloque));
+  assert.deepEqual(barras, [
+    'SIZE 50 mm,25 mm',
+    'GAP 2 mm,0 mm',
+    'DIRECTION 1',
+    'CLS',
+    // 62 % of 400 = 248 dots; 12 characters: floor(248 / 167) = 1. Design place (12 %, 8 %).
+    'BARCODE 48,16,"128",84,0,0,1,1,"775123456789"',
+    'TEXT 60,152,"0",0,1,1,"Arroz Costeno 1 kg"',
+    'TEXT 61,152,"0",0,1,1,"Arroz Costeno 1 kg"',
+    'PRINT 1,1',
+  ]);
+  // 20 bytes: 21 modules, x 130; cell floor(min(152, 144) / 21) = 6. Large text, no bold, quotes blanked.
+  assert.equal(qr20[4], 'QRCODE 130,12,L,6,A,0,"P-0001-ABCDEFGHIJKLM"');
+  assert.deepEqual(qr20.slice(5), ['TEXT 96,162,"1",0,2,2,"Cafe  molido "', 'PRINT 1,1']);
+  // 47 bytes ("ñ" is two): 37 modules, x 100; cell floor(144 / 37) = 3; empty text prints the default.
+  assert.equal(qr46[4], 'QRCODE 100,12,L,3,A,0,"https://tienda.example/p/ano-2026?c=12345678901"');
+  assert.equal(qr46[5], 'TEXT 160,174,"0",0,1,1,"NORVEK PRO"');
+
+  const casos = [
+    // [content, design, expected barcode or QR line]
+    ['A'.repeat(26), { dimCodigo: { ancho: 96 } }, 'BARCODE 20,18,"128",84,0,0,1,1,"AAAAAAAAAAAAAAAAAAAAAAAAAA"'],
+    ['12', { dimCodigo: { ancho: 96, alto: 92 } }, 'BARCODE 20,18,"128",176,0,0,6,6,"12"'],
+    ['12', { dimCodigo: { ancho: 10, alto: 5 } }, 'BARCODE 20,18,"128",36,0,0,1,1,"12"'],
+  ];
+  for (const [contenido, diseno, esperado] of casos) {
+    assert.equal(lineas(E.construirEtiqueta(contenido, 'x', 1, 'barras', diseno).bloque)[4], esperado, contenido);
+  }
+  assert.equal(lineas(E.construirEtiqueta('x'.repeat(80), 't', 1, 'qr', { dimCodigo: { ancho: 96, alto: 92 } }).bloque)[4].slice(0, 23), 'QRCODE 100,12,L,4,A,0,"');
+  assert.equal(lineas(E.construirEtiqueta('Q', 't', 1, 'qr', { dimCodigo: { ancho: 96, alto: 92 } }).bloque)[4], 'QRCODE 130,12,L,8,A,0,"Q"');
+});
+
+test('ESC/POS: QR module size, store length, barcode module width and the text switches', () => {
+  const qr = Buffer.from(E.construirEtiqueta('Piña dulce', 'x', 1, 'qr', { perfilImpresora: 'escpos', dimCodigo: { ancho: 38, alto: 72 } }).bloque);
+  // min(152, 144) / 21 modules = 6; "Piña dulce" is 11 bytes, so pL = 14.
+  const inicio = '1b401b6101' + '1d286b040031413200' + '1d286b0300314306' + '1d286b0e00315030' + Buffer.from('Piña dulce').toString('hex') + '1d286b03003151300a';
+  assert.equal(qr.subarray(0, inicio.length / 2).toString('hex'), inicio);
+  const largo = Buffer.from(E.construirEtiqueta('x'.repeat(300), 't', 1, 'qr', { perfilImpresora: 'escpos' }).bloque);
+  assert.equal(largo.subarray(22, 27).toString('hex'), '1d286b2f01', '303 bytes stored: pL 0x2F, pH 0x01');
+
+  const barras = Buffer.from(E.construirEtiqueta('ABC', 't', 1, 'barras', { perfilImpresora: 'escpos' }).bloque);
+  // Default 240 dots: floor(240 / 68) = 3; default height 85; data "{BABC".
+  assert.equal(barras.subarray(5, 24).toString('hex'), '1d7703' + '1d6855' + '1d4800' + '1d6b4905' + Buffer.from('{BABC').toString('hex') + '0a');
+  const estrecho = Buffer.from(E.construirEtiqueta('A'.repeat(26), 't', 1, 'barras', { perfilImpresora: 'escpos', dimCodigo: { ancho: 18, alto: 92 } }).bloque);
+  assert.equal(estrecho.subarray(5, 11).toString('hex'), '1d7702' + '1d6896', 'module width at least 2, height at most 150');
+});
+
+test('label checks refuse before any byte is built', () => {
+  const escpos = { perfilImpresora: 'escpos' };
+  const casos = [
+    ['   ', 'qr', {}, E.MENSAJES.sinCodigo],
+    ['x'.repeat(701), 'qr', {}, E.MENSAJES.qrLargo],
+    ['ñ'.repeat(351), 'qr', escpos, E.MENSAJES.qrLargo],
+    ['PRECIO 10€', 'barras', {}, E.MENSAJES.barrasCaracteres],
+    ['línea\nnueva', 'barras', escpos, E.MENSAJES.barrasCaracteres],
+    ['A'.repeat(27), 'barras', {}, E.MENSAJES.barrasTspl],
+    ['A'.repeat(27), 'barras', escpos, E.MENSAJES.barrasEscPos],
+  ];
+  for (const [contenido, formato, diseno, mensaje] of casos) {
+    assert.throws(() => E.construirEtiqueta(contenido, 't', 1, formato, diseno), { message: mensaje }, `${formato} ${contenido.slice(0, 20)}`);
+  }
+  // Accents go before the barcode check: "ñ" prints as "n"; 26 characters fit ESC/POS's 28 bytes.
+  assert.match(lineas(E.construirEtiqueta('AÑO-2026', 't', 1, 'barras', {}).bloque)[4], /"ANO-2026"$/);
+  assert.ok(E.construirEtiqueta('A'.repeat(26), 't', 1, 'barras', escpos).bloque.length > 0);
+  assert.ok(E.construirEtiqueta('x'.repeat(700), 't', 1, 'qr', escpos).bloque.length > 700);
+});
+
+test('copies are a whole number from 1 to 100', () => {
+  for (const [cantidad, esperado] of [[250, 100], ['abc', 1], [0, 1], [-3, 1], ['7', 7], [2.9, 2], ['12 etiquetas', 12], [null, 1], [100, 100]]) {
+    assert.equal(E.construirEtiqueta('775', 't', cantidad, 'barras', {}).copias, esperado, String(cantidad));
+  }
+});
+
+test('the designer: barcode-capable contents, stored design and the code size slider', () => {
+  for (const [valor, esperado] of [['7751234567890', true], ['A'.repeat(26), true], ['A'.repeat(27), false], ['Piña', false], ['', false], ['con\ttab', false]]) {
+    assert.equal(E.esCodigoBarrasValido(valor), esperado, valor);
+  }
+  assert.deepEqual(simple(E.normalizarDiseno('{roto')), simple(E.DISENO_DEFAULT));
+  const d = E.normalizarDiseno({
+    texto: 5,
+    fuente: 'compacta',
+    tamano: '2',
+    negrita: 'false',
+    escalaCodigo: 9,
+    perfilImpresora: 'zpl',
+    posCodigo: { x: 140, y: 'a' },
+    dimCodigo: { ancho: 5, alto: 200 },
+    posTexto: null,
+  });
+  assert.deepEqual(simple(d), {
+    texto: '',
+    fuente: 'compacta',
+    tamano: 1,
+    negrita: true,
+    escalaCodigo: 3,
+    perfilImpresora: 'tspl203',
+    posCodigo: { x: 100, y: 8 },
+    dimCodigo: { ancho: 18, alto: 92 },
+    posTexto: { x: 15, y: 76 },
+  });
+  assert.equal(E.normalizarDiseno({ escalaCodigo: 0 }).escalaCodigo, 2);
+  assert.deepEqual(simple(E.dimensionesCodigo('barras', 3)), { ancho: 78, alto: 52 });
+  assert.deepEqual(simple(E.dimensionesCodigo('qr', 1)), { ancho: 28, alto: 54 });
+  assert.deepEqual(simple(E.dimensionesCodigo('qr', 7)), { ancho: 48, alto: 90 });
+});
