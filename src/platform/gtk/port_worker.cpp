@@ -2,6 +2,14 @@
 
 #include <glib.h>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
 namespace norvek::platform {
 
 void post_to_main_loop(std::function<void()> work) {
@@ -17,49 +25,92 @@ void post_to_main_loop(std::function<void()> work) {
       boxed.release(), [](gpointer data) { std::unique_ptr<Work>(static_cast<Work*>(data)); });
 }
 
+// Owned together by the port and its thread; whichever lets go last frees the device.
+struct PortWorker::Shared {
+  struct Job {
+    std::string bytes;
+    Done done;
+  };
+
+  Shared(std::unique_ptr<SerialDevice> d, int baud) : device(std::move(d)), baud_rate(baud) {}
+
+  std::unique_ptr<SerialDevice> device;
+  const int baud_rate;
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<Job> jobs;
+  Done current;  // the write on the line, while nobody else has answered it
+  std::size_t pending_bytes = 0;
+  bool stopping = false;
+};
+
 PortWorker::PortWorker(std::unique_ptr<SerialDevice> device, int baud_rate)
-    : device_(std::move(device)), baud_rate_(baud_rate > 0 ? baud_rate : 9600) {
-  thread_ = std::thread([this] { loop(); });
+    : shared_(std::make_shared<Shared>(std::move(device), baud_rate > 0 ? baud_rate : 9600)) {
+  try {
+    std::thread([shared = shared_] { run(shared); }).detach();
+  } catch (const std::system_error&) {
+    // No thread: every write is answered as not sent when the port closes.
+    g_warning("could not start the serial port's thread");
+  }
 }
 
 PortWorker::~PortWorker() {
+  std::vector<Done> unanswered;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->stopping = true;
+    if (shared_->current) unanswered.push_back(std::move(shared_->current));
+    shared_->current = nullptr;
+    for (auto& job : shared_->jobs) unanswered.push_back(std::move(job.done));
+    shared_->jobs.clear();
   }
-  wake_.notify_one();
-  thread_.join();
-  for (auto& job : jobs_) {
-    post_to_main_loop([done = std::move(job.done)] {
-      done(std::string("El puerto serial se cerró antes de enviar los datos."));
-    });
+  shared_->device->cancel();
+  shared_->wake.notify_one();
+  for (auto& done : unanswered) {
+    post_to_main_loop([done = std::move(done)] { done(serial::failures::closed_before_sent()); });
   }
 }
 
-void PortWorker::write(std::string bytes, Done done) {
+std::optional<serial::Failure> PortWorker::write(std::string bytes, Done done) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    jobs_.push_back(Job{std::move(bytes), std::move(done)});
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    if (bytes.size() > serial::kMaxPendingBytes - shared_->pending_bytes) {
+      return serial::failures::too_much_pending();
+    }
+    shared_->pending_bytes += bytes.size();
+    shared_->jobs.push_back(Shared::Job{std::move(bytes), std::move(done)});
   }
-  wake_.notify_one();
+  shared_->wake.notify_one();
+  return std::nullopt;
 }
 
-void PortWorker::loop() {
+void PortWorker::run(const std::shared_ptr<Shared>& shared) {
   for (;;) {
-    Job job;
+    Shared::Job job;
     {
-      std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-      if (stopping_) return;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
+      std::unique_lock<std::mutex> lock(shared->mutex);
+      shared->wake.wait(lock, [&] { return shared->stopping || !shared->jobs.empty(); });
+      if (shared->stopping) return;
+      job = std::move(shared->jobs.front());
+      shared->jobs.pop_front();
+      shared->current = std::move(job.done);
     }
     // Twice the time the bytes take on the line (10 bits each), plus slack for the driver.
-    const unsigned long line_ms = job.bytes.size() * 10UL * 1000UL / baud_rate_;
+    const unsigned long line_ms = job.bytes.size() * 10UL * 1000UL / shared->baud_rate;
     const unsigned timeout_ms = static_cast<unsigned>(2 * line_ms + 3000);
-    auto error = device_->write_all(job.bytes, timeout_ms);
-    post_to_main_loop([done = std::move(job.done), error = std::move(error)]() mutable {
-      done(std::move(error));
+    auto error = shared->device->write_all(job.bytes, timeout_ms);
+    Done done;
+    {
+      std::lock_guard<std::mutex> lock(shared->mutex);
+      shared->pending_bytes -= job.bytes.size();
+      // Closed meanwhile: the port already answered this write.
+      if (shared->stopping || !shared->current) return;
+      done = std::move(shared->current);
+      shared->current = nullptr;
+    }
+    job.bytes = std::string();
+    post_to_main_loop([done = std::move(done), error = std::move(error)] {
+      done(error ? std::optional<serial::Failure>(serial::failures::lost(*error)) : std::nullopt);
     });
   }
 }

@@ -1,32 +1,34 @@
 #include "platform/gtk/serial_bridge.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <utility>
 
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/serial_device.hpp"
 
-// The page script, embedded by serial_bridge_js.S.
+// The page's script and the relay, embedded by serial_bridge_js.S.
 extern "C" const char norvek_serial_bridge_js[];
+extern "C" const char norvek_serial_relay_js[];
 
 namespace norvek::platform {
 
-using nlohmann::json;
-
 namespace {
 
-constexpr const char* kNoPortChosen = "No port selected by the user.";
-
-std::string to_json_text(const json& value) {
-  return value.dump(-1, ' ', false, json::error_handler_t::replace);
-}
+// The relay's script world: page scripts and frames have no way into it.
+constexpr const char* kRelayWorld = "norvek-serial";
 
 std::string hex4(int value) {
   char text[8];
   g_snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value) & 0xFFFFu);
   return text;
+}
+
+std::string string_property(JSCValue* object, const char* name) {
+  if (!jsc_value_is_object(object)) return {};
+  GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
+  if (!value || !jsc_value_is_string(value.get())) return {};
+  GCharPtr text(jsc_value_to_string(value.get()));
+  return text ? text.get() : "";
 }
 
 }  // namespace
@@ -38,29 +40,21 @@ class ScriptReply {
       : reply_(webkit_script_message_reply_ref(reply)),
         context_(JSC_CONTEXT(g_object_ref(context))) {}
   ~ScriptReply() {
-    fail("AbortError", "La operación con el puerto serial se interrumpió.");
+    fail({"AbortError", "La operación con el puerto serial se interrumpió."});
     webkit_script_message_reply_unref(reply_);
   }
   ScriptReply(const ScriptReply&) = delete;
   ScriptReply& operator=(const ScriptReply&) = delete;
 
-  void ok(json value = json::object()) {
-    value["ok"] = true;
-    send(value);
-  }
-  void fail(const std::string& name, const std::string& message) {
-    send(json{{"ok", false}, {"name", name}, {"message", message}});
-  }
-
- private:
-  void send(const json& value) {
+  void fail(const serial::Failure& failure) { send(serial::failure_answer(failure)); }
+  void send(const std::string& answer) {
     if (answered_) return;
     answered_ = true;
-    const std::string text = to_json_text(value);
-    GObjectPtr<JSCValue> result(jsc_value_new_from_json(context_.get(), text.c_str()));
+    GObjectPtr<JSCValue> result(jsc_value_new_from_json(context_.get(), answer.c_str()));
     webkit_script_message_reply_return_value(reply_, result.get());
   }
 
+ private:
   WebKitScriptMessageReply* reply_;
   GObjectPtr<JSCContext> context_;
   bool answered_ = false;
@@ -70,17 +64,16 @@ struct SerialBridge::Chooser {
   GtkWidget* dialog = nullptr;
   GtkWidget* list = nullptr;
   std::vector<SerialPortInfo> ports;
-  std::unique_ptr<ScriptReply> reply;
+  Reply reply;
 };
 
 SerialBridge::SerialBridge(std::string store_file, std::string page_origin, std::string test_choice)
-    : store_file_(std::move(store_file)),
+    : store_(std::move(store_file)),
       page_origin_(std::move(page_origin)),
-      test_choice_(std::move(test_choice)) {
-  load();
-}
+      test_choice_(std::move(test_choice)) {}
 
 SerialBridge::~SerialBridge() {
+  *self_ = nullptr;
   if (chooser_ && chooser_->dialog) {
     GtkWidget* dialog = std::exchange(chooser_->dialog, nullptr);
     chooser_.reset();
@@ -91,15 +84,22 @@ SerialBridge::~SerialBridge() {
 void SerialBridge::attach(WebKitWebView* view) {
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
   g_object_set_data(G_OBJECT(manager), "norvek-serial-view", view);
-  WebKitUserScript* script =
-      webkit_user_script_new(norvek_serial_bridge_js, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+  // Top frame only: a frame inside the page, whatever its origin, gets neither script.
+  WebKitUserScript* page_script =
+      webkit_user_script_new(norvek_serial_bridge_js, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager, "norvekSerial",
-                                                                         nullptr);
+  webkit_user_content_manager_add_script(manager, page_script);
+  webkit_user_script_unref(page_script);
+  WebKitUserScript* relay = webkit_user_script_new_for_world(
+      norvek_serial_relay_js, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kRelayWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, relay);
+  webkit_user_script_unref(relay);
   g_signal_connect(manager, "script-message-with-reply-received::norvekSerial",
                    G_CALLBACK(on_message), this);
+  // Registered in the relay's world only: the page's own scripts and every frame's lack it.
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, "norvekSerial",
+                                                                         kRelayWorld);
 }
 
 void SerialBridge::release_ports_of(WebKitWebView* view) {
@@ -111,143 +111,112 @@ void SerialBridge::release_ports_of(WebKitWebView* view) {
 gboolean SerialBridge::on_message(WebKitUserContentManager* manager, JSCValue* message,
                                   WebKitScriptMessageReply* reply, gpointer self) {
   auto* bridge = static_cast<SerialBridge*>(self);
-  auto answer = std::make_unique<ScriptReply>(reply, jsc_value_get_context(message));
+  auto answer = std::make_shared<ScriptReply>(reply, jsc_value_get_context(message));
   auto* view =
       static_cast<WebKitWebView*>(g_object_get_data(G_OBJECT(manager), "norvek-serial-view"));
-  GCharPtr text(jsc_value_to_json(message, 0));
-  if (!view || !text) {
-    answer->fail("TypeError", "Mensaje serial no válido.");
-    return TRUE;
-  }
-  bridge->handle(view, text.get(), std::move(answer));
+  const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
+  // The relay names the origin of the document it runs in, which the page cannot change.
+  serial::Request request =
+      serial::parse_request(string_property(message, "request"), string_property(message, "origin"),
+                            uri ? uri : "", bridge->page_origin_);
+  bridge->handle(view, std::move(request), answer);
   return TRUE;
 }
 
-void SerialBridge::handle(WebKitWebView* view, const std::string& request,
-                          std::unique_ptr<ScriptReply> reply) {
-  // Serial ports are for the shop's own pages only, never for an outside page.
-  const char* uri = webkit_web_view_get_uri(view);
-  const std::string prefix = page_origin_ + "/";
-  if (!uri || std::string_view(uri).substr(0, prefix.size()) != prefix) {
-    reply->fail("SecurityError", "Esta página no puede usar puertos seriales.");
-    return;
-  }
-  const json message = json::parse(request, nullptr, false);
-  if (!message.is_object() || !message.contains("op") || !message["op"].is_string()) {
-    reply->fail("TypeError", "Mensaje serial no válido.");
-    return;
-  }
-  const std::string op = message["op"];
-  const auto text_of = [&](const char* key) {
-    const auto it = message.find(key);
-    return it != message.end() && it->is_string() ? it->get<std::string>() : std::string();
-  };
-  const auto int_of = [&](const char* key, int fallback) {
-    const auto it = message.find(key);
-    return it != message.end() && it->is_number_integer() ? it->get<int>() : fallback;
-  };
-
-  if (op == "list") {
-    json ports = json::array();
-    for (const auto& port : authorised_) {
-      if (g_file_test(port.path.c_str(), G_FILE_TEST_EXISTS))
-        ports.push_back(json::parse(port_json(port)));
+void SerialBridge::handle(WebKitWebView* view, serial::Request request, const Reply& reply) {
+  if (const auto* failure = std::get_if<serial::Failure>(&request)) {
+    reply->fail(*failure);
+  } else if (std::holds_alternative<serial::ListPorts>(request)) {
+    std::vector<serial::PortDescription> present;
+    for (const auto& port : store_.ports()) {
+      if (g_file_test(port.path.c_str(), G_FILE_TEST_EXISTS)) present.push_back(port);
     }
-    reply->ok({{"ports", ports}});
-  } else if (op == "request") {
-    request_port(view, std::move(reply));
-  } else if (op == "open") {
-    const std::string path = text_of("port");
-    if (!find_authorised(path)) {
-      reply->fail("NotFoundError", "El puerto serial no está autorizado.");
-      return;
-    }
-    for (const auto& [handle, port] : open_) {
-      if (port.path == path) {
-        reply->fail("InvalidStateError", "The port is already open.");
-        return;
-      }
-    }
-    SerialLineSettings settings;
-    settings.baud_rate = int_of("baudRate", 0);
-    settings.data_bits = int_of("dataBits", 8);
-    settings.stop_bits = int_of("stopBits", 1);
-    settings.parity = text_of("parity").empty() ? "none" : text_of("parity");
-    settings.hardware_flow = text_of("flowControl") == "hardware";
-    if (settings.baud_rate <= 0 || (settings.data_bits != 7 && settings.data_bits != 8) ||
-        (settings.stop_bits != 1 && settings.stop_bits != 2) ||
-        (settings.parity != "none" && settings.parity != "even" && settings.parity != "odd")) {
-      reply->fail("TypeError", "Configuración del puerto serial no válida.");
-      return;
-    }
-    std::string error;
-    auto device = SerialDevice::open(path, settings, error);
-    if (!device) {
-      reply->fail("NetworkError", "No se pudo abrir el puerto serial " + path + ": " + error);
-      return;
-    }
-    const int handle = next_handle_++;
-    open_.emplace(
-        handle,
-        OpenPort{view, path, std::make_unique<PortWorker>(std::move(device), settings.baud_rate)});
-    reply->ok({{"handle", handle}});
-  } else if (op == "write") {
-    const int handle = int_of("handle", 0);
-    const auto it = open_.find(handle);
-    if (it == open_.end()) {
-      reply->fail("InvalidStateError", "La impresora web no está conectada.");
-      return;
-    }
-    const std::string data = text_of("data");
-    gsize length = 0;
-    std::unique_ptr<guchar, GFree> bytes(g_base64_decode(data.c_str(), &length));
-    std::shared_ptr<ScriptReply> pending(std::move(reply));
-    it->second.worker->write(std::string(reinterpret_cast<const char*>(bytes.get()), length),
-                             [this, handle, pending, length](std::optional<std::string> error) {
-                               if (error) {
-                                 // The device is gone or stuck: the page must connect again.
-                                 open_.erase(handle);
-                                 pending->fail("NetworkError", *error);
-                               } else {
-                                 pending->ok({{"written", length}});
-                               }
-                             });
-  } else if (op == "close") {
-    open_.erase(int_of("handle", 0));
-    reply->ok();
-  } else if (op == "forget") {
-    const std::string path = text_of("port");
+    reply->send(serial::list_answer(present));
+  } else if (std::holds_alternative<serial::RequestPort>(request)) {
+    request_port(view, reply);
+  } else if (const auto* open_request = std::get_if<serial::OpenPort>(&request)) {
+    open(view, *open_request, reply);
+  } else if (auto* write_request = std::get_if<serial::WritePort>(&request)) {
+    write(std::move(*write_request), reply);
+  } else if (const auto* close = std::get_if<serial::ClosePort>(&request)) {
+    // Never waits for the port's thread: a stuck write is cancelled and answered.
+    open_.erase(close->handle);
+    reply->send(serial::done_answer());
+  } else if (const auto* forget = std::get_if<serial::ForgetPort>(&request)) {
     for (auto it = open_.begin(); it != open_.end();) {
-      it = it->second.path == path ? open_.erase(it) : std::next(it);
+      it = it->second.path == forget->path ? open_.erase(it) : std::next(it);
     }
-    authorised_.erase(std::remove_if(authorised_.begin(), authorised_.end(),
-                                     [&](const Authorised& a) { return a.path == path; }),
-                      authorised_.end());
-    save();
-    reply->ok();
-  } else {
-    reply->fail("NotSupportedError", "Operación serial desconocida.");
+    store_.forget(forget->path);
+    reply->send(serial::done_answer());
   }
 }
 
-void SerialBridge::request_port(WebKitWebView* view, std::unique_ptr<ScriptReply> reply) {
+void SerialBridge::open(WebKitWebView* view, const serial::OpenPort& request, const Reply& reply) {
+  if (!store_.find(request.path)) {
+    reply->fail(serial::failures::not_authorised());
+    return;
+  }
+  for (const auto& [handle, port] : open_) {
+    if (port.path == request.path) {
+      reply->fail(serial::failures::already_open());
+      return;
+    }
+  }
+  std::string error;
+  auto device = SerialDevice::open(request.path, request.settings, error);
+  if (!device) {
+    reply->fail(serial::failures::open_failed(request.path, error));
+    return;
+  }
+  const int handle = next_handle_++;
+  open_.emplace(handle, OpenPort{view, request.path,
+                                 std::make_unique<PortWorker>(std::move(device),
+                                                              request.settings.baud_rate)});
+  reply->send(serial::open_answer(handle));
+}
+
+void SerialBridge::write(serial::WritePort request, const Reply& reply) {
+  const auto it = open_.find(request.handle);
+  if (it == open_.end()) {
+    reply->fail(serial::failures::not_open());
+    return;
+  }
+  const std::size_t length = request.bytes.size();
+  const int handle = request.handle;
+  std::weak_ptr<SerialBridge*> self = self_;
+  auto refused = it->second.worker->write(
+      std::move(request.bytes),
+      [self, handle, reply, length](std::optional<serial::Failure> failure) {
+        if (!failure) {
+          reply->send(serial::written_answer(length));
+          return;
+        }
+        // The device is gone or stuck: the page must connect again.
+        const auto bridge = self.lock();
+        if (bridge && *bridge && failure->name == "NetworkError") (*bridge)->open_.erase(handle);
+        reply->fail(*failure);
+      });
+  if (refused) reply->fail(*refused);
+}
+
+void SerialBridge::request_port(WebKitWebView* view, const Reply& reply) {
   if (chooser_) {
-    reply->fail("InvalidStateError", "Ya hay una selección de puerto en curso.");
+    reply->fail(serial::failures::chooser_busy());
     return;
   }
   if (test_choice_ == "-") {
-    reply->fail("NotFoundError", kNoPortChosen);
+    reply->fail(serial::failures::no_port_chosen());
   } else if (!test_choice_.empty()) {
-    authorise(test_choice_, *reply);
+    authorise(test_choice_, reply);
   } else {
-    show_chooser(view, std::move(reply));
+    show_chooser(view, reply);
   }
 }
 
-void SerialBridge::show_chooser(WebKitWebView* view, std::unique_ptr<ScriptReply> reply) {
+void SerialBridge::show_chooser(WebKitWebView* view, const Reply& reply) {
   chooser_ = std::make_unique<Chooser>();
   chooser_->ports = list_serial_ports();
-  chooser_->reply = std::move(reply);
+  chooser_->reply = reply;
   GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
   GtkWindow* parent = gtk_widget_is_toplevel(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
   GtkWidget* dialog = gtk_dialog_new_with_buttons(
@@ -324,77 +293,20 @@ void SerialBridge::chooser_answered(int response) {
   }
   if (chooser->dialog) gtk_widget_destroy(chooser->dialog);
   if (index < 0 || static_cast<size_t>(index) >= chooser->ports.size()) {
-    chooser->reply->fail("NotFoundError", kNoPortChosen);
+    chooser->reply->fail(serial::failures::no_port_chosen());
   } else {
-    authorise(chooser->ports[static_cast<size_t>(index)].path, *chooser->reply);
+    authorise(chooser->ports[static_cast<size_t>(index)].path, chooser->reply);
   }
 }
 
-void SerialBridge::authorise(const std::string& path, ScriptReply& reply) {
+void SerialBridge::authorise(const std::string& path, const Reply& reply) {
   const SerialPortInfo info = describe_serial_port(path);
-  auto it = std::find_if(authorised_.begin(), authorised_.end(),
-                         [&](const Authorised& a) { return a.path == path; });
-  if (it == authorised_.end()) {
-    authorised_.push_back(Authorised{path, info.usb_vendor_id, info.usb_product_id});
-    it = std::prev(authorised_.end());
-  } else if (info.usb_vendor_id) {
-    it->usb_vendor_id = info.usb_vendor_id;
-    it->usb_product_id = info.usb_product_id;
-  }
-  save();
-  reply.ok({{"port", json::parse(port_json(*it))}});
-}
-
-std::string SerialBridge::port_json(const Authorised& port) const {
-  json value{{"port", port.path}};
-  if (port.usb_vendor_id) value["usbVendorId"] = *port.usb_vendor_id;
-  if (port.usb_product_id) value["usbProductId"] = *port.usb_product_id;
-  return to_json_text(value);
-}
-
-const SerialBridge::Authorised* SerialBridge::find_authorised(const std::string& path) const {
-  for (const auto& port : authorised_) {
-    if (port.path == path) return &port;
-  }
-  return nullptr;
-}
-
-void SerialBridge::load() {
-  gchar* raw = nullptr;
-  gsize length = 0;
-  if (!g_file_get_contents(store_file_.c_str(), &raw, &length, nullptr)) return;
-  GCharPtr contents(raw);
-  // A damaged file only forgets the authorisations; the person authorises again.
-  const json stored = json::parse(contents.get(), contents.get() + length, nullptr, false);
-  if (!stored.is_object() || !stored.contains("ports") || !stored["ports"].is_array()) return;
-  for (const auto& entry : stored["ports"]) {
-    if (!entry.is_object() || !entry.contains("path") || !entry["path"].is_string()) continue;
-    Authorised port{entry["path"].get<std::string>(), {}, {}};
-    if (entry.contains("usbVendorId") && entry["usbVendorId"].is_number_integer()) {
-      port.usb_vendor_id = entry["usbVendorId"].get<int>();
-    }
-    if (entry.contains("usbProductId") && entry["usbProductId"].is_number_integer()) {
-      port.usb_product_id = entry["usbProductId"].get<int>();
-    }
-    if (!find_authorised(port.path)) authorised_.push_back(std::move(port));
-  }
-}
-
-void SerialBridge::save() const {
-  json ports = json::array();
-  for (const auto& port : authorised_) {
-    json entry{{"path", port.path}};
-    if (port.usb_vendor_id) entry["usbVendorId"] = *port.usb_vendor_id;
-    if (port.usb_product_id) entry["usbProductId"] = *port.usb_product_id;
-    ports.push_back(std::move(entry));
-  }
-  GCharPtr folder(g_path_get_dirname(store_file_.c_str()));
-  g_mkdir_with_parents(folder.get(), 0700);
-  const std::string text = json{{"ports", ports}}.dump(2) + "\n";
-  if (!g_file_set_contents(store_file_.c_str(), text.c_str(), static_cast<gssize>(text.size()),
-                           nullptr)) {
-    g_warning("could not save the authorised serial ports to %s", store_file_.c_str());
-  }
+  GCharPtr base(g_path_get_basename(path.c_str()));
+  // Only a name of the device's own (a USB product) says more than its path.
+  const bool named = info.description != path && info.description != base.get();
+  const auto& port = store_.authorise(serial::PortDescription{
+      path, info.usb_vendor_id, info.usb_product_id, named ? info.description : std::string()});
+  reply->send(serial::port_answer(port));
 }
 
 }  // namespace norvek::platform

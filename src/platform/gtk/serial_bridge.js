@@ -1,23 +1,33 @@
 // Web Serial for the desktop window. The platform webview has no navigator.serial; this script
 // gives the pages the part of it they use (requestPort, getPorts, getInfo, open, writable,
-// close) over the shell's "norvekSerial" message channel, so the pages keep calling the
-// standard interface.
+// close) so that they keep calling the standard interface. It runs in the top frame only and
+// posts each request to its own window with a private reply port; the shell's relay, which
+// page scripts cannot reach, takes it from there.
 (function () {
   'use strict';
 
   if ('serial' in navigator) return;
-  const handlers = window.webkit && window.webkit.messageHandlers;
-  const channel = handlers && handlers.norvekSerial;
-  if (!channel || !window.isSecureContext) return;
-  if (location.protocol !== 'norvek:' && location.href !== 'about:blank') return;
+  if (window !== window.top || !window.isSecureContext || location.protocol !== 'norvek:') return;
 
-  async function call(message) {
-    const answer = await channel.postMessage(message);
-    if (answer && answer.ok) return answer;
-    const name = (answer && answer.name) || 'NetworkError';
-    const text = (answer && answer.message) || 'Error del puerto serial.';
-    if (name === 'TypeError') throw new TypeError(text);
-    throw new DOMException(text, name);
+  const post = window.postMessage.bind(window);
+
+  function call(message) {
+    return new Promise((resolve, reject) => {
+      const { port1, port2 } = new MessageChannel();
+      port1.onmessage = (event) => {
+        port1.close();
+        const answer = event.data;
+        if (answer && answer.ok) {
+          resolve(answer);
+          return;
+        }
+        const name = (answer && answer.name) || 'NetworkError';
+        const text = (answer && answer.message) || 'Error del puerto serial.';
+        reject(name === 'TypeError' ? new TypeError(text) : new DOMException(text, name));
+      };
+      // To this very window; '*' because WebKit does not match a custom scheme's origin by name.
+      post({ norvekSerial: JSON.stringify(message) }, '*', [port2]);
+    });
   }
 
   function bytesOf(chunk) {
@@ -25,7 +35,7 @@
     if (ArrayBuffer.isView(chunk)) {
       return new Uint8Array(chunk.buffer, chunk.byteOffset, chunk.byteLength);
     }
-    throw new TypeError("The provided value is not of type '(ArrayBuffer or ArrayBufferView)'.");
+    throw new TypeError('Los datos para el puerto serial deben ser un ArrayBuffer o una vista de él.');
   }
 
   function base64Of(bytes) {
@@ -38,6 +48,33 @@
 
   const secrets = new WeakMap();
 
+  function writableFor(port, state, handle) {
+    const stream = new WritableStream({
+      async write(chunk) {
+        const bytes = bytesOf(chunk);
+        try {
+          // Refused here already, so that an oversized buffer is never copied to the shell.
+          if (bytes.length > state.maxWrite) throw new DOMException(state.maxWriteMessage, 'QuotaExceededError');
+          await call({ op: 'write', handle, data: base64Of(bytes) });
+        } catch (error) {
+          if (state.handle !== handle) throw error;
+          if (error.name === 'NetworkError') {
+            // The shell closed the port: both directions are gone until the page opens it again.
+            state.handle = null;
+            state.readable = null;
+            state.writable = null;
+            port.dispatchEvent(new Event('disconnect'));
+          } else if (state.writable === stream) {
+            // Only this write failed; the port stays open with a fresh stream, as in browsers.
+            state.writable = writableFor(port, state, handle);
+          }
+          throw error;
+        }
+      },
+    });
+    return stream;
+  }
+
   class SerialPort extends EventTarget {
     constructor(description) {
       super();
@@ -46,11 +83,15 @@
       this.ondisconnect = null;
     }
 
+    // The standard USB ids, plus where the port is on this machine, so that two authorised
+    // ports can be told apart.
     getInfo() {
       const { description } = secrets.get(this);
       const info = {};
       if (typeof description.usbVendorId === 'number') info.usbVendorId = description.usbVendorId;
       if (typeof description.usbProductId === 'number') info.usbProductId = description.usbProductId;
+      if (typeof description.port === 'string') info.devicePath = description.port;
+      if (typeof description.name === 'string' && description.name) info.deviceName = description.name;
       return info;
     }
 
@@ -66,10 +107,10 @@
       const state = secrets.get(this);
       const baudRate = options && options.baudRate;
       if (!Number.isInteger(baudRate) || baudRate <= 0) {
-        throw new TypeError("Failed to execute 'open' on 'SerialPort': A valid baudRate is required.");
+        throw new TypeError('Se necesita una velocidad (baudRate) válida para abrir el puerto serial.');
       }
       if (state.handle !== null || state.busy) {
-        throw new DOMException('The port is already open.', 'InvalidStateError');
+        throw new DOMException('El puerto serial ya está abierto.', 'InvalidStateError');
       }
       state.busy = true;
       try {
@@ -83,27 +124,12 @@
           flowControl: options.flowControl || 'none',
         });
         state.handle = answer.handle;
+        state.maxWrite = answer.maxWrite;
+        state.maxWriteMessage = answer.maxWriteMessage;
       } finally {
         state.busy = false;
       }
-      const port = this;
-      const handle = state.handle;
-      state.writable = new WritableStream({
-        async write(chunk) {
-          try {
-            await call({ op: 'write', handle, data: base64Of(bytesOf(chunk)) });
-          } catch (error) {
-            // The shell closed the port: both directions are gone until the page opens it again.
-            if (state.handle === handle) {
-              state.handle = null;
-              state.readable = null;
-              state.writable = null;
-              port.dispatchEvent(new Event('disconnect'));
-            }
-            throw error;
-          }
-        },
-      });
+      state.writable = writableFor(this, state, state.handle);
       // Nothing is read from printers; the stream stays open and empty until the port closes.
       state.readable = new ReadableStream({
         start(controller) {
@@ -115,7 +141,7 @@
     async close() {
       const state = secrets.get(this);
       if (state.handle === null) {
-        throw new DOMException('The port is already closed.', 'InvalidStateError');
+        throw new DOMException('El puerto serial ya está cerrado.', 'InvalidStateError');
       }
       const handle = state.handle;
       state.handle = null;

@@ -3,11 +3,15 @@
 #include <fcntl.h>
 #include <libserialport.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 namespace norvek::platform {
@@ -45,19 +49,21 @@ SerialPortInfo info_of(sp_port* port) {
 
 class LibSerialPortDevice final : public SerialDevice {
  public:
-  explicit LibSerialPortDevice(PortPtr port) : port_(std::move(port)) {}
-  ~LibSerialPortDevice() override { sp_close(port_.get()); }
+  LibSerialPortDevice(PortPtr port, int fd) : SerialDevice(fd), port_(std::move(port)) {}
+  ~LibSerialPortDevice() override {
+    if (cancelled()) sp_flush(port_.get(), SP_BUF_OUTPUT);
+    sp_close(port_.get());
+  }
 
-  std::optional<std::string> write_all(std::string_view bytes, unsigned timeout_ms) override {
-    const int written = sp_blocking_write(port_.get(), bytes.data(), bytes.size(), timeout_ms);
-    if (written < 0) return "Se perdió la conexión con el puerto serial: " + last_serial_error();
-    if (static_cast<size_t>(written) < bytes.size()) {
-      return std::string("El puerto serial no aceptó los datos a tiempo.");
-    }
-    if (sp_drain(port_.get()) != SP_OK) {
-      return "Se perdió la conexión con el puerto serial: " + last_serial_error();
-    }
-    return std::nullopt;
+ protected:
+  long write_some(const char* data, std::size_t size) override {
+    const int written = static_cast<int>(sp_nonblocking_write(port_.get(), data, size));
+    if (written >= 0) return written;
+    if (errno == 0) errno = EIO;
+    return -1;
+  }
+  long output_waiting() override {
+    return std::max(0, static_cast<int>(sp_output_waiting(port_.get())));
   }
 
  private:
@@ -66,37 +72,18 @@ class LibSerialPortDevice final : public SerialDevice {
 
 class TerminalDevice final : public SerialDevice {
  public:
-  explicit TerminalDevice(int fd) : fd_(fd) {}
-  ~TerminalDevice() override { ::close(fd_); }
-
-  std::optional<std::string> write_all(std::string_view bytes, unsigned timeout_ms) override {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return std::string("El puerto serial no aceptó los datos a tiempo.");
-      pollfd ready{fd_, POLLOUT, 0};
-      const int polled = ::poll(&ready, 1, static_cast<int>(left.count()));
-      if (polled < 0 && errno == EINTR) continue;
-      if (polled < 0 || (ready.revents & (POLLERR | POLLHUP | POLLNVAL))) {
-        return std::string(
-            "Se perdió la conexión con el puerto serial: el dispositivo ya no "
-            "responde.");
-      }
-      if (polled == 0) continue;
-      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-      if (n < 0) {
-        if (errno == EINTR || errno == EAGAIN) continue;
-        return std::string("Se perdió la conexión con el puerto serial: ") + std::strerror(errno);
-      }
-      done += static_cast<size_t>(n);
-    }
-    return std::nullopt;
+  explicit TerminalDevice(int fd) : SerialDevice(fd) {}
+  ~TerminalDevice() override {
+    if (cancelled()) ::tcflush(fd(), TCOFLUSH);
+    ::close(fd());
   }
 
- private:
-  int fd_;
+ protected:
+  long write_some(const char* data, std::size_t size) override {
+    const ssize_t written = ::write(fd(), data, size);
+    if (written < 0 && errno == EAGAIN) return 0;
+    return written;
+  }
 };
 
 speed_t termios_speed(int baud) {
@@ -162,6 +149,78 @@ std::unique_ptr<SerialDevice> open_terminal(const std::string& path,
 
 }  // namespace
 
+SerialDevice::SerialDevice(int fd) : fd_(fd), wake_fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+SerialDevice::~SerialDevice() {
+  if (wake_fd_ >= 0) ::close(wake_fd_);
+}
+
+void SerialDevice::cancel() noexcept {
+  cancelled_.store(true);
+  if (wake_fd_ >= 0) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(wake_fd_, &one, sizeof one);
+  }
+}
+
+SerialDevice::Wait SerialDevice::wait_writable(int timeout_ms) {
+  pollfd ready[2] = {{fd_, POLLOUT, 0}, {wake_fd_, POLLIN, 0}};
+  // Short slices, so that a cancel is seen even if the wake-up could not be created.
+  const int polled = ::poll(ready, 2, std::min(timeout_ms, 250));
+  if (cancelled()) return Wait::kCancelled;
+  if (polled < 0) return errno == EINTR ? Wait::kTimeout : Wait::kFailed;
+  if (polled == 0) return Wait::kTimeout;
+  if (ready[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return Wait::kFailed;
+  return Wait::kReady;
+}
+
+bool SerialDevice::sleep_unless_cancelled(int milliseconds) {
+  pollfd wake{wake_fd_, POLLIN, 0};
+  ::poll(&wake, 1, milliseconds);
+  return !cancelled();
+}
+
+std::optional<std::string> SerialDevice::write_all(std::string_view bytes, unsigned timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  const auto left_ms = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                 std::chrono::steady_clock::now())
+        .count();
+  };
+  const std::string closed = serial::failures::closed_before_sent().message;
+  const std::string late = "El puerto serial no aceptó los datos a tiempo.";
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    if (cancelled()) return closed;
+    const long written = write_some(bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno != EINTR) {
+      return std::string("Se perdió la conexión con el puerto serial: ") + std::strerror(errno);
+    }
+    if (written > 0) {
+      done += static_cast<std::size_t>(written);
+      continue;
+    }
+    const auto left = left_ms();
+    if (left <= 0) return late;
+    switch (wait_writable(static_cast<int>(std::min<long long>(left, INT_MAX)))) {
+      case Wait::kCancelled:
+        return closed;
+      case Wait::kFailed:
+        return std::string(
+            "Se perdió la conexión con el puerto serial: el dispositivo ya no responde.");
+      case Wait::kReady:
+      case Wait::kTimeout:
+        break;
+    }
+  }
+  // Done only once the port has put every byte on the line.
+  while (output_waiting() > 0) {
+    if (left_ms() <= 0) return late;
+    if (!sleep_unless_cancelled(20)) return closed;
+  }
+  return std::nullopt;
+}
+
 std::vector<SerialPortInfo> list_serial_ports() {
   std::vector<SerialPortInfo> ports;
   sp_port** list = nullptr;
@@ -204,7 +263,13 @@ std::unique_ptr<SerialDevice> SerialDevice::open(const std::string& path,
     sp_close(port.get());
     return nullptr;
   }
-  return std::make_unique<LibSerialPortDevice>(std::move(port));
+  int fd = -1;
+  if (sp_get_port_handle(port.get(), &fd) != SP_OK || fd < 0) {
+    error = last_serial_error();
+    sp_close(port.get());
+    return nullptr;
+  }
+  return std::make_unique<LibSerialPortDevice>(std::move(port), fd);
 }
 
 }  // namespace norvek::platform

@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# The Web Serial bridge of the real desktop window under a private Xvfb display, against
+# pseudo-terminals standing in for the printer: frames of other origins inside the page never
+# reach a port, a stuck printer never freezes the window nor its closing, oversized writes are
+# refused, and cancelling the chooser says so in Spanish.
+# Usage: tests/desktop/serial.sh <build-dir>   (needs a build with NORVEK_TEST_HOOKS=ON)
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(realpath "${1:-build}")
+exe="$build/norvek-desktop"
+[ -x "$exe" ] || { echo "no executable at $exe" >&2; exit 2; }
+
+work=$(mktemp -d)
+started=()
+cleanup() {
+  local pid
+  for pid in "${started[@]}"; do kill -CONT "$pid" 2>/dev/null; kill "$pid" 2>/dev/null; done
+  for pid in "${started[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+source "$here/private-session.sh"
+start_private_session
+
+cc -O1 -o "$work/wm-close" "$here/wm_close.c" -lX11 || exit 2
+
+shell_pid=
+launch() { # name [VAR=value...]: starts the shell, output in $work/<name>.out/.err
+  local name=$1
+  shift
+  env "$@" "$exe" >"$work/$name.out" 2>"$work/$name.err" &
+  shell_pid=$!
+  started+=("$shell_pid")
+}
+close_all() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '^Norvek Pro$' 2>/dev/null); do "$work/wm-close" "$w"; done
+}
+status=
+await_exit() { # pid seconds: sets $status to the exit status, 124 when it does not end in time
+  local pid=$1 deadline=$((SECONDS + $2))
+  while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill "$pid"
+    wait "$pid" 2>/dev/null
+    status=124
+  else
+    wait "$pid"
+    status=$?
+  fi
+}
+socat_pid=
+printer() { # name: a terminal pair, $work/<name> for the shell and $work/<name>-side for the test
+  socat -d -d "pty,raw,echo=0,link=$work/$1" "pty,raw,echo=0,link=$work/$1-side" 2>"$work/$1.socat" &
+  socat_pid=$!
+  started+=("$socat_pid")
+  timeout 10 bash -c "until [ -e '$work/$1' ] && [ -e '$work/$1-side' ]; do sleep 0.05; done"
+}
+line() { grep -oE -- "norvek-test: $2.*" "$work/$1.out" | head -n1 | sed "s/^norvek-test: //"; }
+number() { line "$1" "$2" | grep -oE '[0-9]+$'; }
+at_most() { [ -n "$1" ] && [ "$1" -le "$2" ]; }
+
+# --- frames of other origins ------------------------------------------------------------------
+printer frames
+timeout 40 cat "$work/frames-side" >"$work/frames.bin" &
+reader_pid=$!
+sed "s|__PATH__|$work/frames|" "$here/scripts/serial-frames.js" >"$work/serial-frames.js"
+launch frames NORVEK_TEST_SCRIPT="$work/serial-frames.js" NORVEK_TEST_SERIAL_CHOICE="$work/frames"
+if wait_line "$work/frames.out" "norvek-test: (page printed|error)" 40; then
+  for kind in data sandboxed; do
+    check "a $kind frame has no serial channel, no navigator.serial, and its posts to the page go unanswered ($(line frames "frame $kind"))" \
+      grep -q "norvek-test: frame $kind channel=none relay-list=no-answer relay-open=no-answer relay-write=no-answer serial=false$" "$work/frames.out"
+  done
+  check "the page itself still prints through the bridge" grep -q "norvek-test: page printed" "$work/frames.out"
+  sleep 1
+else
+  fail "the frames' attempts end" "$(grep norvek-test "$work/frames.out" | tail -n 3)"
+fi
+kill "$reader_pid" 2>/dev/null
+wait "$reader_pid" 2>/dev/null
+check "the printer receives only the page's own line, no drawer kick ($(od -An -tx1 "$work/frames.bin" | tr -d '\n' | head -c 80))" \
+  test "$(cat "$work/frames.bin")" = "page"
+close_all
+await_exit "$shell_pid" 20
+kill "$socat_pid" 2>/dev/null
+
+# --- a printer that takes nothing -------------------------------------------------------------
+printer stuck
+kill -STOP "$socat_pid" # nobody reads the terminal: it fills and the write waits
+launch stuck NORVEK_TEST_SCRIPT="$here/scripts/serial-stuck.js" NORVEK_TEST_SERIAL_CHOICE="$work/stuck"
+if wait_line "$work/stuck.out" "norvek-test: (after ping|error)" 40; then
+  ms=$(number stuck "stuck ping")
+  check "the window answers within 200 ms while a write is stuck (${ms:-none} ms)" at_most "$ms" 200
+  ms=$(number stuck "closing ping")
+  check "the window answers within 200 ms while the port closes (${ms:-none} ms)" at_most "$ms" 200
+  ms=$(number stuck "closed")
+  check "closing the port under a stuck write returns promptly (${ms:-none} ms)" at_most "$ms" 1000
+  check "the stuck write rejects because the port closed ($(line stuck write))" \
+    grep -qE "norvek-test: write AbortError: .+" "$work/stuck.out"
+else
+  fail "the stuck write and the closing are measured" "$(grep norvek-test "$work/stuck.out" | tail -n 3)"
+fi
+close_all
+await_exit "$shell_pid" 20
+check "the window still closes with status 0 while the printer is stuck (got $status)" test "$status" -eq 0
+kill -CONT "$socat_pid" 2>/dev/null
+kill "$socat_pid" 2>/dev/null
+
+# --- oversized writes -------------------------------------------------------------------------
+printer large
+timeout 40 cat "$work/large-side" >"$work/large.bin" &
+reader_pid=$!
+launch large NORVEK_TEST_SCRIPT="$here/scripts/serial-large.js" NORVEK_TEST_SERIAL_CHOICE="$work/large"
+if wait_line "$work/large.out" "norvek-test: (small written|error)" 40; then
+  check "a 2 MiB write through the port's writer rejects with a message the page can show ($(line large writer))" \
+    grep -qE "norvek-test: writer rejected QuotaExceededError: .*1 MiB" "$work/large.out"
+  check "a 2 MiB write posted straight to the bridge is refused by the shell ($(line large posted))" \
+    grep -qE "norvek-test: posted false QuotaExceededError: .*1 MiB" "$work/large.out"
+  check "the port stays usable after the refusal" grep -q "norvek-test: small written" "$work/large.out"
+  sleep 1
+else
+  fail "the large writes are answered" "$(grep norvek-test "$work/large.out" | tail -n 3)"
+fi
+kill "$reader_pid" 2>/dev/null
+wait "$reader_pid" 2>/dev/null
+check "the printer receives only the small write ($(stat -c %s "$work/large.bin") bytes)" \
+  test "$(cat "$work/large.bin")" = "FIN"
+close_all
+await_exit "$shell_pid" 20
+kill "$socat_pid" 2>/dev/null
+
+# --- cancelling the chooser ---------------------------------------------------------------------
+sed "s/__MODE__/cancel/" "$here/scripts/serial.js" >"$work/serial-cancel.js"
+launch cancel NORVEK_TEST_SCRIPT="$work/serial-cancel.js" NORVEK_TEST_SERIAL_CHOICE=-
+check "cancelling the chooser rejects with NotFoundError and a Spanish message" \
+  wait_line "$work/cancel.out" "norvek-test: rejected true NotFoundError: No se eligió ningún puerto serial\.$" 30
+close_all
+await_exit "$shell_pid" 20
+
+finish
