@@ -66,20 +66,10 @@ export function ejecutarHabitacion(procedure, parametros) {
 export async function enviarEventoStock(datos) {
   const base = String((window.NorvekSettings || {}).NORVEK_PUSH_API_URL || '').replace(/\/+$/, '');
   if (!base) return;
-  const respuesta = await fetch(base + '/api/eventos/stock', {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify(datos),
-  });
-  if (!respuesta.ok) throw new Error('Evento de stock HTTP ' + respuesta.status);
+  await B().postJson(base + '/api/eventos/stock', datos, { leer: 'nada' });
 }
 
 export async function notificarAdministrador(telefono, mensajeTexto) {
-  const direccion = (window.NorvekSettings || {}).SUPPORT_NOTIFY_URL;
-  const respuesta = await fetch(direccion, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ telefono: String(telefono || ''), mensajeTexto }),
-  });
-  if (!respuesta.ok) throw new Error('Notificación HTTP ' + respuesta.status);
+  const direccion = String((window.NorvekSettings || {}).SUPPORT_NOTIFY_URL || '');
+  await B().postJson(direccion, { telefono: String(telefono || ''), mensajeTexto }, { leer: 'nada' });
 }

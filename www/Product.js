@@ -12,16 +12,22 @@ export function dosDecimales(valor) {
   return redondear2(valor).toFixed(2);
 }
 
-// A number typed by the cashier, or `porDefecto` when the text is not a finite number. Commas
-// follow the money rule: a lone comma is the decimal point ("2,5"), otherwise commas group
-// thousands ("1,050.00").
+// A number typed by the cashier, or `porDefecto` when the text is not a number. The page's one
+// reader of typed amounts decides (a lone comma is the decimal point: "2,5" and "2,500" are
+// 2.5; otherwise commas group thousands: "1,050.00" is 1050; exponents are not numbers); the
+// rule is repeated here only for pages and tests without it.
 export function leerNumero(valor, porDefecto = NaN) {
   if (typeof valor === 'number') return Number.isFinite(valor) ? valor : porDefecto;
-  const crudo = String(valor ?? '').trim();
-  const texto = crudo.includes(',') && !crudo.includes('.') ? crudo.replace(',', '.') : crudo.replace(/,/g, '');
-  if (!texto || !/^[+-]?(\d+\.?\d*|\.\d+)(e[+-]?\d+)?$/i.test(texto)) return porDefecto;
-  const n = Number(texto);
-  return Number.isFinite(n) ? n : porDefecto;
+  const P = typeof window !== 'undefined' ? window.NorvekPayment : undefined;
+  let n;
+  if (P && typeof P.leerDecimal === 'function') {
+    n = P.leerDecimal(valor);
+  } else {
+    const crudo = String(valor ?? '').trim().replace(/\s+/g, '');
+    const texto = crudo.includes(',') && !crudo.includes('.') ? crudo.replace(',', '.') : crudo.replace(/,/g, '');
+    n = texto && /^[+-]?(\d+\.?\d*|\.\d+)$/.test(texto) ? Number(texto) : NaN;
+  }
+  return typeof n === 'number' && Number.isFinite(n) ? n : porDefecto;
 }
 
 export class Product {
@@ -122,15 +128,20 @@ export function normalizarBusqueda(texto) {
     .toLocaleLowerCase('es');
 }
 
-// Families matching a term by code, name or "code name"; at most `limite`.
+// Families matching a term by code, name, "code name" or "code - name"; those that start with
+// the term come before those that only contain it (each group in selector order); at most
+// `limite`.
 export function filtrarFamilias(opciones, termino, limite = 14) {
   const t = normalizarBusqueda(termino);
-  const salida = [];
+  const empiezan = [];
+  const contienen = [];
   for (const o of opciones) {
-    if (salida.length >= limite) break;
     const codigo = normalizarBusqueda(o.codigo);
     const nombre = normalizarBusqueda(o.nombre);
-    if (!t || codigo.includes(t) || nombre.includes(t) || `${codigo} ${nombre}`.includes(t)) salida.push(o);
+    const formas = [codigo, nombre, `${codigo} ${nombre}`, `${codigo} - ${nombre}`];
+    if (!t || formas.some((f) => f.startsWith(t))) empiezan.push(o);
+    else if (formas.some((f) => f.includes(t))) contienen.push(o);
+    if (empiezan.length >= limite) break;
   }
-  return salida;
+  return empiezan.concat(contienen).slice(0, limite);
 }

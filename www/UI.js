@@ -238,7 +238,7 @@ export class UI {
     const nombre = $('txtNombreProducto');
     nombre.value = product.Nombre;
     nombre.setAttribute('ncodproducto', String(product.Id));
-    nombre.readOnly = !(editable || String(product.Nombre).trim().toLowerCase() === 'producto servicio');
+    nombre.readOnly = !(editable || String(product.Nombre) === 'producto servicio');
     $('txtcantidad').value = String(cantidad);
     $('txtpreioventa').value = precio === undefined ? String(product.Precio) : String(precio);
     $('txttotalproducto').value = total === undefined ? dosDecimales(leerNumero(product.Precio, 0) * cantidad) : String(total);

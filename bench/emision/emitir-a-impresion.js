@@ -37,7 +37,7 @@ function impresoraFalsa() {
   window.__peticiones = [];
   // The moment EMITIR is pressed, as the page sees it (not when the driver sent the click).
   document.addEventListener('click', (e) => {
-    if (e.target && e.target.closest && e.target.closest('#btnemitir')) window.__inicio = performance.now();
+    if (e.target && e.target.closest && e.target.closest('#btnemitircard')) window.__inicio = performance.now();
   }, true);
   const original = window.fetch;
   window.fetch = async function (url, opciones) {
@@ -97,7 +97,7 @@ function impresoraFalsa() {
         performance.clearResourceTimings();
         window.__inicio = 0;
       });
-      await pagina.click('#btnemitir');
+      await pagina.click('#btnemitircard');
       await pagina.waitForFunction(() => window.__bytesImpresora.length > 5 && window.__bytesImpresora.slice(-5).join(',') === '27,105,10,10,10');
       const r = await pagina.evaluate(() => {
         const esperadas = /EmitirV3|spVnt_obtenervendedorcaja|spVNT_FACTURATICKETCSVWEB/;

@@ -97,6 +97,14 @@ async function prepararVenta(pagina) {
   await pagina.waitForFunction(() => document.getElementById('txtpagado').textContent.trim() !== '');
 }
 
+const ORDEN_LINEA = [
+  'NCODEMPRESA', 'NCODAGENCIA', 'NCODFACTURA', 'NTIPOITEM', 'NITEM', 'NCODPRODUCTO', 'CPRODUCTODESC', 'CCODLOTE', 'NCANTIDAD',
+  'CCODLISTAPRECIO', 'CUNDMEDIDA', 'NVALUNI', 'NVALBRUTO', 'NIGV', 'NVALORSINPROM', 'NDSCTOPROM', 'NVENTANETA', 'NDSCUNI', 'NDSCTO',
+  'NCANTDESPACHADA', 'NVENTATOTAL', 'NCANTPORDESPACHAR', 'COBSERVACIONES', 'CUSERCREA', 'DFECHACREA', 'DFECHAMODIFICA', 'DFECHAELIMINA',
+  'CUSERMODIFICA', 'CUSERELIMINA', 'CLOCALHOST', 'CESTADO', 'CPRODUCTODESCLARGA', 'NPORCDSCTO', 'NCANTDEVUELTA', 'NCANTPORDEVOLVER',
+  'NVAL_UNI', 'NDSC_UNI', 'CINCLUYEIGV', 'CCHECKAFECTOIGV',
+];
+
 // Resolves once the condition holds (checked every 20 ms), fails after the time given.
 async function hasta(condicion, ms = 10000) {
   const fin = Date.now() + ms;
@@ -114,16 +122,20 @@ const cerrarAlerta = (pagina) => pagina.locator('#norvekAlertVisual').getByRole(
 const bloqueo = (pagina) => pagina.evaluate(() => JSON.parse(localStorage.getItem('norvekEmisionBloqueada') || 'null'));
 const historial = (pagina) => pagina.evaluate(() => JSON.parse(localStorage.getItem('norvekHistorialEmisiones') || '[]'));
 const bytes = async (pagina) => Buffer.from(await pagina.evaluate(() => window.__bytesImpresora.slice()));
-const textoBoton = (pagina) => pagina.evaluate(() => document.getElementById('btnemitir').textContent.trim());
+const textoBoton = (pagina) => pagina.evaluate(() => document.getElementById('btnemitircard').textContent.trim());
 const esperarBytesCompletos = (pagina) =>
   pagina.waitForFunction(() => window.__bytesImpresora.length > 5 && window.__bytesImpresora.slice(-5).join(',') === '27,105,10,10,10');
 
 test('double-click on EMITIR: one request, one document, and the serial printer gets the exact ticket frame', async () => {
   await control('/__test/reset');
   const { contexto, pagina, red } = await abrir({ sesion: { norvekUsarBluetooth: 'true', gsmac: 'webserial:0' } });
+  const sonidos = [];
+  pagina.on('response', (r) => {
+    if (/\.mp3$/.test(r.url())) sonidos.push({ url: r.url(), status: r.status(), tipo: (r.headers()['content-type'] || '').split(';')[0] });
+  });
   try {
     await prepararVenta(pagina);
-    await pagina.dblclick('#btnemitir');
+    await pagina.dblclick('#btnemitircard');
     await esperarBytesCompletos(pagina);
     await alertaVisible(pagina, 'Venta concretada');
 
@@ -173,10 +185,21 @@ test('double-click on EMITIR: one request, one document, and the serial printer 
 
     assert.deepStrictEqual((await historial(pagina)).map((e) => [e.estado, e.comprobantebuscar]), [['emitido', String(d.NCODFACTURA)]]);
     assert.strictEqual((await bloqueo(pagina)).estado, 'emitido');
-    // The sale is cleared; the emitted total stays on screen.
+    // The sale is cleared with its total: the emitted amount is not offered as the next one's.
     assert.strictEqual(await pagina.locator('#tbodyproductos .countable').count(), 0);
     assert.strictEqual(await pagina.inputValue('#txtrazonsocial'), 'CLIENTES VARIOS');
-    assert.strictEqual((await pagina.textContent('#txttotalventa')).trim(), d.total.toFixed(2));
+    assert.strictEqual((await pagina.textContent('#txttotalventa')).trim(), '0.00');
+    for (const id of ['#txtmontopagar', '#txtmontopagado']) assert.match(await pagina.inputValue(id), /^(0\.00)?$/, id);
+    for (const id of ['#txtpagado', '#txtvuelto']) assert.strictEqual((await pagina.textContent(id)).trim(), '', id);
+    // The line entry's members go in the route's order.
+    const [cuerpo] = red.emisiones().map((e) => e.cuerpo);
+    assert.deepStrictEqual(Object.keys(cuerpo.DetalleComprobante[0]), ORDEN_LINEA);
+    // The sale sound was asked for and served as audio.
+    await hasta(() => sonidos.some((r) => r.url.endsWith('/noti.mp3')), 5000).catch(() => {});
+    const sonido = sonidos.find((r) => r.url.endsWith('/noti.mp3'));
+    assert.ok(sonido, `the sale sound was requested: ${JSON.stringify(sonidos.map((r) => r.url))}`);
+    assert.strictEqual(sonido.tipo, 'audio/mpeg');
+    assert.ok([200, 206].includes(sonido.status), `status ${sonido.status}`);
     assert.deepStrictEqual(pagina.erroresNoCapturados, []);
   } finally {
     await contexto.close();
@@ -189,7 +212,7 @@ test('a template logo goes first as a GS v 0 raster: 173 dots, 22 bytes a row, o
   const { contexto, pagina } = await abrir({ sesion: { norvekUsarBluetooth: 'true', gsmac: 'webserial:0', norvekPlantillaTicketV1: plantilla } });
   try {
     await prepararVenta(pagina);
-    await pagina.click('#btnemitir');
+    await pagina.click('#btnemitircard');
     await esperarBytesCompletos(pagina);
     const b = await bytes(pagina);
     const alto = 87;
@@ -214,7 +237,7 @@ test('busy twice then success: three requests about 3 s apart in all, one docume
   try {
     await prepararVenta(pagina);
     await control('/__test/emission/busy', { count: 2 });
-    await pagina.click('#btnemitir');
+    await pagina.click('#btnemitircard');
     await alertaVisible(pagina, 'Venta concretada');
     const envios = red.emisiones();
     assert.strictEqual(envios.length, 3);
@@ -265,7 +288,7 @@ test('answer lost after commit: uncertain, "Mantener bloqueo" sends nothing, one
     await control('/__test/emission/drop', { count: 1 });
     // The sandbox commits, sends the answer's headers and closes before the body: the page
     // cannot know the result, and the browser has no reason to send the POST again.
-    await pagina.click('#btnemitir');
+    await pagina.click('#btnemitircard');
     await alertaVisible(pagina, 'Resultado de emisión incierto');
     assert.match(await pagina.locator('#norvekAlertVisual').textContent(), /revise primero Cargar venta/);
     assert.strictEqual((await bloqueo(pagina)).estado, 'incierto');
@@ -278,18 +301,18 @@ test('answer lost after commit: uncertain, "Mantener bloqueo" sends nothing, one
 
     // The cart is kept: EMITIR again for the same sale meets the uncertain-result dialog.
     await cerrarAlerta(pagina);
-    await pagina.click('#btnemitir');
+    await pagina.click('#btnemitircard');
     const dialogo = pagina.getByRole('dialog').filter({ hasText: 'Emisión sin confirmar' });
     await dialogo.waitFor();
     await dialogo.getByRole('button', { name: 'Mantener bloqueo' }).click();
-    await pagina.waitForFunction(() => !document.getElementById('btnemitir').disabled);
+    await pagina.waitForFunction(() => !document.getElementById('btnemitircard').disabled);
     assert.strictEqual(red.emisiones().length, 1);
     assert.strictEqual((await documentos()).length, 1);
     assert.strictEqual((await bloqueo(pagina)).estado, 'incierto');
 
     await pagina.reload();
     await pagina.waitForSelector('html[data-norvek-listo="1"]');
-    await pagina.waitForFunction(() => document.getElementById('btnemitir').textContent.includes('REVISAR EN CARGAR VENTA'));
+    await pagina.waitForFunction(() => document.getElementById('btnemitircard').textContent.includes('REVISAR EN CARGAR VENTA'));
     assert.strictEqual((await bloqueo(pagina)).estado, 'incierto');
     assert.strictEqual((await documentos()).length, 1);
   } finally {
@@ -304,7 +327,7 @@ test('a rejected emission releases the block at once; the same cart then goes th
     await prepararVenta(pagina);
     // Warehouse 9 does not exist: the sandbox refuses the sale with Exito false (not busy).
     await pagina.evaluate(() => localStorage.setItem('gsCodAlmacen', '9'));
-    await pagina.click('#btnemitir');
+    await pagina.click('#btnemitircard');
     await alertaVisible(pagina, 'Error de emisión V3');
     assert.match(await pagina.locator('#norvekAlertVisual').textContent(), /El almacén 9 no existe\.[\s\S]*HTTP: 200/);
     assert.strictEqual(await bloqueo(pagina), null);
@@ -315,7 +338,7 @@ test('a rejected emission releases the block at once; the same cart then goes th
 
     await cerrarAlerta(pagina);
     await pagina.evaluate(() => localStorage.setItem('gsCodAlmacen', '1'));
-    await pagina.click('#btnemitir');
+    await pagina.click('#btnemitircard');
     await alertaVisible(pagina, 'Venta concretada');
     assert.strictEqual(red.emisiones().length, 2);
     assert.strictEqual((await documentos()).length, 1);
@@ -332,7 +355,7 @@ test('no answer within the (shortened) time limit: uncertain, the request cancel
     await prepararVenta(pagina);
     await control('/__test/fault', { kind: 'delay', route: '/Norvek/EmitirV3', delayMs: 5000 });
     const inicio = Date.now();
-    await pagina.click('#btnemitir');
+    await pagina.click('#btnemitircard');
     await alertaVisible(pagina, 'Resultado de emisión incierto');
     const ms = Date.now() - inicio;
     assert.ok(ms >= 1400 && ms < 4500, `gave up after ${ms} ms`);
@@ -354,7 +377,7 @@ test('ticket PDF of an emitted sale: the PDF writer is loaded on demand, the fil
   const { contexto, pagina } = await abrir({ sesion: { nombreticketera: 'principal1' } });
   try {
     await prepararVenta(pagina);
-    await pagina.click('#btnemitir');
+    await pagina.click('#btnemitircard');
     await alertaVisible(pagina, 'Venta concretada');
     const [{ NCODFACTURA: codigo, CNUMFACTURA: serie }] = await documentos();
     // Without a record yet, the action explains itself.
@@ -406,7 +429,7 @@ test('hostile customer name and address: delimiters never reach the row text, th
         campo.dispatchEvent(new Event('input', { bubbles: true }));
       }
     });
-    await pagina.click('#btnemitir');
+    await pagina.click('#btnemitircard');
     await esperarBytesCompletos(pagina);
     await alertaVisible(pagina, 'Venta concretada');
     // The emission body is JSON: the name goes as typed, without the apostrophe.

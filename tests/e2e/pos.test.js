@@ -226,7 +226,7 @@ test('at the 960×640 minimum every action is on screen; a long sale scrolls the
   const { contexto, pagina, errores } = await abrirPuntoVenta({ sesion: { validarStock: 'false' } });
   try {
     await pagina.setViewportSize({ width: 960, height: 640 });
-    const fuera = await pagina.$$eval('.norvek-acciones button, .norvek-acciones select, .norvek-rapidas button:not(.d-none), #btnemitir, .norvek-bottom-tabs button', (els) =>
+    const fuera = await pagina.$$eval('.norvek-acciones button, .norvek-acciones select, .norvek-rapidas button:not(.d-none), #btnemitircard, .norvek-bottom-tabs button', (els) =>
       els
         .filter((el) => {
           const r = el.getBoundingClientRect();
@@ -259,7 +259,7 @@ test('at the 960×640 minimum every action is on screen; a long sale scrolls the
     assert.strictEqual(await pagina.evaluate((lista) => window.norvekUsarItemsVenta(lista), items), 14);
     const medidas = await pagina.evaluate(() => {
       const c = document.querySelector('.venta-productos-contenedor');
-      const r = document.getElementById('btnemitir').getBoundingClientRect();
+      const r = document.getElementById('btnemitircard').getBoundingClientRect();
       return { desborda: c.scrollHeight > c.clientHeight, emitirVisible: r.bottom <= window.innerHeight && r.top >= 0 };
     });
     assert.deepStrictEqual(medidas, { desborda: true, emitirVisible: true });
@@ -268,6 +268,7 @@ test('at the 960×640 minimum every action is on screen; a long sale scrolls the
     await pagina.click('.norvek-dialog-confirm');
     await pagina.waitForFunction(() => document.querySelectorAll('#tbodyproductos tr').length === 0);
     assert.strictEqual(await pagina.textContent('#txttotalventa'), '0.00');
+    for (const id of ['#txtmontopagar', '#txtmontopagado']) assert.match(await pagina.inputValue(id), /^(0\.00)?$/, id);
     assert.strictEqual(await pagina.inputValue('#txtNumeroDni'), '88888888');
     assert.strictEqual(await pagina.inputValue('#txtrazonsocial'), 'CLIENTES VARIOS');
     assert.deepStrictEqual(errores, []);

@@ -66,7 +66,7 @@ const SESION = {
 
 function montarPagina({ almacen, emitir, fetchExtra, dialogo = [] } = {}) {
   const el = {};
-  for (const id of ['txtrazonsocial', 'txtNumeroDni', 'cbodoccliente', 'cbodocventa', 'txtdireccioncliente', 'txttelefonocliente', 'txttotalventa', 'txtpagado', 'txtvuelto', 'txtdocumentoventa', 'txtmontopagado', 'btnemitir', 'txtdatos', 'ventaVacia', 'nombreTicketeraActiva']) el[id] = new Elemento(id);
+  for (const id of ['txtrazonsocial', 'txtNumeroDni', 'cbodoccliente', 'cbodocventa', 'txtdireccioncliente', 'txttelefonocliente', 'txttotalventa', 'txtpagado', 'txtvuelto', 'txtdocumentoventa', 'txtmontopagado', 'btnemitircard', 'txtdatos', 'ventaVacia', 'nombreTicketeraActiva']) el[id] = new Elemento(id);
   el.tbodyproductos = new Elemento('tbodyproductos');
   el.cbousuariologin = new Elemento('cbousuariologin', { value: '0', selectedIndex: 0, options: [{ value: '0', text: 'Seleccione' }] });
   const documento = {
@@ -82,7 +82,7 @@ function montarPagina({ almacen, emitir, fetchExtra, dialogo = [] } = {}) {
   const emisiones = [];
   const p = cargarScripts(
     ['js/norvek-storage.js', 'js/norvek-html.js', 'js/row-text.js', 'js/norvek-backend.js', 'js/document-utils.js', 'js/payment-utils.js',
-      'js/duplicate-utils.js', 'js/ticket-template-utils.js', 'js/norvek-bluetooth.js', 'js/vista/registro.js', 'js/vista/emision.js', 'js/vista/impresion.js'],
+      'js/duplicate-utils.js', 'js/emision-cuerpo.js', 'js/ticket-template-utils.js', 'js/norvek-bluetooth.js', 'js/vista/registro.js', 'js/vista/emision.js', 'js/vista/impresion.js'],
     {
       localStorage: almacen || new AlmacenFalso(SESION),
       document: documento,
@@ -184,13 +184,14 @@ test('double-click sends one request and the confirmed sale is recorded', async 
   assert.strictEqual(h[0].comprobantebuscar, '278083');
   assert.strictEqual(h[0].estado, 'emitido');
   assert.deepStrictEqual(p.alertas.map((a) => a.mensaje), ['Venta concretada 278083']);
-  // The sale is cleared, the emitted total stays on screen.
+  // The sale is cleared, the total with it: the emitted amount is not offered again.
   assert.strictEqual(p.el.tbodyproductos.hijos.length, 0);
   assert.strictEqual(p.el.txtrazonsocial.value, 'CLIENTES VARIOS');
   assert.strictEqual(p.el.cbodocventa.value, '12');
   assert.strictEqual(p.el.txtdocumentoventa.textContent, 'TICKET NOTA DE VENTA');
-  assert.strictEqual(p.el.txttotalventa.textContent, '12.50');
-  assert.strictEqual(p.el.btnemitir.disabled, false);
+  assert.strictEqual(p.el.txttotalventa.textContent, '0.00');
+  assert.strictEqual(p.el.txtmontopagado.value, '');
+  assert.strictEqual(p.el.btnemitircard.disabled, false);
   // Named printer: one queue request with the print token and one relay ping, nothing local.
   const cola = p.fetch.llamadas.filter((l) => l.cuerpo && l.cuerpo.procedure === 'spvnt_imprimircsvweb');
   assert.strictEqual(cola.length, 1);
@@ -249,7 +250,7 @@ test('answer lost: uncertain, kept blocked, "Mantener bloqueo" sends nothing, su
   assert.match(p.alertas[0].mensaje, /revise primero Cargar venta/);
   assert.strictEqual(bloqueo(p).estado, 'incierto');
   assert.deepStrictEqual(historial(p).map((e) => [e.estado, e.comprobantebuscar]), [['incierto', 'RESULTADO INCIERTO']]);
-  assert.strictEqual(p.el.btnemitir.textContent, 'REVISAR EN CARGAR VENTA');
+  assert.strictEqual(p.el.btnemitircard.textContent, 'REVISAR EN CARGAR VENTA');
   // Same cart again: the uncertain-result dialog, kept blocked, nothing sent.
   llenarVenta(p);
   await p.vista.emitirComprobante();
@@ -260,7 +261,7 @@ test('answer lost: uncertain, kept blocked, "Mantener bloqueo" sends nothing, su
   // A new page on the same storage still holds the block.
   const q = montarPagina({ almacen, emitir: () => OK(), dialogo: [false] });
   q.vista.actualizarBotonEmitirPorBloqueo();
-  assert.strictEqual(q.el.btnemitir.textContent, 'REVISAR EN CARGAR VENTA');
+  assert.strictEqual(q.el.btnemitircard.textContent, 'REVISAR EN CARGAR VENTA');
   llenarVenta(q);
   await q.vista.emitirComprobante();
   assert.strictEqual(q.emisiones.length, 0);
@@ -351,7 +352,7 @@ test('checks before sending stop with their messages', async () => {
     await p.vista.emitirComprobante();
     assert.strictEqual(p.emisiones.length, 0, nombre);
     assert.strictEqual(p.alertas[0].mensaje, mensaje, nombre);
-    assert.strictEqual(p.el.btnemitir.disabled, false, nombre);
+    assert.strictEqual(p.el.btnemitircard.disabled, false, nombre);
     assert.strictEqual(bloqueo(p), null, nombre);
   }
   const sinVendedor = montarPagina({ emitir: () => OK(), fetchExtra: (u, c) => c && c.procedure === 'spVnt_obtenervendedorcaja' && respuestaJson({ Exito: true, Rpta: '[]' }) });

@@ -4,7 +4,7 @@ const assert = require('node:assert/strict');
 const { cargarScripts, respuestaJson, ajustesSandbox } = require('./helpers/load-script');
 
 function cargar(fetch, localStorage = { gsempresaglobal: 'TK', nombrevendedor: 'ADMIN', gsCodAlmacen: '1' }) {
-  return cargarScripts(['js/norvek-push-notifications.js'], { fetch, localStorage });
+  return cargarScripts(['js/norvek-storage.js', 'js/norvek-backend.js', 'js/norvek-push-notifications.js'], { fetch, localStorage });
 }
 
 test('adjustment notice: delivery rules and texts', async (t) => {

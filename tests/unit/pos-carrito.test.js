@@ -211,7 +211,9 @@ test('cashier numbers: text that is not a plain decimal is refused', () => {
     ['1,5,0', NaN],
     [' 1.25 ', 1.25],
     ['-1', -1],
-    ['1e9', 1e9],
+    ['2,500', 2.5],
+    ['1.234,5', 1.2345],
+    ['1e9', NaN],
     ['abc', NaN],
     ['0x10', NaN],
     ['1.2.3', NaN],
@@ -220,7 +222,7 @@ test('cashier numbers: text that is not a plain decimal is refused', () => {
   ]) {
     assert.ok(Object.is(P.leerNumero(entrada), esperado), `${JSON.stringify(entrada)} → ${P.leerNumero(entrada)}`);
   }
-  // The dialog's rules then turn "-1" and "1e9" into a refused or a plain quantity.
+  // The dialog's rules then refuse "-1" (not above zero).
   assert.strictEqual(P.calcularLinea({ Cantidad: 'abc', Precio: '2' }, null, false).Total, '0.00');
 });
 
@@ -258,6 +260,22 @@ test('family search ignores accents and case, matches codes, keeps at most 14', 
   assert.deepStrictEqual(P.filtrarFamilias(opciones, '03').map((o) => o.codigo), ['03']);
   assert.deepStrictEqual(P.filtrarFamilias(opciones, '4 beb').map((o) => o.codigo), ['4']);
   assert.strictEqual(P.filtrarFamilias(opciones, '', 14).length, 14);
+});
+
+test('family search: names that start with the term come first', () => {
+  const opciones = [
+    { codigo: '1', nombre: 'ABARROTES' },
+    { codigo: '2', nombre: 'CONSERVAS' },
+    { codigo: '7', nombre: 'SERVICIOS' },
+    { codigo: '12', nombre: 'LIMPIEZA' },
+  ];
+  assert.deepStrictEqual(P.filtrarFamilias(opciones, 'serv').map((o) => o.nombre), ['SERVICIOS', 'CONSERVAS']);
+  // A code that starts with the term beats one that only contains it.
+  assert.deepStrictEqual(P.filtrarFamilias(opciones, '2').map((o) => o.codigo), ['2', '12']);
+  // The box's own label form finds its family.
+  assert.deepStrictEqual(P.filtrarFamilias(opciones, '1 - abarrotes').map((o) => o.codigo), ['1']);
+  // The limit applies after ranking: a late starts-with match is not cut by earlier contains.
+  assert.deepStrictEqual(P.filtrarFamilias(opciones, 's', 1).map((o) => o.nombre), ['SERVICIOS']);
 });
 
 test('stock answers are unwrapped and read', () => {

@@ -109,3 +109,39 @@ test('no company token and a timeout end in error without blocking', async () =>
   assert.strictEqual(estado.detalle, 'Configuración no disponible. Se conservan las preferencias locales. Se agotó el tiempo de espera.');
   assert.ok(lento.pagina.fetch.llamadas[0].opciones.signal.aborted);
 });
+
+test('ready settles after the log entry and the event, also while the page is still loading', async () => {
+  const orden = [];
+  let alCargar = null;
+  const documento = {
+    readyState: 'loading',
+    getElementById: () => null,
+    addEventListener: (tipo, fn) => {
+      if (tipo === 'DOMContentLoaded') alCargar = fn;
+    },
+  };
+  const pagina = cargarScripts(['js/norvek-storage.js', 'js/system-config-service.js'], {
+    fetch: () => respuestaJson({ Exito: false, MensajeError: 'caído' }),
+    localStorage: { gsempresaglobal: 'TKDEMO0001' },
+    document: documento,
+    extras: {
+      norvekRegistrarLogServicio: (nivel, mensaje) => orden.push(`log ${mensaje}`),
+      CustomEvent: class {
+        constructor(tipo) {
+          this.type = tipo;
+        }
+      },
+      dispatchEvent: (ev) => orden.push(`evento ${ev.type}`),
+    },
+  });
+  const S = pagina.window.NorvekSystemConfig;
+  S.ready.then(() => orden.push('ready'));
+  for (let i = 0; i < 20; i++) await pagina.reloj.avanzar(10);
+  assert.deepStrictEqual(orden, [], 'nothing before the document is ready');
+  assert.ok(alCargar, 'waits for the document');
+  documento.readyState = 'interactive';
+  alCargar();
+  await S.ready;
+  await Promise.resolve();
+  assert.deepStrictEqual(orden, ['log Configuración de empresa', 'evento norvek:system-config', 'ready']);
+});

@@ -1,6 +1,7 @@
 // Duplicate protection for the emission: the attempt's signature, the sale's content key,
 // the decision against the last block and the local history, and the reading of the
-// emission route's document code. Pure functions; the page holds the storage and the dialogs.
+// emission route's document code, and the emission block and history kept on the device. The
+// page holds the dialogs.
 (function (global) {
   'use strict';
 
@@ -168,7 +169,88 @@
     return Array.isArray(v);
   }
 
+  // ---- the emission block and the local history on the device -----------------------------
+
+  const CLAVE_BLOQUEO = 'norvekEmisionBloqueada';
+  const CLAVE_HISTORIAL = 'norvekHistorialEmisiones';
+
+  function almacen() {
+    return global.NorvekStorage || null;
+  }
+
+  // A damaged block is removed, so that it cannot hold EMITIR back.
+  function leerBloqueo() {
+    const s = almacen();
+    if (!s) return null;
+    const crudo = s.leerTexto(CLAVE_BLOQUEO, null);
+    if (crudo === null || crudo === '') return null;
+    const v = s.leerJson(CLAVE_BLOQUEO, null, esBloqueoValido);
+    if (!v) s.quitar(CLAVE_BLOQUEO);
+    return v;
+  }
+
+  function guardarBloqueo(bloqueo) {
+    const s = almacen();
+    return Boolean(s && s.escribirJson(CLAVE_BLOQUEO, bloqueo));
+  }
+
+  function quitarBloqueo() {
+    const s = almacen();
+    if (s) s.quitar(CLAVE_BLOQUEO);
+  }
+
+  function leerHistorial() {
+    const s = almacen();
+    if (!s) return [];
+    const crudo = s.leerTexto(CLAVE_HISTORIAL, null);
+    if (crudo === null || crudo === '') return [];
+    const v = s.leerJson(CLAVE_HISTORIAL, null, esHistorialValido);
+    if (!v) {
+      s.quitar(CLAVE_HISTORIAL);
+      return [];
+    }
+    return v.filter((e) => e && typeof e === 'object' && !Array.isArray(e));
+  }
+
+  function guardarHistorial(lista) {
+    const s = almacen();
+    return Boolean(s && s.escribirJson(CLAVE_HISTORIAL, (Array.isArray(lista) ? lista : []).slice(-MAX_HISTORIAL)));
+  }
+
+  function limpiarNombre(v) {
+    const D = global.NorvekDocumentos;
+    return (D ? D.sanitizarNombreCliente(v) : String(v == null ? '' : v).trim()).toUpperCase();
+  }
+
+  // The newest history entry that is the same sale: the same content key, or the same total
+  // (within a cent) with a compatible name and address (blank on either side is compatible).
+  function buscarVentaSimilar(historial, venta) {
+    const v = venta && typeof venta === 'object' ? venta : {};
+    const lista = Array.isArray(historial) ? historial : [];
+    const nombre = limpiarNombre(v.nombreCliente);
+    const direccion = String(v.direccionCliente == null ? '' : v.direccionCliente).trim().toUpperCase();
+    const clave = String(v.claveDuplicado || '');
+    for (let i = lista.length - 1; i >= 0; i -= 1) {
+      const e = lista[i];
+      if (!e || typeof e !== 'object') continue;
+      if (clave && e.claveDuplicado && e.claveDuplicado === clave) return e;
+      const mismoTotal = Math.abs(Number(e.total) - Number(v.total)) < 0.01;
+      const n = limpiarNombre(e.nombrecliente);
+      const d = String(e.direccion == null ? '' : e.direccion).trim().toUpperCase();
+      const clienteCompatible = !nombre || !n || nombre === n;
+      const direccionCompatible = !direccion || !d || direccion === d;
+      if (mismoTotal && clienteCompatible && direccionCompatible) return e;
+    }
+    return null;
+  }
+
   global.NorvekDuplicados = Object.freeze({
+    leerBloqueo,
+    guardarBloqueo,
+    quitarBloqueo,
+    leerHistorial,
+    guardarHistorial,
+    buscarVentaSimilar,
     TIEMPO_PENDIENTE_MS,
     TIEMPO_EMITIDO_MS,
     MAX_HISTORIAL,

@@ -2,7 +2,7 @@
 (function (global) {
   'use strict';
 
-  const IMAGEN_PRODUCTO_DEFAULT = 'img/book.png';
+  const IMAGEN_PRODUCTO_DEFAULT = 'book.png';
   const PREFIJOS = ['data:image/', 'blob:', 'http:', 'https:', 'file:', '//'];
   const EXTENSION = /\.(png|jpe?g|gif|webp|svg)([?#].*)?$/i;
   const ABSOLUTA = /^(https?|data|blob|file):/i;

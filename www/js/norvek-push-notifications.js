@@ -14,18 +14,13 @@
   if (BASE) global.NORVEK_PUSH_API_URL = BASE;
 
   function leer(clave) {
-    try {
-      const v = global.localStorage && global.localStorage.getItem(clave);
-      return v === null || v === undefined ? null : String(v);
-    } catch (_) {
-      return null;
-    }
+    const S = global.NorvekStorage;
+    return S ? S.leerTexto(clave, null) : null;
   }
 
   function escribir(clave, valor) {
-    try {
-      global.localStorage.setItem(clave, valor);
-    } catch (e) {
+    const S = global.NorvekStorage;
+    if (!S || !S.escribirTexto(clave, valor)) {
       if (global.console) global.console.warn('NorvekPush: no se pudo guardar', clave);
     }
   }
@@ -43,32 +38,24 @@
     };
   }
 
-  function post(ruta, cuerpo, senal) {
-    if (!BASE || typeof global.fetch !== 'function') {
-      return Promise.reject(new Error('El servicio de avisos no está configurado.'));
-    }
-    return global.fetch(`${BASE}${ruta}`, {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify(cuerpo),
-      signal: senal,
-    });
+  function post(ruta, cuerpo, opciones) {
+    const B = global.NorvekBackend;
+    if (!BASE || !B) return Promise.reject(new Error('El servicio de avisos no está configurado.'));
+    return B.postJson(`${BASE}${ruta}`, cuerpo, opciones);
   }
 
   // The sign-in check: resolves with the service's JSON answer; the caller lets the cashier in
   // on any failure.
-  async function notificarLogin(usuario) {
-    const respuesta = await post('/api/eventos/login', { ...datosEmpresa(), usuario: usuario ?? null });
-    if (!respuesta.ok) throw new Error(`El servicio de avisos respondió ${respuesta.status}.`);
-    return respuesta.json();
+  function notificarLogin(usuario) {
+    return post('/api/eventos/login', { ...datosEmpresa(), usuario: usuario ?? null });
   }
 
   // Fire-and-forget events ("venta", "stock"): a failure only warns on the console.
   function notificarEvento(tipo, campos) {
-    return post(`/api/eventos/${tipo}`, { ...datosEmpresa(), ...(campos || {}) })
-      .then((r) => r.ok)
+    return post(`/api/eventos/${tipo}`, { ...datosEmpresa(), ...(campos || {}) }, { leer: 'nada' })
+      .then(() => true)
       .catch((e) => {
-        if (global.console) global.console.warn(`NorvekPush: no se pudo enviar el evento ${tipo}.`, e && e.message);
+        if (global.console) global.console.warn(`NorvekPush: no se pudo enviar el evento ${tipo}.`, e && (e.detalle || e.message));
         return false;
       });
   }
@@ -76,25 +63,21 @@
   async function notificarAjuste(campos) {
     const empresa = (leer('gsempresaglobal') || '').trim();
     if (!empresa) throw new Error('No se identificó la empresa para notificar el ajuste.');
-    const control = typeof global.AbortController === 'function' ? new global.AbortController() : null;
-    const temporizador = control ? global.setTimeout(() => control.abort(), LIMITE_AJUSTE_MS) : null;
+    const usuario = (leer('nombrevendedor') || '').trim() || 'Usuario';
+    let datos;
     try {
-      const usuario = (leer('nombrevendedor') || '').trim() || 'Usuario';
-      const respuesta = await post('/api/eventos/ajuste-stock', { ...(campos || {}), codigoEmpresa: empresa, usuario }, control ? control.signal : undefined);
-      if (!respuesta.ok) throw new Error(`El servicio de avisos respondió ${respuesta.status}.`);
-      const datos = await respuesta.json();
-      const enviados = Number(datos && datos.enviados) || 0;
-      const fallidos = Number(datos && datos.fallidos) || 0;
-      if (!(datos && datos.ok === true && enviados !== 0 && fallidos === 0)) {
-        throw new Error(enviados > 0 ? 'Algunos dispositivos no recibieron el aviso.' : 'No se pudo entregar el aviso a los dispositivos registrados.');
-      }
-      return datos;
+      datos = await post('/api/eventos/ajuste-stock', { ...(campos || {}), codigoEmpresa: empresa, usuario }, { tiempoLimiteMs: LIMITE_AJUSTE_MS });
     } catch (e) {
-      if (e && e.name === 'AbortError') throw new Error('El servicio de avisos no respondió a tiempo.');
+      if (e && e.tiempoAgotado) throw new Error('El servicio de avisos no respondió a tiempo.');
+      if (e && e.status !== undefined) throw new Error(`El servicio de avisos respondió ${e.status}.`);
       throw e;
-    } finally {
-      if (temporizador !== null) global.clearTimeout(temporizador);
     }
+    const enviados = Number(datos && datos.enviados) || 0;
+    const fallidos = Number(datos && datos.fallidos) || 0;
+    if (!(datos && datos.ok === true && enviados !== 0 && fallidos === 0)) {
+      throw new Error(enviados > 0 ? 'Algunos dispositivos no recibieron el aviso.' : 'No se pudo entregar el aviso a los dispositivos registrados.');
+    }
+    return datos;
   }
 
   function disponible() {

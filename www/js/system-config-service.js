@@ -232,11 +232,13 @@
             position: 'topCenter',
             message:
               estado.estado === 'error'
-                ? 'Configuración de empresa no disponible. Se mantienen tus opciones; el administrador puede revisar el aviso en Inventario y Logs.'
-                : 'Algunas opciones de empresa no son válidas. El administrador puede revisar el detalle en Inventario y Logs.',
+                ? 'Configuración de empresa no disponible. Se mantienen tus opciones; el administrador puede revisar el aviso en Ajustes.'
+                : 'Algunas opciones de empresa no son válidas. El administrador puede revisar el detalle en Ajustes.',
           });
         }
         emitir();
+        // Whoever awaits `ready` finds the log entry written and the event sent.
+        resolverListo(copiaEstado());
       });
     }
 
@@ -298,7 +300,6 @@
         if (temporizador !== null) global.clearTimeout(temporizador);
       }
       registrarResultado();
-      resolverListo(copiaEstado());
     }
 
     cargar();

@@ -56,7 +56,7 @@
     $('#btnpagarExacto').click();
     await esperar(() => $('#txtpagado').textContent.trim() !== '');
     report('total ' + $('#txttotalventa').textContent.trim());
-    $('#btnemitir').click();
+    $('#btnemitircard').click();
     const alerta = await esperar(() => {
       const a = $('#norvekAlertVisual.norvek-alert-visible');
       return a && /Venta concretada|incierto|Error/.test(a.textContent) ? a : null;

@@ -13,7 +13,6 @@
 
   const TIEMPO_LIMITE_MS = 60000;
   const ESPERAS_MS = [0, 1000, 2000];
-  const FACTOR_IGV = 1.18;
   const MENSAJE_OCUPADO_FINAL = 'El servicio de emisión continúa ocupado. Intente nuevamente.';
   const ORIGEN = 'emitirV3ConReintento';
 
@@ -51,8 +50,7 @@
   }
 
   function numeroTexto(valor) {
-    const t = String(valor === null || valor === undefined ? '' : valor).replace(/S\//g, '').replace(/,/g, '').trim();
-    return t === '' ? NaN : Number(t);
+    return global.NorvekEmisionCuerpo.numeroTexto(valor);
   }
 
   function curl(url, opciones) {
@@ -80,15 +78,6 @@
     }));
   }
 
-  // The printed document kind the emission route expects for the sale document type; the
-  // cash register "2" has its own factura and boleta kinds.
-  function codigoDocumentoImp(tipoVenta, caja) {
-    const segundaCaja = String(caja) === '2';
-    if (tipoVenta === '01') return segundaCaja ? '11' : '1';
-    if (tipoVenta === '03') return segundaCaja ? '10' : '2';
-    return '8';
-  }
-
   function errorConDetalle(mensaje, detalle, status) {
     const e = new Error(mensaje);
     e.detallePantalla = detalle;
@@ -104,7 +93,7 @@
       // ------------------------------------------------------------ EMITIR button
 
       botonEmitir() {
-        return doc().getElementById('btnemitircard') || doc().getElementById('btnemitir');
+        return doc().getElementById('btnemitircard');
       },
       pintarBotonEmitir(icono, texto, aviso) {
         const b = this.botonEmitir();
@@ -163,33 +152,16 @@
         return Dup().generarFirma(texto);
       },
       obtenerBloqueoEmision() {
-        const s = S();
-        if (!s) return null;
-        const crudo = s.leerTexto('norvekEmisionBloqueada', null);
-        if (crudo === null || crudo === '') return null;
-        const v = s.leerJson('norvekEmisionBloqueada', null, Dup().esBloqueoValido);
-        if (!v) s.quitar('norvekEmisionBloqueada');
-        return v;
+        return Dup().leerBloqueo();
       },
       guardarBloqueo(bloqueo) {
-        const s = S();
-        if (s) s.escribirJson('norvekEmisionBloqueada', bloqueo);
+        Dup().guardarBloqueo(bloqueo);
       },
       obtenerHistorialEmisionesLocales() {
-        const s = S();
-        if (!s) return [];
-        const crudo = s.leerTexto('norvekHistorialEmisiones', null);
-        if (crudo === null || crudo === '') return [];
-        const v = s.leerJson('norvekHistorialEmisiones', null, Dup().esHistorialValido);
-        if (!v) {
-          s.quitar('norvekHistorialEmisiones');
-          return [];
-        }
-        return v.filter((e) => e && typeof e === 'object' && !Array.isArray(e));
+        return Dup().leerHistorial();
       },
       guardarHistorial(lista) {
-        const s = S();
-        if (s) s.escribirJson('norvekHistorialEmisiones', lista.slice(-Dup().MAX_HISTORIAL));
+        Dup().guardarHistorial(lista);
       },
       registrarEmisionLocal(total, nombreCliente, direccionCliente, comprobante, claveDuplicado, estado) {
         const historial = this.obtenerHistorialEmisionesLocales();
@@ -206,22 +178,7 @@
         this.guardarHistorial(historial);
       },
       buscarVentaEmitidaSimilar(total, nombreCliente, direccionCliente, claveDuplicado) {
-        const historial = this.obtenerHistorialEmisionesLocales();
-        const limpiar = (v) => (global.NorvekDocumentos ? global.NorvekDocumentos.sanitizarNombreCliente(v) : String(v || '').trim()).toUpperCase();
-        const nombre = limpiar(nombreCliente);
-        const direccion = String(direccionCliente || '').trim().toUpperCase();
-        const clave = String(claveDuplicado || '');
-        for (let i = historial.length - 1; i >= 0; i -= 1) {
-          const e = historial[i];
-          if (clave && e.claveDuplicado && e.claveDuplicado === clave) return e;
-          const mismoTotal = Math.abs(Number(e.total) - Number(total)) < 0.01;
-          const n = limpiar(e.nombrecliente);
-          const d = String(e.direccion || '').trim().toUpperCase();
-          const clienteCompatible = !nombre || !n || nombre === n;
-          const direccionCompatible = !direccion || !d || direccion === d;
-          if (mismoTotal && clienteCompatible && direccionCompatible) return e;
-        }
-        return null;
+        return Dup().buscarVentaSimilar(this.obtenerHistorialEmisionesLocales(), { total, nombreCliente, direccionCliente, claveDuplicado });
       },
       async registrarBloqueoEmision(firma, total, resumenVenta, claveDuplicado) {
         const bloqueo = this.obtenerBloqueoEmision();
@@ -271,10 +228,7 @@
       },
       liberarBloqueoEmision(firma) {
         const b = this.obtenerBloqueoEmision();
-        if (!b || firma === undefined || firma === null || firma === '' || String(b.firma) === String(firma)) {
-          const s = S();
-          if (s) s.quitar('norvekEmisionBloqueada');
-        }
+        if (!b || firma === undefined || firma === null || firma === '' || String(b.firma) === String(firma)) Dup().quitarBloqueo();
       },
       restablecerEmisionTrasCancelar() {
         this.liberarBloqueoEmision();
@@ -422,8 +376,9 @@
 
       // ------------------------------------------------------------ sending
 
+      // requestOptions: { url, cuerpo, opciones } (opciones only for the request copy in the log).
       async emitirV3ConReintento(requestOptions) {
-        const { url, opciones } = requestOptions;
+        const { url, cuerpo, opciones } = requestOptions;
         let ultimoOcupado = null;
         for (let intento = 1; intento <= ESPERAS_MS.length; intento += 1) {
           await esperar(ESPERAS_MS[intento - 1]);
@@ -431,22 +386,29 @@
           let textoRespuesta = '';
           let respuesta;
           try {
-            const control = new global.AbortController();
-            const reloj = global.setTimeout(() => control.abort(), tiempoLimiteMs());
+            let http;
             try {
-              const http = await global.fetch(url, { ...opciones, signal: control.signal });
-              status = http.status;
-              textoRespuesta = await http.text();
-              if (!http.ok) {
+              http = await global.NorvekBackend.postJson(url, cuerpo, { aceptarJson: true, tiempoLimiteMs: tiempoLimiteMs(), leer: 'texto', completa: true });
+            } catch (error) {
+              status = error.status;
+              textoRespuesta = String(error.cuerpo || '');
+              if (error.tiempoAgotado) {
+                throw errorConDetalle('EmitirV3 no respondió dentro del tiempo límite.', `EmitirV3 no respondió en ${Math.round(tiempoLimiteMs() / 1000)} segundos.`);
+              }
+              if (status !== undefined) {
                 throw errorConDetalle(
                   `Error HTTP ${status} al emitir el comprobante.`,
                   `Error HTTP ${status} al emitir el comprobante.\nRespuesta: ${textoRespuesta || 'Sin contenido'}`,
                   status
                 );
               }
-            } finally {
-              global.clearTimeout(reloj);
+              // No answer: the cashier reads the Spanish text; the browser's own goes to the log.
+              const e = errorConDetalle(error.message || 'No se pudo conectar con el servicio Norvek.', error.message, undefined);
+              e.detalleRed = error.detalle || '';
+              throw e;
             }
+            status = http.status;
+            textoRespuesta = http.texto;
             try {
               respuesta = JSON.parse(textoRespuesta);
             } catch (_) {
@@ -463,14 +425,12 @@
                 status
               );
             }
-          } catch (error) {
-            const e = error && error.name === 'AbortError'
-              ? errorConDetalle('EmitirV3 no respondió dentro del tiempo límite.', `EmitirV3 no respondió en ${Math.round(tiempoLimiteMs() / 1000)} segundos.`)
-              : error;
+          } catch (e) {
             V.registrarLog(
               'ERROR',
               'EmitirV3 - fallo HTTP, de red o de respuesta',
-              [`HTTP: ${status === undefined ? 'No disponible' : status}`, `Error: ${(e && e.message) || String(e)}`,
+              [`HTTP: ${status === undefined ? 'No disponible' : status}`,
+                `Error: ${(e && e.message) || String(e)}${e && e.detalleRed ? ` (${e.detalleRed})` : ''}`,
                 `Respuesta: ${textoRespuesta.slice(0, 4000) || 'Sin contenido'}`, curl(url, opciones)].join('\n'),
               ORIGEN
             );
@@ -504,48 +464,13 @@
       },
 
       construirCuerpoEmision(datos) {
-        const { lineas, iso, total, cantidad, campos, cliente, vendedor, tipoPago, descripcionPago, hostLabel } = datos;
-        const detalle = lineas.map((l, i) => {
-          const T = numeroTexto(l.ntotal);
-          const Q = numeroTexto(l.ncantidad);
-          return {
-            NCODEMPRESA: 1, NCODAGENCIA: 1, NCODFACTURA: 0, NTIPOITEM: 1, NITEM: i + 1,
-            NCODPRODUCTO: l.ncodproducto, CPRODUCTODESC: l.cproductodesc, CCODLOTE: '', NCANTIDAD: l.ncantidad,
-            CCODLISTAPRECIO: '1', CUNDMEDIDA: '', NVALUNI: T / FACTOR_IGV / Q, NVALBRUTO: T / FACTOR_IGV,
-            NIGV: T - T / FACTOR_IGV, NVALORSINPROM: l.ntotal, NDSCTOPROM: 0, NVENTANETA: T / FACTOR_IGV,
-            NDSCUNI: 0, NDSCTO: 0, NCANTDESPACHADA: 0, NVENTATOTAL: l.ntotal, NCANTPORDESPACHAR: l.ncantidad,
-            COBSERVACIONES: '', CUSERCREA: 'admin', DFECHACREA: iso, CUSERMODIFICA: '', DFECHAMODIFICA: iso,
-            CUSERELIMINA: '', DFECHAELIMINA: iso, CLOCALHOST: '', CESTADO: 'A', CPRODUCTODESCLARGA: '',
-            NPORCDSCTO: 0, NCANTDEVUELTA: 0, NCANTPORDEVOLVER: l.ncantidad, NVAL_UNI: l.nprecio, NDSC_UNI: 0,
-            CINCLUYEIGV: 1, CCHECKAFECTOIGV: 1,
-          };
+        return global.NorvekEmisionCuerpo.construirCuerpoEmision(datos, {
+          token: leer('gstoken'),
+          nroCaja: leer('gsNroCaja'),
+          codAlmaCaja: leer('gsCod_Alma_Caja'),
+          codAlmacen: leer('gsCodAlmacen'),
+          dispositivo: leer('nombredispositivo'),
         });
-        const nCaja = leer('gsNroCaja') || leer('gsCod_Alma_Caja') || '0';
-        return {
-          token: leer('gstoken'), CCONEXION: 'string', NCODEMPRESA: 1, CTELEFONO: cliente.telefono, NPEDIDO: '0',
-          CDIRECCION: cliente.direccion, NCODAGENCIA: 1, NCODFACTURA: 0, CCODDOCUMENTOIMP: codigoDocumentoImp(cliente.tipoVenta, leer('gsCod_Alma_Caja')),
-          CSERFACTURA: '001', CNUMFACTURA: '', DFECHAFACTURA: iso, CCODCLIENTE: cliente.codigo,
-          CNOMBRECLIENTE: cliente.nombre, CCODDOCCLIENTE: cliente.tipoDocumento, CNUMDOCCLIENTE: cliente.numero,
-          CCODSUCURSAL: '', CCODVEHICULO: '', CCODPEDIDO: '', CCODPERIODO: '130', CCODVENDEDOR: vendedor,
-          CCODALMACEN: leer('gsCodAlmacen'), CCODGUIAREMISION: '', CCODCONDICION: '03', CCODMONEDA: '1',
-          NTOTALCANTIDAD: cantidad, NTOTALBRUTO: total / FACTOR_IGV, NDESCPORC: 0, NDESCUENTO: 0,
-          NTOTALIGV: total - total / FACTOR_IGV, NTOTALDSCTOPROM: 0, NTOTAL: total,
-          CTOTALTEXTO: `Son : ${total.toFixed(2)} soles`, CESTADOFAC: '3',
-          NMONTOPAGADO: campos.cabecera.NMONTOPAGADO, NMONTOPENDIENTE: 0, DFECHAVENCIMIENTO: iso,
-          NDETRACCION: 0, NMONTODETRACCION: 0, NRETENCION: 0, NMONTORETENCION: 0, NPERCEPCION: 0,
-          NMONTOPERCEPCION: 0, NESTADODESPACHO: 0, COBSERVACIONES: tipoPago, CUSERCREA: descripcionPago,
-          DFECHACREA: iso, CUSERMODIFICA: descripcionPago, DFECHAMODIFICA: iso, CUSERELIMINA: '', DFECHAELIMINA: iso,
-          CLOCALHOST: hostLabel, CESTADO: 'A', COBSERVACIONES2: leer('nombredispositivo'),
-          DetalleComprobante: detalle,
-          PagoCabs: [{
-            NCODEMPRESA: '1', NCODAGENCIA: '1', NCODPAGO: '0', NITEM: '0', NTIPOPAGO: '1', CCODMONEDA: '1',
-            NTIPOTARJETA: '0', CNROTARJETA: '0', CNROVOUCHER: '0', NPAGOTOTAL: campos.pago.NPAGOTOTAL,
-            NMONTOVENTA: campos.pago.NMONTOVENTA, NVUELTO: campos.pago.NVUELTO, COBSERVACIONES: tipoPago,
-            CUSERCREA: 'admin', DFECHACREA: iso, CUSERMODIFICA: 'admin', DFECHAMODIFICA: iso, CUSERELIMINA: 'admin',
-            DFECHAELIMINA: null, CLOCALHOST: hostLabel, CESTADO: 'A', NCODTIPOPAGO: '1', CCODCONCEPTO: '0',
-            NCODCUENTA: '0', NCAJA: nCaja,
-          }],
-        };
       },
 
       // ------------------------------------------------------------ EMITIR
@@ -717,7 +642,7 @@
         };
         this.ultimaEmision = { total, nombreCliente, direccionCliente, claveDuplicado, firma, vendedorNombre, numero, telefono };
         try {
-          await this.interpretarEmision(await this.emitirV3ConReintento({ url, opciones }), firma);
+          await this.interpretarEmision(await this.emitirV3ConReintento({ url, cuerpo, opciones }), firma);
         } catch (error) {
           this.emisionIncierta(firma, error);
         } finally {
@@ -820,13 +745,20 @@
         });
       },
 
-      // After a confirmed sale: the cart, the customer and the payment start over; the total
-      // keeps showing the emitted amount until the cart changes.
+      // After a confirmed sale: the cart, the customer and the payment start over, and the
+      // total with the amounts due follow the empty cart, so that the emitted amount is never
+      // offered again as the next sale's.
       limpiarventaEmitida() {
         const cuerpo = doc().getElementById('tbodyproductos');
         if (cuerpo) while (cuerpo.firstChild) cuerpo.removeChild(cuerpo.firstChild);
-        const vacia = doc().getElementById('ventaVacia');
-        if (vacia) vacia.hidden = false;
+        const venta = global.NorvekVenta;
+        if (venta && venta.ui) venta.ui.updateTotalVenta(true);
+        else {
+          V.textoId('txttotalventa', '0.00');
+          V.fijarValorId('txtmontopagar', '0.00');
+          const vacia = doc().getElementById('ventaVacia');
+          if (vacia) vacia.hidden = false;
+        }
         V.fijarValorId('txtNumeroDni', '88888888');
         const campo = doc().getElementById('txtNumeroDni');
         if (campo) {

@@ -41,9 +41,9 @@
     return el;
   }
 
-  function modal(id, titulo, subtitulo, cuerpo, pie) {
+  function modal(id, titulo, subtitulo, cuerpo, pie, tamano = 'modal-lg') {
     return crear('div', { clase: 'modal fade', id, tabindex: '-1', 'aria-hidden': 'true', 'aria-labelledby': id + 'Titulo' }, [
-      crear('div', { clase: 'modal-dialog modal-dialog-centered modal-dialog-scrollable modal-lg' }, [
+      crear('div', { clase: 'modal-dialog modal-dialog-centered modal-dialog-scrollable ' + tamano }, [
         crear('div', { clase: 'modal-content' }, [
           crear('div', { clase: 'modal-header' }, [
             crear('div', {}, [crear('h5', { clase: 'modal-title', id: id + 'Titulo', texto: titulo }), crear('small', { clase: 'text-secondary', texto: subtitulo })]),
@@ -139,11 +139,7 @@
           return;
         }
         try {
-          await global.fetch(String(ajustes().PRINT_RELAY_URL || ''), {
-            method: 'POST',
-            headers: { 'Content-Type': 'application/json' },
-            body: JSON.stringify({ ticketera: nombre }),
-          });
+          await global.NorvekBackend.postJson(String(ajustes().PRINT_RELAY_URL || ''), { ticketera: nombre }, { leer: 'nada' });
         } catch (error) {
           V.registrarLog('ERROR', 'Aviso a la ticketera', mensaje(error, 'Sin respuesta'), 'enviarTicketeraWebSocket');
         }
@@ -334,42 +330,81 @@
         let el = doc().getElementById('modalPlantillaTicket');
         if (el) return el;
         const copia = () => this.plantillaTicket;
-        const formulario = crear('form', { id: 'formPlantillaTicket', clase: 'modal-body d-flex flex-column gap-2', novalidate: '' });
-        const muestra = crear('iframe', { id: 'muestraPlantillaTicket', title: 'Vista previa del ticket', clase: 'border w-100', style: 'height:420px' });
-        const refrescar = () => {
-          muestra.srcdoc = T().generarHtmlTicket({ ...this.ticketMuestra(), plantilla: copia() });
+        // Each group is a plain block: flex items of a scrolling dialog shrink, and a file chooser
+        // would be cut to a sliver under the next section.
+        const formulario = crear('form', { id: 'formPlantillaTicket', clase: 'norvek-plantilla-form', novalidate: '' });
+        // The sample is its own document (the ticket's style sheet stays out of the page) without
+        // scripts; it is as tall as the ticket, so only the dialog scrolls, and it is updated in
+        // place so neither it nor the dialog moves while the owner types.
+        const muestra = crear('iframe', {
+          id: 'muestraPlantillaTicket',
+          title: 'Vista previa del ticket',
+          clase: 'border rounded w-100 bg-white d-block',
+          sandbox: 'allow-same-origin',
+          srcdoc: '<!doctype html><html><head></head><body></body></html>',
+        });
+        const ajustarAlto = () => {
+          const d = muestra.contentDocument;
+          if (!d || !d.body || !d.defaultView) return;
+          // The body's own box, not the frame's viewport: the frame may need to shrink.
+          const cs = d.defaultView.getComputedStyle(d.body);
+          const alto = Math.ceil(d.body.offsetHeight + (parseFloat(cs.marginTop) || 0) + (parseFloat(cs.marginBottom) || 0));
+          if (alto > 0) muestra.style.height = alto + 'px';
         };
+        const refrescar = () => {
+          const html = T().generarHtmlTicket({ ...this.ticketMuestra(), plantilla: copia() });
+          const d = muestra.contentDocument;
+          if (!d || !d.documentElement || typeof global.DOMParser !== 'function') {
+            muestra.srcdoc = html;
+            return;
+          }
+          // Every value in the ticket document is escaped by its renderer.
+          const nuevo = new global.DOMParser().parseFromString(html, 'text/html');
+          d.replaceChild(d.importNode(nuevo.documentElement, true), d.documentElement);
+          ajustarAlto();
+          const logo = d.querySelector('img');
+          if (logo && !logo.complete) logo.addEventListener('load', ajustarAlto, { once: true });
+        };
+        muestra.addEventListener('load', () => {
+          if (muestra.contentDocument && !muestra.contentDocument.querySelector('style')) refrescar();
+          else ajustarAlto();
+        });
+        const grupo = (hijos) => crear('div', { clase: 'mb-3' }, hijos);
         const campoSelect = (etiqueta, campo, opciones) => {
-          const sel = crear('select', { clase: 'form-select', 'data-campo': campo, 'aria-label': etiqueta }, opciones.map(([v, t]) => crear('option', { value: String(v), texto: t })));
+          const id = 'plantilla-' + campo;
+          const sel = crear('select', { id, clase: 'form-select', 'data-campo': campo }, opciones.map(([v, t]) => crear('option', { value: String(v), texto: t })));
           sel.addEventListener('change', () => {
             const v = sel.value;
             copia()[campo] = campo === 'separador' ? v : Number(v);
             refrescar();
           });
-          return crear('label', { clase: 'form-label' }, [doc().createTextNode(etiqueta), sel]);
+          return grupo([crear('label', { clase: 'form-label', for: id, texto: etiqueta }), sel]);
         };
         const campoTexto = (etiqueta, campo, max) => {
-          const input = crear('input', { clase: 'form-control', maxlength: String(max), 'data-campo': campo, 'aria-label': etiqueta });
+          const id = 'plantilla-' + campo;
+          const input = crear('input', { id, clase: 'form-control', maxlength: String(max), 'data-campo': campo, autocomplete: 'off' });
           input.addEventListener('input', () => {
             copia()[campo] = input.value.trim();
             refrescar();
           });
-          return crear('label', { clase: 'form-label' }, [doc().createTextNode(etiqueta), input]);
+          return grupo([crear('label', { clase: 'form-label', for: id, texto: etiqueta }), input]);
         };
         const interruptor = (etiqueta, campo) => {
-          const input = crear('input', { type: 'checkbox', clase: 'form-check-input', 'data-campo': campo, role: 'switch' });
+          const id = 'plantilla-' + campo;
+          const input = crear('input', { id, type: 'checkbox', clase: 'form-check-input', 'data-campo': campo, role: 'switch' });
           input.addEventListener('change', () => {
             copia()[campo] = input.checked;
             refrescar();
           });
-          return crear('label', { clase: 'form-check form-switch' }, [input, crear('span', { clase: 'form-check-label', texto: etiqueta })]);
+          return crear('div', { clase: 'form-check form-switch mb-2' }, [input, crear('label', { clase: 'form-check-label', for: id, texto: etiqueta })]);
         };
         const archivo = crear('input', { type: 'file', id: 'logoTicketArchivo', clase: 'form-control', accept: 'image/png,image/jpeg,image/webp' });
         archivo.addEventListener('change', (ev) => this.cargarLogoTicket(ev).then(refrescar));
-        const tamLogo = crear('input', { type: 'range', min: '12', max: '45', step: '1', clase: 'form-range', 'data-campo': 'logoAnchoMm' });
-        const tamLogoValor = crear('span', { clase: 'small' });
+        const tamLogo = crear('input', { type: 'range', id: 'plantilla-logoAnchoMm', min: '12', max: '45', step: '1', clase: 'form-range flex-grow-1', 'data-campo': 'logoAnchoMm' });
+        const tamLogoValor = crear('output', { clase: 'small text-nowrap', for: 'plantilla-logoAnchoMm' });
         tamLogo.addEventListener('input', () => {
           copia().logoAnchoMm = Number(tamLogo.value);
+          tamLogoValor.textContent = copia().logoAnchoMm + ' mm';
           refrescar();
         });
         const quitarLogo = crear('button', { type: 'button', clase: 'btn btn-outline-danger btn-sm', texto: 'Quitar logo' });
@@ -377,44 +412,48 @@
           this.quitarLogoTicket();
           refrescar();
         });
-        const bloqueLogo = crear('div', { clase: 'norvek-logo-controles' }, [
-          crear('label', { clase: 'form-label', texto: 'Tamaño del logo' }),
-          tamLogo,
-          tamLogoValor,
-          quitarLogo,
+        const bloqueLogo = crear('div', { clase: 'mb-3 norvek-logo-controles' }, [
+          crear('label', { clase: 'form-label', for: 'plantilla-logoAnchoMm', texto: 'Tamaño del logo' }),
+          crear('div', { clase: 'd-flex align-items-center gap-2' }, [tamLogo, tamLogoValor, quitarLogo]),
         ]);
         formulario.append(
-          crear('h6', { texto: 'Formato de impresión' }),
+          crear('h6', { clase: 'mt-1', texto: 'Formato de impresión' }),
           campoSelect('Ancho del ticket', 'anchoPapelMm', [[80, '80 mm'], [58, '58 mm']]),
           campoSelect('Tamaño del texto', 'fuentePx', [8, 9, 10, 11, 12, 13, 14].map((n) => [n, n + 'px'])),
           campoSelect('Separadores', 'separador', [['dashed', 'Guiones'], ['dotted', 'Puntos'], ['solid', 'Línea continua']]),
-          crear('label', { clase: 'form-label', for: 'logoTicketArchivo', texto: 'Logo local' }),
-          archivo,
+          grupo([crear('label', { clase: 'form-label', for: 'logoTicketArchivo', texto: 'Logo local' }), archivo]),
           bloqueLogo,
-          crear('h6', { texto: 'Información adicional' }),
+          crear('h6', { clase: 'mt-4', texto: 'Información adicional' }),
           crear('p', {
             clase: 'small text-secondary',
-            texto: 'La razón social y el RUC se leen de las posiciones 3 y 5 de spVNT_FACTURATICKETCSVWEB y no se editan aquí.',
+            texto: 'La razón social y el RUC se leen siempre del comprobante que devuelve el servicio y no se editan aquí.',
           }),
           campoTexto('Dirección del negocio', 'direccionEmpresa', 240),
           campoTexto('Teléfono del negocio', 'telefonoEmpresa', 80),
           campoTexto('Texto bajo el encabezado', 'textoEncabezado', 180),
           campoTexto('Mensaje final', 'mensajePie', 240),
           campoTexto('Texto adicional del pie', 'textoPieAdicional', 300),
-          crear('h6', { texto: 'Datos visibles' }),
+          crear('h6', { clase: 'mt-4', texto: 'Datos visibles' }),
           interruptor('Dirección del negocio', 'mostrarDireccionEmpresa'),
           interruptor('Dirección del cliente', 'mostrarDireccionCliente'),
           interruptor('Vendedor', 'mostrarVendedor'),
           interruptor('Precio unitario', 'mostrarPrecioUnitario'),
           interruptor('Subtotal e IGV', 'mostrarTributos'),
           interruptor('Monto pagado', 'mostrarPagado'),
-          interruptor('Vuelto', 'mostrarVuelto'),
-          muestra
+          interruptor('Vuelto', 'mostrarVuelto')
         );
         formulario.addEventListener('submit', (ev) => {
           ev.preventDefault();
           this.guardarPlantillaTicket();
         });
+        const cuerpo = crear('div', { clase: 'modal-body' }, [
+          crear('div', { clase: 'row g-4' }, [
+            crear('div', { clase: 'col-md-7' }, [formulario]),
+            crear('div', { clase: 'col-md-5' }, [
+              crear('div', { clase: 'sticky-top norvek-plantilla-muestra' }, [crear('h6', { clase: 'mt-1', texto: 'Vista previa' }), muestra]),
+            ]),
+          ]),
+        ]);
         const restaurar = crear('button', { type: 'button', clase: 'btn btn-outline-secondary', texto: 'Restaurar diseño' });
         restaurar.addEventListener('click', () => {
           this.restaurarPlantillaTicket();
@@ -422,7 +461,7 @@
         });
         const guardar = crear('button', { type: 'submit', clase: 'btn btn-primary', form: 'formPlantillaTicket', texto: 'Guardar en este equipo' });
         const pie = crear('div', { clase: 'modal-footer' }, [restaurar, guardar]);
-        el = modal('modalPlantillaTicket', 'Plantilla del ticket', 'El mismo diseño se usa en Ver PDF, la vista previa y el archivo para compartir.', formulario, pie);
+        el = modal('modalPlantillaTicket', 'Plantilla del ticket', 'El mismo diseño se usa en Ver PDF, la vista previa y el archivo para compartir.', cuerpo, pie, 'modal-xl');
         el.__norvekRefrescar = () => {
           for (const c of el.querySelectorAll('[data-campo]')) {
             const v = copia()[c.getAttribute('data-campo')];
@@ -434,6 +473,8 @@
           tamLogoValor.textContent = copia().logoAnchoMm + ' mm';
           refrescar();
         };
+        // The sample is measured once the dialog is on screen (a hidden frame has no height).
+        el.addEventListener('shown.bs.modal', ajustarAlto);
         doc().body.appendChild(el);
         return el;
       },
@@ -499,18 +540,25 @@
         try {
           const url = await new Promise((resolve, reject) => {
             const lector = new global.FileReader();
-            lector.onload = () => resolve(String(lector.result));
-            lector.onerror = () => reject(lector.error);
+            lector.onload = () => {
+              const r = lector.result;
+              if (typeof r === 'string' && /^data:/i.test(r)) resolve(r);
+              else reject(new Error('Lectura vacía'));
+            };
+            lector.onerror = () => reject(lector.error || new Error('Lectura fallida'));
+            lector.onabort = () => reject(new Error('Lectura cancelada'));
             lector.readAsDataURL(archivo);
           });
           const img = await new Promise((resolve, reject) => {
             const i = new global.Image();
             i.onload = () => resolve(i);
-            i.onerror = reject;
+            i.onerror = () => reject(new Error('Imagen ilegible'));
             i.src = url;
           });
           const w = img.naturalWidth || img.width;
           const h = img.naturalHeight || img.height;
+          // A file that decodes to nothing is not a logo.
+          if (!(w > 0 && h > 0)) throw new Error('Imagen sin tamaño');
           const f = Math.min(1, 500 / w, 220 / h);
           const canvas = doc().createElement('canvas');
           canvas.width = Math.max(1, Math.round(w * f));
@@ -519,10 +567,15 @@
           ctx.fillStyle = '#fff';
           ctx.fillRect(0, 0, canvas.width, canvas.height);
           ctx.drawImage(img, 0, 0, canvas.width, canvas.height);
-          this.plantillaTicket = { ...this.plantillaTicket, logoDataUrl: canvas.toDataURL('image/jpeg', 0.84) };
+          const jpeg = canvas.toDataURL('image/jpeg', 0.84);
+          if (!/^data:image\/jpeg;base64,/i.test(jpeg)) throw new Error('Sin codificador JPEG');
+          this.plantillaTicket = { ...this.plantillaTicket, logoDataUrl: jpeg };
           const el = doc().getElementById('modalPlantillaTicket');
           if (el && el.__norvekRefrescar) el.__norvekRefrescar();
-        } catch (_) {
+        } catch (error) {
+          V.registrarLog('ERROR', 'Logo del ticket', mensaje(error, 'Sin detalle'), 'cargarLogoTicket');
+          // Cleared so that choosing the same file again tries again.
+          entrada.value = '';
           alerta('No se pudo leer la imagen seleccionada.', 'Logo pendiente');
         }
       },

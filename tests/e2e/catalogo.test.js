@@ -1,0 +1,170 @@
+'use strict';
+// Families, the family selector, the product dialog's typed numbers, the tabs and the layout
+// after a resize, against the real sandbox's demo shop.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('fs');
+const path = require('path');
+
+const { iniciarEntorno, abrirPrimeraTarjeta, RAIZ } = require('./harness');
+
+let entorno;
+
+test.before(async () => {
+  entorno = await iniciarEntorno();
+});
+
+test.after(async () => {
+  if (entorno) await entorno.cerrar();
+});
+
+const SESION = {
+  gsempresaglobal: 'TKDEMO0001',
+  gstoken: 'TKDEMO0001',
+  gsCodAlmacen: '1',
+  nombrealmacen: 'Almacén Central',
+  nombrevendedor: 'Cajero Prueba',
+  gsCod_Alma_Caja: '1',
+  validarStock: 'false',
+  datosPedido: JSON.stringify(JSON.parse(fs.readFileSync(path.join(RAIZ, 'config', 'sandbox.json'), 'utf8')).COMPANY_PROFILES.TKDEMO0001.datosPedido),
+};
+
+async function abrir({ sesion = {}, rutas = [] } = {}) {
+  const { contexto, pagina } = await entorno.nuevaPagina({ localStorage: { ...SESION, ...sesion } });
+  for (const [patron, manejador] of rutas) await contexto.route(patron, manejador);
+  await pagina.goto(entorno.url('norvek.html'));
+  await pagina.waitForSelector('html[data-norvek-listo="1"]');
+  return { contexto, pagina };
+}
+
+const estado = (pagina) => pagina.$eval('#familiaBusquedaEstado', (e) => [e.getAttribute('data-estado'), e.textContent.trim()]);
+const familiasListadas = (pagina) => pagina.$$eval('#familiasAutocompletado .norvek-familia-opcion .fw-semibold', (els) => els.map((e) => e.textContent));
+
+test('a family answer with Exito false shows the error state, not the loading text', async () => {
+  const rechazo = (ruta) =>
+    ruta.fulfill({
+      status: 200,
+      headers: { 'Content-Type': 'application/json', 'Access-Control-Allow-Origin': '*' },
+      body: JSON.stringify({ Exito: false, MensajeError: 'Token no válido', Pila: '', Rpta: '' }),
+    });
+  const { contexto, pagina } = await abrir({ rutas: [['**/ListarFamiliasnew', rechazo]] });
+  try {
+    await pagina.waitForFunction(() => document.getElementById('familiaBusquedaEstado').getAttribute('data-estado') === 'error');
+    assert.deepStrictEqual(await estado(pagina), ['error', 'No se pudieron cargar las familias.']);
+    assert.strictEqual(await pagina.$eval('#cbofamilia', (s) => s.options.length), 0);
+    assert.strictEqual(await pagina.evaluate(() => localStorage.getItem('ListaFamilias')), null, 'a refusal stores nothing');
+    assert.strictEqual(await pagina.locator('#product-form .norvek-tarjeta').count(), 0);
+    assert.deepStrictEqual(pagina.erroresNoCapturados, []);
+  } finally {
+    await contexto.close();
+  }
+});
+
+test('the family selector opens on every family; starts-with matches come first', async () => {
+  const { contexto, pagina } = await abrir();
+  try {
+    await pagina.waitForFunction(() => document.getElementById('familiaBusquedaEstado').getAttribute('data-estado') === 'completado');
+    const total = await pagina.$eval('#cbofamilia', (s) => s.options.length);
+    assert.ok(total > 3, `demo families: ${total}`);
+    // Opening with the box showing the applied family ("1 - ABARROTES") lists them all.
+    await pagina.click('#btnAbrirFamilias');
+    await pagina.waitForSelector('#familiasAutocompletado:not([hidden])');
+    assert.strictEqual((await familiasListadas(pagina)).length, Math.min(total, 14));
+    assert.strictEqual(await pagina.locator('#familiasAutocompletado', { hasText: 'No se encontraron familias.' }).count(), 0);
+
+    await pagina.fill('#familiaBuscar', 'serv');
+    const listadas = await familiasListadas(pagina);
+    assert.deepStrictEqual(listadas.slice(0, 2), ['SERVICIOS', 'CONSERVAS']);
+    await pagina.press('#familiaBuscar', 'Enter');
+    await pagina.waitForFunction(() => /SERVICIOS/.test(document.getElementById('familiaBusquedaEstado').textContent) && document.getElementById('familiaBusquedaEstado').getAttribute('data-estado') === 'completado');
+    assert.match(await pagina.inputValue('#familiaBuscar'), / - SERVICIOS$/);
+    assert.ok((await pagina.locator('#product-form .norvek-tarjeta', { hasText: 'HABITACIÓN 101' }).count()) === 1);
+    assert.deepStrictEqual(pagina.erroresNoCapturados, []);
+  } finally {
+    await contexto.close();
+  }
+});
+
+test('typed quantities and prices follow the money rule in the product dialog', async () => {
+  const { contexto, pagina } = await abrir();
+  try {
+    // [quantity typed, price typed or null, quantity of the line or null when refused]
+    const casos = [
+      ['2,5', null, '2.5'],
+      ['2.5', null, '2.5'],
+      // A lone comma is the decimal point, also before three digits: 2,500 kg is two and a half.
+      ['2,500', null, '2.5'],
+      // Point and comma together: the comma groups, as in 1,050.00, so this is 1.2345 kg.
+      ['1.234,5', null, '1.2345'],
+      ['abc', null, null],
+      ['-1', null, null],
+      ['1e9', null, null],
+      ['3', '4,5', '3'],
+    ];
+    for (const [cantidad, precio, esperada] of casos) {
+      await pagina.evaluate(() => window.NorvekVenta.limpiarventa());
+      await abrirPrimeraTarjeta(pagina);
+      if (precio !== null) await pagina.fill('#txtpreioventa', precio);
+      await pagina.fill('#txtcantidad', cantidad);
+      // Enter adds straight from the field (a click first leaves it, and leaving puts "1" back).
+      await pagina.press('#txtcantidad', 'Enter');
+      if (esperada === null) {
+        await pagina.locator('.iziToast', { hasText: 'Ingrese una cantidad mayor que cero.' }).last().waitFor();
+        assert.strictEqual(await pagina.inputValue('#txtcantidad'), '1', cantidad);
+        assert.strictEqual(await pagina.locator('#tbodyproductos .countable').count(), 0, cantidad);
+        await pagina.evaluate(() => window.bootstrap.Modal.getOrCreateInstance(document.getElementById('staticBackdrop')).hide());
+        await pagina.waitForSelector('#staticBackdrop', { state: 'hidden' });
+        continue;
+      }
+      await pagina.waitForSelector('#staticBackdrop', { state: 'hidden' });
+      const linea = await pagina.$eval('#tbodyproductos .countable', (c) => ({ q: c.getAttribute('ncantidad'), p: c.getAttribute('nprecio'), t: c.getAttribute('ntotal') }));
+      assert.strictEqual(linea.q, esperada, cantidad);
+      if (precio !== null) assert.deepStrictEqual([linea.p, linea.t], ['4.50', '13.50']);
+      else assert.strictEqual(linea.t, (Number(linea.p) * Number(esperada)).toFixed(2), cantidad);
+    }
+    assert.deepStrictEqual(pagina.erroresNoCapturados, []);
+  } finally {
+    await contexto.close();
+  }
+});
+
+test('WhatsApp answers with its notice and the sale stays the active tab', async () => {
+  const { contexto, pagina } = await abrir();
+  try {
+    await pagina.click('#tabWhatsApp');
+    await pagina.locator('.iziToast', { hasText: 'WhatsApp aún no está disponible' }).waitFor();
+    const activas = await pagina.$$eval('.norvek-bottom-tabs .active', (t) => t.map((x) => x.id));
+    assert.deepStrictEqual(activas, ['tabPuntoVenta']);
+    assert.strictEqual(await pagina.getAttribute('#tabWhatsApp', 'aria-selected'), 'false');
+  } finally {
+    await contexto.close();
+  }
+});
+
+test('after a small window the sale table grows back with the window', async () => {
+  const { contexto, pagina } = await abrir();
+  try {
+    const hueco = () =>
+      pagina.evaluate(
+        () =>
+          new Promise((r) =>
+            requestAnimationFrame(() =>
+              requestAnimationFrame(() => {
+                const resumen = document.getElementById('resumenVenta').getBoundingClientRect();
+                const tabs = document.querySelector('.norvek-bottom-tabs').getBoundingClientRect();
+                r(Math.round(tabs.top - resumen.bottom));
+              })
+            )
+          )
+      );
+    const inicial = await hueco();
+    await pagina.setViewportSize({ width: 960, height: 640 });
+    await hueco();
+    await pagina.setViewportSize({ width: 1280, height: 800 });
+    const despues = await hueco();
+    // The summary sits on the tab bar again: no band of empty space is left above it.
+    assert.ok(despues <= inicial + 2 && despues < 30, `space under the summary: ${inicial} px before, ${despues} px after`);
+  } finally {
+    await contexto.close();
+  }
+});
