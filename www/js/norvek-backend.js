@@ -212,6 +212,36 @@
     return postJson(url, cuerpo, { aceptarJson: true, fetch: opciones.fetch });
   }
 
+  // A multipart upload (the file route). No headers of our own: the browser writes the
+  // multipart boundary. Failures as postJson's: red, status + cuerpo, respuestaInvalida.
+  async function postFormulario(url, formulario, opciones = {}) {
+    let respuesta;
+    try {
+      respuesta = await llamarFetch(url, { method: 'POST', body: formulario, ...(opciones.fetch || {}) });
+    } catch (e) {
+      throw errorDeRed(e);
+    }
+    let texto = '';
+    try {
+      texto = await respuesta.text();
+    } catch (e) {
+      if (respuesta.ok) throw conEstado('No se pudo leer la respuesta del servicio Norvek.', respuesta.status, e);
+    }
+    if (!respuesta.ok) {
+      const error = conEstado(`El servicio Norvek respondió HTTP ${respuesta.status}.`, respuesta.status);
+      error.cuerpo = texto;
+      throw error;
+    }
+    try {
+      return JSON.parse(texto);
+    } catch (e) {
+      const error = conEstado('El servicio Norvek devolvió una respuesta no válida.', respuesta.status, e);
+      error.cuerpo = texto;
+      error.respuestaInvalida = true;
+      throw error;
+    }
+  }
+
   // Dedicated routes under the base ("Login", "ConsultaRucDniV2", "BuscarCodBar", ...).
   async function ruta(nombre, cuerpo, opciones = {}) {
     const base = opciones.base || baseApi();
@@ -407,6 +437,7 @@
     usarBasePrincipal,
     alternarBase,
     postJson,
+    postFormulario,
     ejecutar,
     ejecutarV2,
     ruta,
