@@ -173,7 +173,7 @@ test('an administrator uploads a file and the period list updates from the answe
     manejador: (url) =>
       url.endsWith('/chatrelay/subirarchivo')
         ? respuestaJson({ Exito: true, MensajeError: '', Rpta: '../<i>sep 2026.pdf' })
-        : respuestaJson({ Exito: true, MensajeError: '', Rpta: JSON.stringify(nuevos) }),
+        : respuestaJson({ Exito: true, MensajeError: '', Rpta: JSON.stringify({ ...nuevos, usuario: { ...nuevos.usuario, ccontrasenia: 'secreta' } }) }),
   });
   p.menu('mensuales');
   assert.ok(!p.$('#upload-section').classList.contains('hide'));
@@ -211,7 +211,7 @@ test('an administrator uploads a file and the period list updates from the answe
     'Reporte actualizado en DB correctamente.',
   ]);
   assert.match(p.avisos[2].clases, /green/);
-  assert.deepEqual(JSON.parse(p.w.localStorage.getItem('jsoNReportes')), nuevos);
+  assert.deepEqual(JSON.parse(p.w.localStorage.getItem('jsoNReportes')), nuevos, 'stored without the echoed password');
   assert.equal(p.$('#periodo-select').options.length, 5);
   assert.equal(p.$('#periodo-select').options[4].textContent, 'SEPTIEMBRE 2026');
   assert.equal(p.w.document.querySelector('#dynamic-content img'), null);

@@ -51,6 +51,15 @@
     return ultimo === '.' || ultimo === '..' ? '' : ultimo;
   }
 
+  // Report data is kept on the device; a password the backend might echo in the user record
+  // is not kept with it.
+  function sinContrasenias(datos) {
+    if (!esRegistro(datos) || !esRegistro(datos.usuario)) return datos;
+    const usuario = {};
+    for (const [k, v] of Object.entries(datos.usuario)) if (!/contrase|password|clave/i.test(k)) usuario[k] = v;
+    return { ...datos, usuario };
+  }
+
   function baseDescargas(ajustes) {
     return `${texto(ajustes.API_HOST).replace(/\/+$/, '')}/files/`;
   }
@@ -158,7 +167,7 @@
         return;
       }
       aviso('Reporte actualizado en DB correctamente.', 'green darken-1');
-      S.escribirJson(S.CLAVES.jsoNReportes, datos);
+      S.escribirJson(S.CLAVES.jsoNReportes, sinContrasenias(datos));
       mostrarMensuales();
     }
 
@@ -306,6 +315,7 @@
     esAdministrador,
     direccionDescargable,
     nombreArchivoServidor,
+    sinContrasenias,
     cuerpoActualizacion,
     iniciar,
   });
