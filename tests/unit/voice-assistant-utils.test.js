@@ -104,6 +104,7 @@ test('product scores: exact, prefix, contained, then matched words with plural a
     ['GASEOSA', 'gaseoza', 500 - 7, true],
     ['GASEOSA', 'gaxeoza', null],
     ['PAN', 'panes', 500 - 3, true],
+    ['LIMONCITO', 'limones', 500 - 9, true],
     ['QUESO FRESCO', 'queso de cabra', 250 - 12, false],
     ['ACEITE VEGETAL', 'arroz', null],
     // Stop words alone are not a product.

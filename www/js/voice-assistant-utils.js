@@ -101,7 +101,7 @@
     return similitud(normalizarTexto(a), normalizarTexto(b));
   }
 
-  // Spoken plurals and endings: "panes" also tries "pane" and "pan"; "galletas" tries "galleta".
+  // Spoken plurals and endings: "limones" also tries "limone" and "limon"; "galletas" tries "galleta".
   function variantes(palabra) {
     const lista = [palabra];
     if (palabra.length > 4 && palabra.endsWith('s')) lista.push(palabra.slice(0, -1));
