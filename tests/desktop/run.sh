@@ -159,7 +159,8 @@ launch print NORVEK_TEST_SCRIPT="$work/serial-print.js" NORVEK_TEST_SERIAL_CHOIC
 if wait_line "$work/print.out" "norvek-test: (printed|error)" 40; then
   check "the page opens the chosen port with both streams" \
     grep -q "norvek-test: streams true true" "$work/print.out"
-  check "a port that is not USB reports no USB ids" grep -q 'norvek-test: info {}' "$work/print.out"
+  check "a port that is not USB reports no USB ids, only where it is" \
+    grep -qE 'norvek-test: info \{"devicePath":"[^"]+/printer"\}$' "$work/print.out"
   wait "$reader_pid"
   check "the printer receives ESC @, the UTF-8 text and ESC i with three line feeds, byte for byte" \
     cmp -s "$work/expected.bin" "$work/received.bin"
