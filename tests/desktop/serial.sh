@@ -90,6 +90,10 @@ printer stuck
 kill -STOP "$socat_pid" # nobody reads the terminal: it fills and the write waits
 launch stuck NORVEK_TEST_SCRIPT="$here/scripts/serial-stuck.js" NORVEK_TEST_SERIAL_CHOICE="$work/stuck"
 if wait_line "$work/stuck.out" "norvek-test: (after ping|error)" 40; then
+  check "behind a stuck write a port holds at most 4 MiB; more is refused ($(line stuck "queued fourth"))" \
+    grep -qE "norvek-test: queued fourth false QuotaExceededError: .+" "$work/stuck.out"
+  check "writes queued behind it are answered when the port closes ($(line stuck "queued after close"))" \
+    grep -q "norvek-test: queued after close AbortError AbortError AbortError$" "$work/stuck.out"
   ms=$(number stuck "stuck ping")
   check "the window answers within 200 ms while a write is stuck (${ms:-none} ms)" at_most "$ms" 200
   ms=$(number stuck "closing ping")

@@ -55,7 +55,7 @@
         if (reports.size === 2) resolve();
       });
     });
-    const html = (kind) => `<!doctype html><script>(${attack})(${JSON.stringify(kind)}, ${JSON.stringify(path)})<\/script>`;
+    const html = (kind) => `<!doctype html><script>(${attack})(${JSON.stringify(kind)}, ${JSON.stringify(path)})</script>`;
     const dataFrame = document.createElement('iframe');
     dataFrame.src = 'data:text/html;charset=utf-8,' + encodeURIComponent(html('data'));
     const sandboxed = document.createElement('iframe');
