@@ -19,38 +19,24 @@
   if (global.__norvekUltimaAccionUsuario === undefined) global.__norvekUltimaAccionUsuario = SIN_ORIGEN;
   if (global.__norvekFetchPendientes === undefined) global.__norvekFetchPendientes = 0;
 
-  function almacen() {
-    try {
-      return global.localStorage || null;
-    } catch (_) {
-      return null;
-    }
+  function leerTexto(k) {
+    return Storage ? Storage.leerTexto(k, null) : null;
   }
 
-  function leerTexto(k) {
-    const s = almacen();
-    try {
-      return s ? s.getItem(k) : null;
-    } catch (_) {
-      return null;
-    }
+  function quitarLogs() {
+    if (Storage) Storage.quitar(CLAVE_LOGS);
   }
 
   // ---- Service log -------------------------------------------------------------------------
 
   function escribirLogs(lista) {
-    const s = almacen();
-    if (!s) return;
+    if (!Storage) return;
     let actual = lista;
     // A full storage must not break the caller: drop older entries, then shorten details.
     for (let intento = 0; intento < 4; intento += 1) {
-      try {
-        s.setItem(CLAVE_LOGS, JSON.stringify(actual));
-        return;
-      } catch (_) {
-        if (actual.length > 1) actual = actual.slice(Math.ceil(actual.length / 2));
-        else actual = actual.map((e) => ({ ...e, detalle: String(e.detalle || '').slice(0, 2000) }));
-      }
+      if (Storage.escribirJson(CLAVE_LOGS, actual)) return;
+      if (actual.length > 1) actual = actual.slice(Math.ceil(actual.length / 2));
+      else actual = actual.map((e) => ({ ...e, detalle: String(e.detalle || '').slice(0, 2000) }));
     }
   }
 
@@ -61,11 +47,7 @@
     try {
       lista = JSON.parse(texto);
     } catch (_) {
-      try {
-        almacen().removeItem(CLAVE_LOGS);
-      } catch (__) {
-        /* nothing else to do */
-      }
+      quitarLogs();
       return [];
     }
     if (!Array.isArray(lista)) return [];
@@ -473,11 +455,7 @@
         this.logsServicio = norvekObtenerLogsServicio();
       },
       limpiarLogsServicio() {
-        try {
-          almacen().removeItem(CLAVE_LOGS);
-        } catch (_) {
-          /* nothing stored */
-        }
+        quitarLogs();
         this.logsServicio = [];
       },
       colorNivelLog(nivel) {
