@@ -137,6 +137,25 @@ test('wrong password: the toast, and no cashier key stored', async () => {
   assert.match(pagina.url(), /index\.html$/);
 });
 
+test('an empty company code asks again; Enter in the password field signs in', async () => {
+  const { pagina } = await abrir();
+  await pagina.click('#btnbuscarempresa');
+  await pagina.click('.norvek-dialog-confirm');
+  // The same question again, and no verdict about a code nobody typed.
+  await pagina.locator('.norvek-dialog-input').waitFor();
+  assert.equal(await pagina.locator('.norvek-dialog-input').count(), 1);
+  assert.equal(await pagina.locator('#norvekAlertVisual.norvek-alert-visible').count(), 0);
+  await pagina.fill('.norvek-dialog-input', 'DEMO');
+  await pagina.click('.norvek-dialog-confirm');
+  await pagina.waitForFunction(() => document.querySelectorAll('#cbocajalogin option').length > 0);
+  assert.equal((await leerAlmacen(pagina)).gsempresaglobal, TOKEN_DEMO);
+
+  await pagina.selectOption('#cbousuariologin', { label: 'ADMIN' });
+  await pagina.fill('#txtcontrasenialogin', 'admin123');
+  await Promise.all([pagina.waitForURL(/norvek\.html$/), pagina.press('#txtcontrasenialogin', 'Enter')]);
+  assert.equal((await leerAlmacen(pagina)).nombrevendedor, 'ADMIN');
+});
+
 test('WhatsApp number too short refuses the sign-in with the phone message', async () => {
   const { pagina } = await abrir({ localStorage: { gsempresaglobal: TOKEN_DEMO } });
   await pagina.waitForFunction(() => document.querySelectorAll('#cbocajalogin option').length > 0);
