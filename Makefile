@@ -2,6 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 SETTINGS ?= $(CURDIR)/config/sandbox.json
+RELEASE_DIR ?= build-release
 
 .PHONY: setup build demo check bench release clean
 
@@ -19,6 +20,10 @@ check: build
 
 bench: build
 	@scripts/bench.sh "$(BUILD_DIR)"
+
+# The shop build: no test hooks, stripped, checked for hook strings.
+release: setup
+	@scripts/release.sh "$(RELEASE_DIR)" "$(SETTINGS)" $(JOBS)
 
 clean:
 	rm -rf "$(BUILD_DIR)"

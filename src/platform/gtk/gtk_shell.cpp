@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "platform/gtk/gobject_ptr.hpp"
+#ifdef NORVEK_TEST_HOOKS
 #include "platform/gtk/load_report.hpp"
+#endif
 #include "platform/gtk/scheme_handler.hpp"
 #include "platform/gtk/serial_bridge.hpp"
+#include "platform/gtk/spanish_texts.hpp"
 #include "platform/gtk/test_hooks.hpp"
 #include "platform/gtk/window_policy.hpp"
 #include "platform/platform.hpp"
@@ -67,6 +70,7 @@ void on_startup(GApplication*, gpointer data) {
       std::make_unique<SerialBridge>(ports_file.get(), shell->origin, shell->hooks.serial_choice);
   install_download_handling(web_context);
 
+#ifdef NORVEK_TEST_HOOKS
   if (!shell->hooks.script_path.empty()) {
     gchar* text = nullptr;
     if (g_file_get_contents(shell->hooks.script_path.c_str(), &text, nullptr, nullptr)) {
@@ -76,6 +80,7 @@ void on_startup(GApplication*, gpointer data) {
       std::cerr << "test script not readable: " << shell->hooks.script_path << "\n";
     }
   }
+#endif
 }
 
 // Test builds: pages may print a line to standard output through "norvekTest".
@@ -112,9 +117,10 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   if (event == WEBKIT_LOAD_STARTED) {
     // A new page in this window: ports the previous page left open are closed, as browsers do.
     shell->serial->release_ports_of(view);
-  } else if (event == WEBKIT_LOAD_FINISHED && shell->hooks.report_load) {
-    report_load(view);
   }
+#ifdef NORVEK_TEST_HOOKS
+  if (event == WEBKIT_LOAD_FINISHED && shell->hooks.report_load) report_load(view);
+#endif
 }
 
 WebKitSettings* make_settings(const Shell& shell) {
@@ -124,6 +130,11 @@ WebKitSettings* make_settings(const Shell& shell) {
   webkit_settings_set_enable_media_stream(settings, TRUE);
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
+  // The origin is registered as local, and WebKit then gives each page of a local origin a
+  // separate file-like origin unless this is set: the pages' own blob: addresses (a File read
+  // with FileReader, the ticket logo) would fail with NotReadableError. The shell never shows
+  // file: pages, so this widens nothing else.
+  webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
   // Pages of forms and lists gain nothing from GPU compositing, while shop computers' graphics
   // drivers are its usual source of blank windows; drawing on the CPU also keeps the process
   // tree about 80 MB smaller.
@@ -165,8 +176,8 @@ void open_main_window(Shell* shell) {
   webkit_web_view_set_background_color(view, &background);
   shell->serial->attach(view);
   install_test_channel(content.get(), *shell);
-  install_window_policy(
-      view, WindowPolicy{shell->context.scheme, shell->origin, shell->context.window.title});
+  install_window_policy(view, WindowPolicy{shell->origin, shell->context.window.title,
+                                           shell->hooks.record_hand_offs});
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), shell);
   g_signal_connect(view, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
                      static_cast<Shell*>(data)->serial->release_ports_of(WEBKIT_WEB_VIEW(widget));
@@ -184,6 +195,7 @@ void open_main_window(Shell* shell) {
 }  // namespace
 
 int run(const AppContext& context) {
+  use_spanish_texts();
   // GTK gives no reason when it cannot start; the missing display is what it checks.
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = gdk_get_display_arg_name();

@@ -16,6 +16,7 @@ TestHooks TestHooks::from_environment() {
   hooks.serial_choice = text("NORVEK_TEST_SERIAL_CHOICE");
   hooks.stall_assets = !text("NORVEK_TEST_STALL_ASSETS").empty();
   hooks.report_load = !text("NORVEK_TEST_REPORT_LOAD").empty();
+  hooks.record_hand_offs = !text("NORVEK_TEST_RECORD_HAND_OFFS").empty();
 #endif
   return hooks;
 }

@@ -12,6 +12,9 @@ struct TestHooks {
   std::string serial_choice;  // NORVEK_TEST_SERIAL_CHOICE: port the chooser picks, "-" cancels
   bool stall_assets = false;  // NORVEK_TEST_STALL_ASSETS: never answer page requests
   bool report_load = false;   // NORVEK_TEST_REPORT_LOAD: print the wall clock at each page load
+  // NORVEK_TEST_RECORD_HAND_OFFS: print the addresses the desktop would open, and the refused
+  // ones, instead of opening them
+  bool record_hand_offs = false;
 
   static TestHooks from_environment();
 };

@@ -2,51 +2,107 @@
 
 #include <gtk/gtk.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
 #include "platform/gtk/gobject_ptr.hpp"
+#include "shell/crash_recovery.hpp"
+#include "shell/download_name.hpp"
+#include "shell/link_policy.hpp"
 
 namespace norvek::platform {
 namespace {
 
-const WindowPolicy& policy_of(gpointer data) { return *static_cast<const WindowPolicy*>(data); }
+constexpr char kStateKey[] = "norvek-window-policy";
 
-GCharPtr scheme_of(const char* uri) {
-  GCharPtr scheme(uri ? g_uri_parse_scheme(uri) : nullptr);
-  return scheme ? GCharPtr(g_ascii_strdown(scheme.get(), -1)) : nullptr;
+// One per web view: its policy and its crash history.
+struct ViewState {
+  explicit ViewState(const WindowPolicy& p) : policy(p) {}
+  ~ViewState() {
+    if (pending_reload != 0) g_source_remove(pending_reload);
+  }
+  ViewState(const ViewState&) = delete;
+  ViewState& operator=(const ViewState&) = delete;
+
+  WindowPolicy policy;
+  CrashBackoff backoff;
+  guint pending_reload = 0;
+};
+
+ViewState& state_of(gpointer data) { return *static_cast<ViewState*>(data); }
+
+void record(const WindowPolicy& policy, const char* what, const char* uri) {
+#ifdef NORVEK_TEST_HOOKS
+  if (policy.record_hand_offs) {
+    std::printf("norvek-test: %s %s\n", what, uri);
+    std::fflush(stdout);
+  }
+#else
+  (void)policy;
+  (void)what;
+  (void)uri;
+#endif
 }
 
-bool is_web(const char* uri) {
-  const GCharPtr scheme = scheme_of(uri);
-  return scheme && (g_str_equal(scheme.get(), "http") || g_str_equal(scheme.get(), "https"));
-}
-
-bool belongs_to(const char* uri, const std::string& origin) {
-  const std::string prefix = origin + "/";
-  return uri && std::string_view(uri).substr(0, prefix.size()) == prefix;
-}
-
-void open_outside(WebKitWebView* view, const char* uri) {
+void hand_off(WebKitWebView* view, const char* uri, const WindowPolicy& policy) {
+  if (policy.record_hand_offs) {
+    record(policy, "hand-off", uri);
+    return;
+  }
   GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
   GtkWindow* parent = gtk_widget_is_toplevel(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
   GError* raw = nullptr;
   if (!gtk_show_uri_on_window(parent, uri, GDK_CURRENT_TIME, &raw)) {
     GErrorPtr error(raw);
-    g_warning("could not open %s in the system browser: %s", uri, error->message);
+    g_warning("could not open %s on the desktop: %s", uri, error->message);
   }
+}
+
+// Applies the verdict; TRUE when the webview must not go on by itself.
+gboolean apply(WebKitWebView* view, WebKitPolicyDecision* decision, NavigationVerdict verdict,
+               const char* uri, const WindowPolicy& policy) {
+  switch (verdict) {
+    case NavigationVerdict::kLoad:
+      return FALSE;
+    case NavigationVerdict::kHandOff:
+      hand_off(view, uri, policy);
+      break;
+    case NavigationVerdict::kRefuse:
+      record(policy, "refused", uri);
+      break;
+  }
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+NavigationRequest describe(WebKitNavigationAction* action, bool new_window, const char* uri) {
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* method = webkit_uri_request_get_http_method(request);
+  NavigationRequest described;
+  described.uri = uri ? uri : "";
+  described.new_window = new_window;
+  // WebKitGTK does not say here whether the page or one of its frames navigates: both count as
+  // the page, so an outside frame needs a click as well.
+  described.main_frame = true;
+  described.user_gesture = webkit_navigation_action_is_user_gesture(action);
+  described.sends_body = method && std::strcmp(method, "GET") != 0;
+  return described;
 }
 
 gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer data) {
-  const WindowPolicy& policy = policy_of(data);
+  const WindowPolicy& policy = state_of(data).policy;
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
     const char* uri =
         webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-    // A whole outside page belongs in the browser; outside frames inside a page stay.
-    if (webkit_response_policy_decision_is_main_frame_main_resource(response) && is_web(uri)) {
-      open_outside(view, uri);
+    // The navigation step keeps outside pages out; a page of another origin never replaces ours.
+    if (webkit_response_policy_decision_is_main_frame_main_resource(response) &&
+        route_of(uri ? uri : "", policy.origin) != AddressRoute::kInside) {
+      record(policy, "refused", uri);
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
@@ -56,24 +112,12 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
     }
     return FALSE;
   }
-  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-  WebKitNavigationAction* action =
-      webkit_navigation_policy_decision_get_navigation_action(navigation);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  switch (route_of(uri, policy.scheme)) {
-    case AddressRoute::kRefused:
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
-    case AddressRoute::kOutside:
-      // Web addresses may be frames of a page; only a whole page or a new window leaves.
-      if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_web(uri)) return FALSE;
-      open_outside(view, uri);
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
-    case AddressRoute::kInside:
-      return FALSE;
-  }
-  return FALSE;
+  const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+  return apply(view, decision, decide_navigation(describe(action, new_window, uri), policy.origin),
+               uri, policy);
 }
 
 void on_popup_title(WebKitWebView* view, GParamSpec*, gpointer data) {
@@ -81,7 +125,7 @@ void on_popup_title(WebKitWebView* view, GParamSpec*, gpointer data) {
   if (!gtk_widget_is_toplevel(toplevel)) return;
   const char* title = webkit_web_view_get_title(view);
   gtk_window_set_title(GTK_WINDOW(toplevel),
-                       title && *title ? title : policy_of(data).popup_title.c_str());
+                       title && *title ? title : state_of(data).policy.popup_title.c_str());
 }
 
 void on_ready_to_show(WebKitWebView* view, gpointer data) {
@@ -103,23 +147,25 @@ void on_ready_to_show(WebKitWebView* view, gpointer data) {
 }
 
 GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
-  const WindowPolicy& policy = policy_of(data);
+  const WindowPolicy& policy = state_of(data).policy;
+  // window.open() comes here without a new-window decision first: decide it the same way.
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  switch (route_of(uri, policy.scheme)) {
-    case AddressRoute::kRefused:
-      return nullptr;
-    case AddressRoute::kOutside:
-      open_outside(view, uri);
-      return nullptr;
-    case AddressRoute::kInside:
+  switch (decide_navigation(describe(action, true, uri), policy.origin)) {
+    case NavigationVerdict::kLoad:
       break;
+    case NavigationVerdict::kHandOff:
+      hand_off(view, uri, policy);
+      return nullptr;
+    case NavigationVerdict::kRefuse:
+      record(policy, "refused", uri);
+      return nullptr;
   }
   // A scriptable window of the same page family: window.open('') gets its document, and its
   // print() runs the print dialog (WebKit's default for the print signal).
   GtkWidget* popup = webkit_web_view_new_with_related_view(view);
   install_window_policy(WEBKIT_WEB_VIEW(popup), policy);
   g_signal_connect(popup, "ready-to-show", G_CALLBACK(on_ready_to_show),
-                   g_object_get_data(G_OBJECT(popup), "norvek-window-policy"));
+                   g_object_get_data(G_OBJECT(popup), kStateKey));
   return popup;
 }
 
@@ -128,9 +174,14 @@ void on_close(WebKitWebView* view, gpointer) {
   gtk_widget_destroy(gtk_widget_is_toplevel(toplevel) ? toplevel : GTK_WIDGET(view));
 }
 
+bool belongs_to(const char* uri, const std::string& origin) {
+  return uri && route_of(uri, origin) == AddressRoute::kInside &&
+         scheme_of(uri) == scheme_of(origin);
+}
+
 gboolean on_permission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
   // Camera (codes), microphone (assistant) and notifications, for the shop's own pages only.
-  bool allow = belongs_to(webkit_web_view_get_uri(view), policy_of(data).origin);
+  bool allow = belongs_to(webkit_web_view_get_uri(view), state_of(data).policy.origin);
   if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
     allow = allow && !webkit_user_media_permission_is_for_display_device(
                          WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request));
@@ -146,41 +197,51 @@ gboolean on_permission(WebKitWebView* view, WebKitPermissionRequest* request, gp
   return TRUE;
 }
 
-void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
-                               gpointer) {
-  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-  // Show the page again rather than a dead window, but do not loop on a page that keeps failing.
-  const gint64 now = g_get_monotonic_time();
-  auto* last = static_cast<gint64*>(g_object_get_data(G_OBJECT(view), "norvek-last-reload"));
-  if (last && now - *last < 10 * G_USEC_PER_SEC) return;
-  auto stamp = std::make_unique<gint64>(now);
-  g_object_set_data_full(G_OBJECT(view), "norvek-last-reload", stamp.release(),
-                         [](gpointer p) { std::unique_ptr<gint64>(static_cast<gint64*>(p)); });
-  webkit_web_view_reload(view);
+const char* reason_text(WebKitWebProcessTerminationReason reason) {
+  return reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "superó el límite de memoria"
+                                                            : "se detuvo por un fallo";
 }
 
-// The suggested name, reduced to a plain file name: no folders, no hidden files.
-std::string safe_file_name(const char* suggested) {
-  std::string name = suggested ? suggested : "";
-  const auto slash = name.find_last_of("/\\");
-  if (slash != std::string::npos) name.erase(0, slash + 1);
-  while (!name.empty() && (name.front() == '.' || name.front() == ' ')) name.erase(0, 1);
-  return name.empty() ? std::string("descarga") : name;
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                               gpointer data) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  ViewState& state = state_of(data);
+  if (state.pending_reload != 0) {
+    g_source_remove(state.pending_reload);
+    state.pending_reload = 0;
+  }
+  const CrashBackoff::Step step = state.backoff.on_crash(CrashBackoff::Clock::now());
+  const char* current = webkit_web_view_get_uri(view);
+  if (step.give_up) {
+    // The retry opens the page that kept failing if it is one of ours, else the start page.
+    const std::string retry =
+        belongs_to(current, state.policy.origin) ? std::string(current) : state.policy.origin + "/";
+    const std::string html = crash_page_html(retry, reason_text(reason), step.crashes);
+    webkit_web_view_load_alternate_html(view, html.c_str(), retry.c_str(), nullptr);
+    return;
+  }
+  const auto pause = static_cast<guint>(step.pause.count());
+  state.pending_reload = g_timeout_add(
+      pause,
+      [](gpointer self) -> gboolean {
+        auto* view = WEBKIT_WEB_VIEW(self);
+        auto* state = static_cast<ViewState*>(g_object_get_data(G_OBJECT(view), kStateKey));
+        if (state) state->pending_reload = 0;
+        webkit_web_view_reload(view);
+        return G_SOURCE_REMOVE;
+      },
+      view);
 }
 
 gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested, gpointer) {
   const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
   if (!folder) folder = g_get_home_dir();
   g_mkdir_with_parents(folder, 0755);
-  const std::string name = safe_file_name(suggested);
-  const auto dot = name.find_last_of('.');
-  const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-  const std::string extension = stem.size() == name.size() ? "" : name.substr(dot);
+  const std::string name = safe_download_name(suggested ? suggested : "");
   // Never overwrite: "ventas.xlsx" then "ventas (1).xlsx", as browsers do.
   GCharPtr path(g_build_filename(folder, name.c_str(), nullptr));
   for (int n = 1; g_file_test(path.get(), G_FILE_TEST_EXISTS) && n < 1000; ++n) {
-    const std::string numbered = stem + " (" + std::to_string(n) + ")" + extension;
-    path.reset(g_build_filename(folder, numbered.c_str(), nullptr));
+    path.reset(g_build_filename(folder, numbered_download_name(name, n).c_str(), nullptr));
   }
   GCharPtr uri(g_filename_to_uri(path.get(), nullptr, nullptr));
   if (uri) webkit_download_set_destination(download, uri.get());
@@ -189,24 +250,11 @@ gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested,
 
 }  // namespace
 
-AddressRoute route_of(const char* uri, const std::string& scheme) {
-  if (!uri || !*uri) return AddressRoute::kInside;  // window.open('')
-  const GCharPtr found = scheme_of(uri);
-  if (!found) return AddressRoute::kRefused;
-  const std::string_view name(found.get());
-  if (name == scheme || name == "about" || name == "blob" || name == "data") {
-    return AddressRoute::kInside;
-  }
-  // Dropped files and script addresses never navigate a window of the shell.
-  if (name == "file" || name == "javascript") return AddressRoute::kRefused;
-  return AddressRoute::kOutside;
-}
-
 void install_window_policy(WebKitWebView* view, const WindowPolicy& policy) {
-  auto owned = std::make_unique<WindowPolicy>(policy);
+  auto owned = std::make_unique<ViewState>(policy);
   gpointer data = owned.get();
-  g_object_set_data_full(G_OBJECT(view), "norvek-window-policy", owned.release(), [](gpointer p) {
-    std::unique_ptr<WindowPolicy>(static_cast<WindowPolicy*>(p));
+  g_object_set_data_full(G_OBJECT(view), kStateKey, owned.release(), [](gpointer p) {
+    std::unique_ptr<ViewState>(static_cast<ViewState*>(p));
   });
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), data);
   g_signal_connect(view, "create", G_CALLBACK(on_create), data);

@@ -9,17 +9,15 @@
 namespace norvek::platform {
 
 struct WindowPolicy {
-  std::string scheme;       // "norvek"
   std::string origin;       // "norvek://localhost"
   std::string popup_title;  // title of a new window whose page has none
+  // Test builds: print each address the desktop would open, and each refused one, to standard
+  // output instead of opening anything.
+  bool record_hand_offs = false;
 };
 
 void install_window_policy(WebKitWebView* view, const WindowPolicy& policy);
 // Downloads started by a page are saved in the user's download folder under their own name.
 void install_download_handling(WebKitWebContext* context);
-
-// Where an address is handled: in the window, by the system browser, or nowhere.
-enum class AddressRoute { kInside, kOutside, kRefused };
-AddressRoute route_of(const char* uri, const std::string& scheme);
 
 }  // namespace norvek::platform

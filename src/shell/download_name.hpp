@@ -1,0 +1,17 @@
+// Names under which downloads are saved: the page's suggestion reduced to one plain file name
+// that every desktop accepts, and the numbered names that keep an earlier file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace norvek {
+
+// No folders, no hidden or device names, no characters Windows refuses, at most 255 bytes;
+// "descarga" when nothing is left.
+std::string safe_download_name(std::string_view suggested);
+
+// "ventas.xlsx", 2 → "ventas (2).xlsx"; the number goes before the extension.
+std::string numbered_download_name(std::string_view name, int number);
+
+}  // namespace norvek
