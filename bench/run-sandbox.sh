@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sandbox figures: 200 concurrent catalog requests on the executor (p99 must be <= 50 ms) and
-# 50 parallel emissions (exactly 50 documents, distinct numbers, right stock).
+# Sandbox figures: 200 concurrent catalog requests on the executor (p99 must be <= 50 ms),
+# 50 parallel emissions (exactly 50 documents, distinct numbers, right stock) and ordinary
+# requests under a slow-client flood (all answered, p99 <= 1 s).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=$(realpath "${1:-build}")
@@ -37,4 +38,7 @@ if [ -x "$emitter" ]; then
 else
   echo "run-sandbox: $emitter missing (build sandbox_emission_bench)"
 fi
+
+echo "== slow-client flood: 600 connections trickling a request head, ordinary requests meanwhile"
+node bench/sandbox/slow-flood.js "$port" 600 8 1000 || status=1
 exit $status

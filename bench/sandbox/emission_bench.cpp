@@ -29,7 +29,7 @@ static json postJson(unsigned short port, const std::string& target, const json&
   beast::tcp_stream stream(ioc);
   stream.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
   http::request<http::string_body> req{http::verb::post, target, 11};
-  req.set(http::field::host, "127.0.0.1");
+  req.set(http::field::host, "127.0.0.1:" + std::to_string(port));
   req.set(http::field::content_type, "application/json");
   req.body() = body.dump();
   req.prepare_payload();
@@ -71,7 +71,7 @@ struct BurstClient {
     stream.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
     stream.socket().set_option(tcp::no_delay(true));
     req = {http::verb::post, "/Norvek/EjecutarNorvek", 11};
-    req.set(http::field::host, "127.0.0.1");
+    req.set(http::field::host, "127.0.0.1:" + std::to_string(port));
     req.set(http::field::content_type, "application/json");
     req.body() =
         R"({"token":"TKDEMO0001","procedure":"spINV_ALMACENLISTACSVWEB","parametros":"1|1|"})";

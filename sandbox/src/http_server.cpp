@@ -57,9 +57,10 @@ std::map<std::string, std::string> parseQuery(const std::string& q) {
 class Session;
 
 // Every open connection, so that the listener can enforce the cap: when it is reached, the
-// connection that has been waiting longest for (the rest of) its request is closed. Requests
-// that arrive in one piece never wait long, so a crowd of slow or silent clients cannot lock
-// out the pages.
+// connection that has been waiting longest for (the rest of) its request is closed, once it has
+// waited at least a moment. Requests that arrive in one piece are read long before that, so a
+// crowd of slow or silent clients cannot lock out the pages; newcomers wait in the listen queue
+// meanwhile instead of being turned away.
 class Registry {
  public:
   void add(const std::shared_ptr<Session>& s);
@@ -68,7 +69,10 @@ class Registry {
     std::lock_guard<std::mutex> lock(mutex_);
     return sessions_.size() - evicted_;
   }
-  bool evictOldestReader();
+  // Closes the connection that has waited longest for its request if it has waited at least
+  // minWait; otherwise says how long until it will have (nullopt: nobody is waiting).
+  using Wait = std::chrono::steady_clock::duration;
+  std::optional<Wait> evictOldestReader(Wait minWait = Wait::zero());
 
  private:
   friend class Session;
@@ -320,7 +324,7 @@ void Registry::remove(Session* s) {
   sessions_.erase(s);
 }
 
-bool Registry::evictOldestReader() {
+std::optional<Registry::Wait> Registry::evictOldestReader(Wait minWait) {
   std::shared_ptr<Session> oldest;
   std::chrono::steady_clock::rep oldestSince = 0;
   {
@@ -336,12 +340,14 @@ bool Registry::evictOldestReader() {
         oldestSince = *since;
       }
     }
-    if (!oldest) return false;
+    if (!oldest) return std::nullopt;
+    Wait waited = std::chrono::steady_clock::now().time_since_epoch() - Wait(oldestSince);
+    if (waited < minWait) return minWait - waited;
     oldest->evicted_ = true;
     ++evicted_;
   }
   oldest->closeFromOutside();
-  return true;
+  return Wait::zero();
 }
 
 }  // namespace
@@ -361,6 +367,16 @@ struct HttpServer::Listener : std::enable_shared_from_this<HttpServer::Listener>
   }
 
   void accept() {
+    if (registry_->size() >= limits_.maxConnections) {
+      auto wait = registry_->evictOldestReader(limits_.shedAfter);
+      if (!wait || *wait > Registry::Wait::zero()) {
+        // Full, and nobody may be shed yet: leave newcomers in the listen queue for now.
+        retryAfter(wait ? std::chrono::duration_cast<std::chrono::milliseconds>(*wait) +
+                              std::chrono::milliseconds(1)
+                        : std::chrono::milliseconds(10));
+        return;
+      }
+    }
     acceptor_.async_accept(net::make_strand(ioc_), [self = shared_from_this()](beast::error_code ec,
                                                                                tcp::socket s) {
       if (ec == net::error::operation_aborted || !self->acceptor_.is_open()) return;
@@ -369,20 +385,17 @@ struct HttpServer::Listener : std::enable_shared_from_this<HttpServer::Listener>
         // queued and would fail again at once, so free one if a client is dawdling and
         // try again a little later instead of spinning.
         self->registry_->evictOldestReader();
-        self->retry_.expires_after(self->limits_.acceptRetry);
-        self->retry_.async_wait([self](beast::error_code e) {
-          if (!e) self->accept();
-        });
-        return;
+        return self->retryAfter(self->limits_.acceptRetry);
       }
-      if (self->registry_->size() >= self->limits_.maxConnections &&
-          !self->registry_->evictOldestReader()) {
-        beast::error_code ignored;
-        s.close(ignored);  // every connection is busy being answered: refuse this one
-      } else {
-        std::make_shared<Session>(std::move(s), self->app_, self->limits_, self->registry_)->run();
-      }
+      std::make_shared<Session>(std::move(s), self->app_, self->limits_, self->registry_)->run();
       self->accept();
+    });
+  }
+
+  void retryAfter(std::chrono::milliseconds pause) {
+    retry_.expires_after(pause);
+    retry_.async_wait([self = shared_from_this()](beast::error_code e) {
+      if (!e && self->acceptor_.is_open()) self->accept();
     });
   }
 

@@ -17,8 +17,10 @@ namespace norvek::sandbox {
 constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
 
 struct HttpLimits {
-  // Open connections; at the cap the one that has waited longest for its request is closed.
+  // Open connections. At the cap the one that has waited longest for its request is closed,
+  // once it has waited shedAfter; until then newcomers wait in the listen queue.
   std::size_t maxConnections = 256;
+  std::chrono::milliseconds shedAfter{200};
   std::size_t maxHeaderBytes = 16 * 1024;         // a larger head is answered 431
   std::chrono::milliseconds idleTime{30'000};     // wait for the first byte of a request
   std::chrono::milliseconds requestTime{10'000};  // from that byte to the end of the body
