@@ -124,26 +124,45 @@
     return similitud(p, v) >= SIMILITUD_MINIMA;
   }
 
-  // A spoken word prepared once per search; catalogs repeat their words, so each description
-  // word is compared once per search.
+  // Every description word gets a number once, so that a search remembers what each word of
+  // the catalog gave for each spoken word in a flat array: catalogs repeat their words.
+  const numeros = new Map();
+  const palabrasCatalogo = [];
+  function numeroDePalabra(p) {
+    let n = numeros.get(p);
+    if (n === undefined) {
+      n = palabrasCatalogo.length;
+      palabrasCatalogo.push(p);
+      numeros.set(p, n);
+    }
+    return n;
+  }
+
+  // A spoken word prepared once per search. Remembered answers: 0 not yet, 1 yes, 2 no.
   function palabraConsulta(palabra) {
     const vs = variantes(palabra).filter((v) => v.length >= 3);
-    const memo = new Map();
+    let memo = new Uint8Array(Math.max(64, palabrasCatalogo.length));
     return {
       palabra,
-      coincideCon(p) {
-        let r = memo.get(p);
-        if (r === undefined) {
-          r = vs.some((v) => varianteCoincide(v, p));
-          memo.set(p, r);
+      coincideCon(n) {
+        if (n >= memo.length) {
+          const mayor = new Uint8Array(Math.max(n + 1, memo.length * 2));
+          mayor.set(memo);
+          memo = mayor;
         }
-        return r;
+        let r = memo[n];
+        if (r === 0) {
+          const p = palabrasCatalogo[n];
+          r = vs.some((v) => varianteCoincide(v, p)) ? 1 : 2;
+          memo[n] = r;
+        }
+        return r === 1;
       },
     };
   }
 
-  function palabraCoincideEn(palabrasNombre, consulta) {
-    for (const p of palabrasNombre) if (consulta.coincideCon(p)) return true;
+  function palabraCoincideEn(numerosNombre, consulta) {
+    for (let i = 0; i < numerosNombre.length; i++) if (consulta.coincideCon(numerosNombre[i])) return true;
     return false;
   }
 
@@ -153,21 +172,25 @@
       .map(palabraConsulta);
   }
 
-  // Normalised descriptions, kept per catalog entry while its description stays the same.
-  const nombresNormalizados = new WeakMap();
+  // Normalised descriptions by their text, so that a catalog parsed again from storage for each
+  // order costs no more than the first. Bounded: a long day of catalog changes starts over.
+  const MAX_NOMBRES_GUARDADOS = 60000;
+  const nombresNormalizados = new Map();
   function nombreNormalizado(producto) {
-    const fuente = producto.CPRODUCTODESC;
-    const guardado = nombresNormalizados.get(producto);
-    if (guardado && guardado.fuente === fuente) return guardado;
-    const nombre = normalizarTexto(fuente);
-    const entrada = { fuente, nombre, palabras: palabrasDe(nombre) };
-    nombresNormalizados.set(producto, entrada);
+    const fuente = producto.CPRODUCTODESC === null || producto.CPRODUCTODESC === undefined ? '' : String(producto.CPRODUCTODESC);
+    let entrada = nombresNormalizados.get(fuente);
+    if (!entrada) {
+      if (nombresNormalizados.size >= MAX_NOMBRES_GUARDADOS) nombresNormalizados.clear();
+      const nombre = normalizarTexto(fuente);
+      entrada = { nombre, palabras: Int32Array.from(palabrasDe(nombre), numeroDePalabra) };
+      nombresNormalizados.set(fuente, entrada);
+    }
     return entrada;
   }
 
-  function cuentaCoincidencias(palabrasNombre, consulta) {
+  function cuentaCoincidencias(numerosNombre, consulta) {
     let n = 0;
-    for (const c of consulta) if (palabraCoincideEn(palabrasNombre, c)) n++;
+    for (const c of consulta) if (palabraCoincideEn(numerosNombre, c)) n++;
     return n;
   }
 
