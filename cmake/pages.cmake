@@ -6,6 +6,7 @@ set(_stamp "${CMAKE_BINARY_DIR}/pages.stamp")
 file(GLOB_RECURSE _page_sources CONFIGURE_DEPENDS
      "${CMAKE_SOURCE_DIR}/www/*")
 list(FILTER _page_sources EXCLUDE REGEX "/www/vendor/")
+file(GLOB _stage_tools CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/stage-pages/*.js")
 
 add_custom_command(
   OUTPUT "${_stamp}"
@@ -18,7 +19,7 @@ add_custom_command(
           --stamp "${_stamp}"
   DEPENDS ${_page_sources} "${NORVEK_SETTINGS}"
           "${CMAKE_SOURCE_DIR}/config/example-production.json"
-          "${CMAKE_SOURCE_DIR}/tools/stage-pages/stage.js"
+          ${_stage_tools}
           "${CMAKE_SOURCE_DIR}/tools/stage-pages/vendor-files.json"
           "${CMAKE_SOURCE_DIR}/package-lock.json"
   COMMENT "Staging pages with settings ${NORVEK_SETTINGS}"

@@ -1,10 +1,13 @@
 #!/usr/bin/env node
 // Stages the pages folder for the asset packer: the sources of www/, the page libraries
 // copied from node_modules, and js/norvek-settings.js generated from the chosen settings
-// file. Files are rewritten only when their bytes change, so the packer reruns only then.
+// file. The sign-in page gets its first-screen steps (first-screen.js; --first-screen takes a
+// comma list of them, or "none", and defaults to all). Files are rewritten only when their bytes
+// change, so the packer reruns only then.
 'use strict';
 const fs = require('fs');
 const path = require('path');
+const { PASOS, stagePrimeraPantalla } = require('./first-screen');
 
 function fail(msg) {
   process.stderr.write(`stage-pages: ${msg}\n`);
@@ -105,7 +108,9 @@ const settings = readJson(a.settings, 'settings file');
 checkSettings(settings, readJson(a.example, 'settings example'), a.settings);
 
 const vendorDir = path.resolve(a.www, 'vendor');
-copyTree(a.www, a.out, (p) => path.resolve(p) === vendorDir);
+const signInPage = path.resolve(a.www, 'index.html');
+const firstScreen = a['first-screen'] === undefined ? PASOS : a['first-screen'] === 'none' ? [] : a['first-screen'].split(',');
+copyTree(a.www, a.out, (p) => path.resolve(p) === vendorDir || (firstScreen.length > 0 && path.resolve(p) === signInPage));
 
 // Vendor manifest: { "vendor/dest/path": "package/path/in/node_modules" | "package/dir/" }
 const manifest = readJson(a.vendor, 'vendor manifest');
@@ -118,5 +123,15 @@ for (const [dest, src] of Object.entries(manifest)) {
 }
 
 writeIfChanged(path.join(a.out, 'js', 'norvek-settings.js'), Buffer.from(settingsScript(settings)));
-removeStale(a.out);
-if (a.stamp) fs.writeFileSync(a.stamp, '');
+
+(async () => {
+  if (firstScreen.length) {
+    try {
+      await stagePrimeraPantalla(a.www, a.out, firstScreen, writeIfChanged);
+    } catch (e) {
+      fail(`sign-in page: ${e.message}`);
+    }
+  }
+  removeStale(a.out);
+  if (a.stamp) fs.writeFileSync(a.stamp, '');
+})();
