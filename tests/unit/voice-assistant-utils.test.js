@@ -54,7 +54,8 @@ test('spoken orders become intents with product, quantity, document, payment and
 });
 
 test('an order that is not text is read as nothing heard', () => {
-  for (const valor of [null, undefined]) {
+  // A malformed event may carry anything where the transcript should be.
+  for (const valor of [null, undefined, {}, ['agrega dos panes'], { toString: null }, true]) {
     assert.deepEqual(simple(V.interpretarComandoPos(valor)), { scope: 'pos', intent: 'no_entendida', transcript: '' });
   }
   assert.equal(V.interpretarComandoPos(42).intent, 'fuera_de_alcance');

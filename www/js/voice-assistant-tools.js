@@ -121,7 +121,7 @@
       const n = P.leerDecimal(valor);
       return typeof n === 'number' && Number.isFinite(n) ? n : 0;
     }
-    const n = Number(String(valor ?? '').trim().replace(',', '.'));
+    const n = typeof valor === 'string' ? Number(valor.trim().replace(',', '.')) : NaN;
     return Number.isFinite(n) ? n : 0;
   }
 
@@ -506,7 +506,7 @@
         );
       }
       case 'seleccionar_comprobante': {
-        const opcion = (Array.isArray(o.documentos) ? o.documentos : []).find((d) => d && String(d.valor) === interpretacion.documentType);
+        const opcion = (Array.isArray(o.documentos) ? o.documentos : []).find((d) => d && texto(d.valor) === interpretacion.documentType);
         if (!opcion) return fijar('Ese comprobante no está disponible', 'No disponible', 'Ese comprobante no está disponible.');
         const textoOpcion = texto(opcion.texto);
         plan.documento = { codigo: interpretacion.documentType, texto: textoOpcion };
@@ -535,14 +535,18 @@
     return p && typeof p === 'object' && Array.isArray(p.items);
   }
 
+  function itemsDe(propuesta) {
+    return propuesta.items.filter((i) => i && typeof i === 'object');
+  }
+
   // The proposal dialog's contents as plain text.
   function describirPropuesta(propuesta) {
     if (!esPropuesta(propuesta)) return { lineas: [], documento: etiquetaDocumento(''), pago: 'Sin cambio' };
     const forma = texto(propuesta.formaPago);
     const monto = numeroPositivo(propuesta.montoPagado) ? ' · recibido S/ ' + dosDecimales(propuesta.montoPagado) : '';
     return {
-      lineas: propuesta.items.map((i) => ({
-        texto: i.cantidad + ' × ' + i.nombre,
+      lineas: itemsDe(propuesta).map((i) => ({
+        texto: texto(i.cantidad) + ' × ' + texto(i.nombre),
         importe: 'S/ ' + dosDecimales(i.cantidad * (typeof i.precio === 'number' ? i.precio : 0)),
       })),
       documento: etiquetaDocumento(propuesta.tipoDocumento),
@@ -567,12 +571,12 @@
   // Product values for the cart's accumulate-mode add, one per proposal item.
   function productosParaCarrito(propuesta) {
     if (!esPropuesta(propuesta)) return [];
-    return propuesta.items.map((i) => {
+    return itemsDe(propuesta).map((i) => {
       const precio = typeof i.precio === 'number' ? i.precio : 0;
       return {
-        Id: String(i.id),
+        Id: texto(i.id),
         CodBarras: '',
-        Nombre: String(i.nombre),
+        Nombre: texto(i.nombre),
         Cantidad: i.cantidad,
         Precio: dosDecimales(precio),
         SubTotal: 0,

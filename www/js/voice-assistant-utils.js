@@ -41,8 +41,18 @@
   const RE_TEMA_POS =
     /\b(?:venta|producto|precio|stock|catalogo|pedido|carrito|ticket|boleta|factura|pagar|pago|vuelto|cliente|vendedor|caja)\b/;
 
+  // Text of any value; one that cannot be made text reads as empty instead of throwing.
+  function comoTexto(valor) {
+    if (valor === null || valor === undefined) return '';
+    try {
+      return String(valor);
+    } catch (_) {
+      return '';
+    }
+  }
+
   function sinAcentos(valor) {
-    return String(valor).normalize('NFD').replace(/[\u0300-\u036f]/g, '');
+    return comoTexto(valor).normalize('NFD').replace(/[\u0300-\u036f]/g, '');
   }
 
   function normalizarTexto(valor) {
@@ -177,7 +187,7 @@
   const MAX_NOMBRES_GUARDADOS = 60000;
   const nombresNormalizados = new Map();
   function nombreNormalizado(producto) {
-    const fuente = producto.CPRODUCTODESC === null || producto.CPRODUCTODESC === undefined ? '' : String(producto.CPRODUCTODESC);
+    const fuente = comoTexto(producto.CPRODUCTODESC);
     let entrada = nombresNormalizados.get(fuente);
     if (!entrada) {
       if (nombresNormalizados.size >= MAX_NOMBRES_GUARDADOS) nombresNormalizados.clear();
@@ -215,8 +225,8 @@
   }
 
   function buscarProductos(productos, consulta, limite) {
-    const n = Number(limite);
-    const tope = limite === undefined || limite === null || !Number.isFinite(n) ? LIMITE_BUSQUEDA : Math.max(1, Math.floor(n));
+    const n = typeof limite === 'number' || typeof limite === 'string' ? Number(limite) : NaN;
+    const tope = limite === '' || !Number.isFinite(n) ? LIMITE_BUSQUEDA : Math.max(1, Math.floor(n));
     const q = normalizarTexto(consulta);
     const palabras = prepararConsulta(q);
     const puntuados = [];
@@ -228,10 +238,10 @@
     });
     puntuados.sort((a, b) => b.puntaje - a.puntaje || a.orden - b.orden);
     return puntuados.slice(0, tope).map(({ producto, entrada, puntaje }) => ({
-      id: String(producto.NCODPRODUCTO ?? ''),
-      nombre: String(producto.CPRODUCTODESC ?? ''),
+      id: comoTexto(producto.NCODPRODUCTO),
+      nombre: comoTexto(producto.CPRODUCTODESC),
       precio: precioNumero(producto.NPRECIO) ?? 0,
-      observaciones: String(producto.COBSERVACIONES ?? ''),
+      observaciones: comoTexto(producto.COBSERVACIONES),
       puntaje: Math.round(puntaje * 100) / 100,
       // Every significant spoken word is in the name; no such word proves nothing.
       coincidenciaCompleta: palabras.length > 0 && cuentaCoincidencias(entrada.palabras, palabras) === palabras.length,
@@ -277,7 +287,7 @@
     const indice = new Map();
     for (const p of Array.isArray(productos) ? productos : []) {
       if (p && typeof p === 'object' && p.NCODPRODUCTO !== undefined && p.NCODPRODUCTO !== null) {
-        const clave = String(p.NCODPRODUCTO);
+        const clave = comoTexto(p.NCODPRODUCTO);
         if (!indice.has(clave)) indice.set(clave, p);
       }
     }
@@ -292,7 +302,7 @@
         noEncontrados.push(id || 'sin código');
         continue;
       }
-      items.push({ id, nombre: String(producto.CPRODUCTODESC ?? ''), precio: precioNumero(producto.NPRECIO), cantidad });
+      items.push({ id, nombre: comoTexto(producto.CPRODUCTODESC), precio: precioNumero(producto.NPRECIO), cantidad });
     }
     const monto = typeof args.paid_amount === 'number' ? positivo(args.paid_amount) : NaN;
     return {
@@ -326,7 +336,8 @@
   }
 
   function interpretarComandoPos(texto) {
-    const transcript = texto === null || texto === undefined ? '' : String(texto).trim();
+    // A transcript is text; anything else in a malformed event is nothing heard.
+    const transcript = typeof texto === 'string' || typeof texto === 'number' ? String(texto).trim() : '';
     const t = normalizarOrden(transcript);
     if (!t) return { scope: 'pos', intent: 'no_entendida', transcript };
 
