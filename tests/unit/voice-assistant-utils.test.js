@@ -260,3 +260,14 @@ test('proposal from malformed arguments is empty, never an exception', async (t)
   }
   assert.equal(V.crearPropuesta({ items: [{ product_id: 1, quantity: 1 }] }, 'no catálogo').noEncontrados[0], '1');
 });
+
+test('a megabyte of transcript or query is cut, not searched word by word', () => {
+  const catalogo = Array.from({ length: 2000 }, (_, i) => p(i, `LECHE EVAPORADA LOTE ${i}`));
+  const orden = V.interpretarComandoPos('agrega dos ' + 'panes con leche '.repeat(70000));
+  assert.equal(orden.intent, 'agregar_producto');
+  assert.equal(orden.quantity, 2);
+  assert.ok(orden.productQuery.length < 1000, String(orden.productQuery.length));
+  assert.ok(orden.transcript.length > 1_000_000, 'the transcript itself is kept whole');
+  const r = V.buscarProductos(catalogo, 'zzzz '.repeat(200000));
+  assert.deepEqual(simple(r), []);
+});

@@ -10,6 +10,9 @@
   });
   const PALABRAS_PAGO = Object.freeze(['efectivo', 'tarjeta', 'yape', 'plin', 'transferencia']);
   const LIMITE_BUSQUEDA = 8;
+  // A spoken order is a sentence or two; a flood of text in a broken event is cut, not searched.
+  const MAX_CARACTERES_ORDEN = 1000;
+  const MAX_CARACTERES_CONSULTA = 300;
   const SIMILITUD_MINIMA = 0.74;
   const VENTAJA_CONFIABLE = 25;
 
@@ -227,7 +230,7 @@
   function buscarProductos(productos, consulta, limite) {
     const n = typeof limite === 'number' || typeof limite === 'string' ? Number(limite) : NaN;
     const tope = limite === '' || !Number.isFinite(n) ? LIMITE_BUSQUEDA : Math.max(1, Math.floor(n));
-    const q = normalizarTexto(consulta);
+    const q = normalizarTexto(comoTexto(consulta).slice(0, MAX_CARACTERES_CONSULTA));
     const palabras = prepararConsulta(q);
     const puntuados = [];
     (Array.isArray(productos) ? productos : []).forEach((producto, orden) => {
@@ -338,7 +341,7 @@
   function interpretarComandoPos(texto) {
     // A transcript is text; anything else in a malformed event is nothing heard.
     const transcript = typeof texto === 'string' || typeof texto === 'number' ? String(texto).trim() : '';
-    const t = normalizarOrden(transcript);
+    const t = normalizarOrden(transcript.slice(0, MAX_CARACTERES_ORDEN));
     if (!t) return { scope: 'pos', intent: 'no_entendida', transcript };
 
     const documentType = mapearTipoDocumento(t);
