@@ -261,7 +261,7 @@ test('proposal from malformed arguments is empty, never an exception', async (t)
   assert.equal(V.crearPropuesta({ items: [{ product_id: 1, quantity: 1 }] }, 'no catálogo').noEncontrados[0], '1');
 });
 
-test('a megabyte of transcript or query is cut, not searched word by word', () => {
+test('a megabyte of transcript or query is cut, not searched word by word', { timeout: 20000 }, () => {
   const catalogo = Array.from({ length: 2000 }, (_, i) => p(i, `LECHE EVAPORADA LOTE ${i}`));
   const orden = V.interpretarComandoPos('agrega dos ' + 'panes con leche '.repeat(70000));
   assert.equal(orden.intent, 'agregar_producto');
