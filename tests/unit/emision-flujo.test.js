@@ -286,6 +286,38 @@ test('answers that do not confirm a document are uncertain', async () => {
   }
 });
 
+test('browser network texts stay in the service log; the cashier reads Spanish', async (t) => {
+  const casos = [
+    // [name, where the network fails, expected alert title, expected alert text]
+    ['emission', 'EmitirV3', 'Resultado de emisión incierto', /Detalle técnico:\nNo se pudo conectar con el servicio Norvek\.$/],
+    ['seller lookup', 'spVnt_obtenervendedorcaja', undefined, /^No se pudo conectar con el servicio Norvek\.$/],
+  ];
+  for (const [nombre, falla, titulo, texto] of casos) {
+    await t.test(nombre, async () => {
+      const registros = [];
+      const p = montarPagina({
+        emitir: () => {
+          if (falla === 'EmitirV3') throw new TypeError('Load failed');
+          return OK();
+        },
+        fetchExtra: (url, cuerpo) => {
+          if (cuerpo && cuerpo.procedure === falla) throw new TypeError('Load failed');
+          return null;
+        },
+      });
+      p.window.norvekRegistrarLogServicio = (nivel, mensaje, detalle) => registros.push(`${mensaje} ${detalle}`);
+      llenarVenta(p);
+      await p.vista.emitirComprobante();
+      assert.strictEqual(p.alertas.length, 1);
+      assert.strictEqual(p.alertas[0].titulo, titulo);
+      assert.match(p.alertas[0].mensaje, texto);
+      assert.ok(!p.alertas[0].mensaje.includes('Load failed'));
+      assert.ok(registros.some((r) => r.includes('Load failed')), 'the raw text is in the service log');
+      if (falla !== 'EmitirV3') assert.strictEqual(p.emisiones.length, 0);
+    });
+  }
+});
+
 test('a success in the "-digits" text form is confirmed', async () => {
   const p = montarPagina({ emitir: () => respuestaJson({ Exito: true, Rpta: 'CLIENTES VARIOS-278083' }) });
   llenarVenta(p);

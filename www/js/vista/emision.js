@@ -326,6 +326,7 @@
           });
         } catch (error) {
           if (error && error.status) throw new Error(`No se pudo validar el vendedor ${n} (HTTP ${error.status}).`);
+          if (error && error.detalle) V.registrarLog('ERROR', 'Vendedor de la caja', `${error.message} (${error.detalle})`, 'obtenerCodigoVendedorPorNombre');
           throw error;
         }
         if (!envelope || envelope.Exito === false) {
