@@ -11,12 +11,23 @@ done
 # Node.js may come from another packaging of it; only install Debian's when there is none.
 command -v node >/dev/null 2>&1 || missing+=(nodejs)
 command -v npm >/dev/null 2>&1 || missing+=(npm)
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# The shell shows GTK's and WebKit's texts in Spanish, of Peru when this locale exists.
+if ! locale -a 2>/dev/null | grep -qiE '^es_PE\.utf-?8$'; then
+  echo "setup: generating the es_PE.UTF-8 locale"
+  if grep -qE '^# *es_PE\.UTF-8 UTF-8' /etc/locale.gen; then
+    "${sudo_cmd[@]}" sed -i -E 's/^# *(es_PE\.UTF-8 UTF-8)/\1/' /etc/locale.gen
+  else
+    echo 'es_PE.UTF-8 UTF-8' | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+  fi
+  "${sudo_cmd[@]}" locale-gen >/dev/null
 fi
 
 # npm ci only when the lock changed since the last install.

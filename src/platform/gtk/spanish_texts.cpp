@@ -18,6 +18,10 @@ bool messages_locale_exists(const char* name) {
   return exists;
 }
 
+constexpr const char* kCategoryVariables[] = {
+    "LC_CTYPE", "LC_NUMERIC", "LC_TIME",      "LC_COLLATE",     "LC_MONETARY",      "LC_PAPER",
+    "LC_NAME",  "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION"};
+
 }  // namespace
 
 void use_spanish_texts() {
@@ -35,6 +39,13 @@ void use_spanish_texts() {
     }
   }
   g_setenv("LANGUAGE", "es_PE:es", TRUE);
+  // One locale named in the environment but not installed sends every category back to "C",
+  // where gettext ignores LANGUAGE, in this process and in the web processes that inherit it.
+  if (!std::setlocale(LC_ALL, "")) {
+    for (const char* name : kCategoryVariables) g_unsetenv(name);
+    g_setenv("LANG", "C.UTF-8", TRUE);
+  }
+  std::setlocale(LC_ALL, "C");
 }
 
 }  // namespace norvek::platform

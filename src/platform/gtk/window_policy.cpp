@@ -217,7 +217,9 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     const std::string retry =
         belongs_to(current, state.policy.origin) ? std::string(current) : state.policy.origin + "/";
     const std::string html = crash_page_html(retry, reason_text(reason), step.crashes);
-    webkit_web_view_load_alternate_html(view, html.c_str(), retry.c_str(), nullptr);
+    // Based on the shell's origin: other pages may not link to it, as it is registered local.
+    const std::string base = state.policy.origin + "/";
+    webkit_web_view_load_alternate_html(view, html.c_str(), retry.c_str(), base.c_str());
     return;
   }
   const auto pause = static_cast<guint>(step.pause.count());
