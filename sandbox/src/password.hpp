@@ -1,12 +1,12 @@
-// Salted, stretched password hashes for the sandbox's users (never kept in the clear).
+// Salted, stretched password hashes for the sandbox's users (never kept in the clear):
+// PBKDF2-HMAC-SHA256 from OpenSSL.
 #pragma once
 
 #include <string>
 
 namespace norvek::sandbox {
 
-std::string sha256Hex(const std::string& data);
-// "pbkdf2-sha256$<iterations>$<salt>$<hex>"
+// "pbkdf2-sha256$<iterations>$<salt>$<hex of 32 bytes>"
 std::string hashPassword(const std::string& password, const std::string& salt);
 bool verifyPassword(const std::string& password, const std::string& stored);
 

@@ -172,6 +172,12 @@ std::string decimal(double value, int places) {
 
 std::string money(double value) { return decimal(value, 2); }
 
+IgvSplit splitIgv(double amountWithTax) {
+  constexpr double kIgvRate = 0.18;
+  double net = amountWithTax / (1 + kIgvRate);
+  return {net, amountWithTax - net};
+}
+
 namespace {
 const char* const kUnidades[] = {
     "",        "UNO",    "DOS",       "TRES",       "CUATRO",    "CINCO",      "SEIS",

@@ -38,6 +38,12 @@ std::optional<std::map<std::string, std::string>> parsePipeObject(const std::str
 std::optional<std::int64_t> parseInteger(const std::string& text);  // whole text, base 10
 std::optional<double> parseDecimal(const std::string& text);        // whole text, finite
 
+// A tax-included amount split into its net value and the 18 % IGV (net = amount / 1.18).
+struct IgvSplit {
+  double net = 0, igv = 0;
+};
+IgvSplit splitIgv(double amountWithTax);
+
 std::string money(double value);  // "7.38"
 std::string decimal(double value, int places);
 double roundTo(double value, int places);

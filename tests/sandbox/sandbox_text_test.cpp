@@ -50,5 +50,9 @@ TEST(SandboxText, PasswordsAreStoredSaltedAndCheckedExactly) {
   EXPECT_FALSE(verifyPassword("maria124", stored));
   EXPECT_FALSE(verifyPassword("maria123", "texto-plano"));
   EXPECT_NE(stored, hashPassword("maria123", "sal-2"));
-  EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  // Hashes stored before keep verifying: the published PBKDF2-HMAC-SHA256 vector ("passwd",
+  // "salt", 1 iteration), first 32 bytes.
+  EXPECT_TRUE(verifyPassword(
+      "passwd",
+      "pbkdf2-sha256$1$salt$55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"));
 }

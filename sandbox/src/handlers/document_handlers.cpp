@@ -86,7 +86,7 @@ std::string ticketCompra(App& app, const Company& c, const std::string& p) {
     auto pur = document_store::purchase(db, *code);
     if (!pur || pur->companyId != c.id) return std::string();
     RowText rows(ticketHeader());
-    double bruto = pur->total / 1.18;
+    IgvSplit split = splitIgv(pur->total);
     for (const auto& l : document_store::purchaseLines(db, pur->id)) {
       std::vector<std::string> r(kTicketColumns);
       r[0] = std::to_string(l.productId);
@@ -95,8 +95,8 @@ std::string ticketCompra(App& app, const Company& c, const std::string& p) {
       r[4] = c.direccion;
       r[5] = c.ruc;
       r[6] = ticketDate(pur->fecha);
-      r[12] = moneyRounded(bruto);
-      r[16] = moneyRounded(pur->total - bruto);
+      r[12] = moneyRounded(split.net);
+      r[16] = moneyRounded(split.igv);
       r[18] = moneyRounded(pur->total);
       r[21] = montoEnLetras(pur->total);
       r[25] = moneyRounded(pur->total);

@@ -242,8 +242,9 @@ std::int64_t store(SQLite::Database& db, const Company& c, const Sale& s, bool p
   d.warehouseId = s.warehouseId;
   d.nroCaja = s.payment.ncaja;
   d.totalCantidad = s.totalCantidad;
-  d.totalBruto = s.total / 1.18;
-  d.igv = s.total - d.totalBruto;
+  IgvSplit documentSplit = splitIgv(s.total);
+  d.totalBruto = documentSplit.net;
+  d.igv = documentSplit.igv;
   d.total = roundTo(s.total, 2);
   d.totalTexto = montoEnLetras(s.total);
   d.pagado = s.pagado;
@@ -265,8 +266,9 @@ std::int64_t store(SQLite::Database& db, const Company& c, const Sale& s, bool p
     line.cantidad = l.cantidad;
     line.total = roundTo(l.total, 2);
     line.precioUnit = l.total / l.cantidad;
-    line.valbruto = l.total / 1.18;
-    line.igv = l.total - line.valbruto;
+    IgvSplit lineSplit = splitIgv(l.total);
+    line.valbruto = lineSplit.net;
+    line.igv = lineSplit.igv;
     line.valuni = line.valbruto / l.cantidad;
     document_store::insertLine(db, id, line);
     if (preventa) continue;  // a pre-sale reserves nothing and moves no stock

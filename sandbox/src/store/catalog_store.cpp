@@ -2,26 +2,35 @@
 
 #include <SQLiteCpp/VariadicBind.h>
 
+#include "store/row_mapping.hpp"
+
+namespace norvek::sandbox {
+
+template <>
+struct rows::Table<Product> {
+  static constexpr const char* kName = "product";
+  static constexpr bool kKeyed = true;
+  template <typename R, typename Visit>
+  static void fields(R& p, Visit&& v) {
+    v("company_id", p.companyId);
+    v("family_id", p.familyId);
+    v("descripcion", p.descripcion);
+    v("descripcion_larga", p.descripcionLarga);
+    v("barcode", p.barcode);  // NULL reads as ""
+    v("imagen", p.imagen);
+    v("valida_stock", p.validaStock);
+    v("is_room", p.isRoom);
+    v("room_occupied", p.roomOccupied);
+  }
+};
+
+}  // namespace norvek::sandbox
+
 namespace norvek::sandbox::catalog_store {
 namespace {
-const char* const kProductColumns =
-    "p.id, p.company_id, p.family_id, p.descripcion, p.descripcion_larga, "
-    "COALESCE(p.barcode, ''), p.imagen, p.valida_stock, p.is_room, p.room_occupied";
+const std::string kProductColumns = rows::columns<Product>("p.");
 
-Product readProduct(SQLite::Statement& q, int first) {
-  Product p;
-  p.id = q.getColumn(first).getInt64();
-  p.companyId = q.getColumn(first + 1).getInt64();
-  p.familyId = q.getColumn(first + 2).getInt64();
-  p.descripcion = q.getColumn(first + 3).getString();
-  p.descripcionLarga = q.getColumn(first + 4).getString();
-  p.barcode = q.getColumn(first + 5).getString();
-  p.imagen = q.getColumn(first + 6).getString();
-  p.validaStock = q.getColumn(first + 7).getInt() != 0;
-  p.isRoom = q.getColumn(first + 8).getInt() != 0;
-  p.roomOccupied = q.getColumn(first + 9).getInt() != 0;
-  return p;
-}
+Product readProduct(SQLite::Statement& q, int first) { return rows::read<Product>(q, first); }
 }  // namespace
 
 std::vector<CodeName> families(SQLite::Database& db, std::int64_t companyId) {

@@ -1,47 +1,48 @@
 #include "store/company_store.hpp"
 
+#include "store/row_mapping.hpp"
+
+namespace norvek::sandbox {
+
+template <>
+struct rows::Table<Company> {
+  static constexpr const char* kName = "company";
+  static constexpr bool kKeyed = true;
+  template <typename R, typename Visit>
+  static void fields(R& c, Visit&& v) {
+    v("directory_code", c.directoryCode);
+    v("token", c.token);
+    v("ckey", c.ckey);
+    v("cbd", c.cbd);
+    v("ccontrasenia", c.ccontrasenia);
+    v("cusercrea", c.cusercrea);
+    v("clocalhost", c.clocalhost);
+    v("razon_social", c.razonSocial);
+    v("ruc", c.ruc);
+    v("direccion", c.direccion);
+    v("whatsapp_folder", c.whatsappFolder);
+    v("receipt_service_url", c.receiptServiceUrl);
+    v("rule_codigo_barra", c.ruleCodigoBarra);
+    v("rule_stock_obligatorio", c.ruleStockObligatorio);
+    v("rule_notificaciones", c.ruleNotificaciones);
+    v("admin_phone", c.adminPhone);
+    v("emission_concurrency_limit", c.emissionLimit);
+    v("hours_open", c.hoursOpen);
+    v("hours_close", c.hoursClose);
+    v("support_email", c.supportEmail);
+  }
+};
+
+}  // namespace norvek::sandbox
+
 namespace norvek::sandbox::company_store {
 namespace {
-const char* const kCompanyColumns =
-    "id, directory_code, token, ckey, cbd, ccontrasenia, cusercrea, clocalhost, razon_social, ruc, "
-    "direccion, whatsapp_folder, receipt_service_url, rule_codigo_barra, rule_stock_obligatorio, "
-    "rule_notificaciones, admin_phone, emission_concurrency_limit, hours_open, hours_close, "
-    "support_email";
-
-std::optional<std::string> nullableText(const SQLite::Column& c) {
-  if (c.isNull()) return std::nullopt;
-  return c.getString();
-}
-
 std::optional<Company> companyWhere(SQLite::Database& db, const std::string& where,
                                     const std::string& value) {
-  SQLite::Statement q(db,
-                      std::string("SELECT ") + kCompanyColumns + " FROM company WHERE " + where);
+  SQLite::Statement q(db, rows::selectFrom<Company>() + " WHERE " + where);
   q.bind(1, value);
   if (!q.executeStep()) return std::nullopt;
-  Company c;
-  c.id = q.getColumn(0).getInt64();
-  c.directoryCode = q.getColumn(1).getString();
-  c.token = q.getColumn(2).getString();
-  c.ckey = q.getColumn(3).getString();
-  c.cbd = q.getColumn(4).getString();
-  c.ccontrasenia = q.getColumn(5).getString();
-  c.cusercrea = q.getColumn(6).getString();
-  c.clocalhost = q.getColumn(7).getString();
-  c.razonSocial = q.getColumn(8).getString();
-  c.ruc = q.getColumn(9).getString();
-  c.direccion = q.getColumn(10).getString();
-  c.whatsappFolder = q.getColumn(11).getString();
-  c.receiptServiceUrl = q.getColumn(12).getString();
-  c.ruleCodigoBarra = nullableText(q.getColumn(13));
-  c.ruleStockObligatorio = nullableText(q.getColumn(14));
-  c.ruleNotificaciones = nullableText(q.getColumn(15));
-  c.adminPhone = q.getColumn(16).getString();
-  c.emissionLimit = q.getColumn(17).getInt();
-  c.hoursOpen = nullableText(q.getColumn(18));
-  c.hoursClose = nullableText(q.getColumn(19));
-  c.supportEmail = q.getColumn(20).getString();
-  return c;
+  return rows::read<Company>(q);
 }
 }  // namespace
 

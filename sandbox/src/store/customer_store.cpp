@@ -2,44 +2,56 @@
 
 #include <SQLiteCpp/VariadicBind.h>
 
+#include "store/row_mapping.hpp"
+
+namespace norvek::sandbox {
+
+template <>
+struct rows::Table<Customer> {
+  static constexpr const char* kName = "customer";
+  static constexpr bool kKeyed = true;
+  template <typename R, typename Visit>
+  static void fields(R& c, Visit&& v) {
+    v("company_id", c.companyId);
+    v("tipo_doc", c.tipoDoc);
+    v("numero", c.numero);
+    v("razon_social", c.razonSocial);
+    v("domicilio_fiscal", c.domicilioFiscal);
+    v("direccion", c.direccion);
+    v("telefono", c.telefono);
+  }
+};
+
+}  // namespace norvek::sandbox
+
 namespace norvek::sandbox::customer_store {
 namespace {
-Customer read(SQLite::Statement& q) {
-  return Customer{q.getColumn(0).getInt64(),  q.getColumn(1).getString(),
-                  q.getColumn(2).getString(), q.getColumn(3).getString(),
-                  q.getColumn(4).getString(), q.getColumn(5).getString(),
-                  q.getColumn(6).getString()};
+std::string selectWhere(const std::string& condition) {
+  return rows::selectFrom<Customer>() + " WHERE company_id = ? AND " + condition;
 }
-const char* const kColumns =
-    "SELECT id, tipo_doc, numero, razon_social, domicilio_fiscal, direccion, telefono "
-    "FROM customer WHERE company_id = ? AND ";
 }  // namespace
 
 std::optional<Customer> byNumber(SQLite::Database& db, std::int64_t companyId,
                                  const std::string& numero) {
-  SQLite::Statement q(db, std::string(kColumns) + "numero = ?");
+  SQLite::Statement q(db, selectWhere("numero = ?"));
   q.bind(1, companyId);
   q.bind(2, numero);
   if (!q.executeStep()) return std::nullopt;
-  return read(q);
+  return rows::read<Customer>(q);
 }
 
 std::optional<Customer> byId(SQLite::Database& db, std::int64_t companyId, std::int64_t id) {
-  SQLite::Statement q(db, std::string(kColumns) + "id = ?");
+  SQLite::Statement q(db, selectWhere("id = ?"));
   q.bind(1, companyId);
   q.bind(2, id);
   if (!q.executeStep()) return std::nullopt;
-  return read(q);
+  return rows::read<Customer>(q);
 }
 
 std::int64_t insert(SQLite::Database& db, std::int64_t companyId, const Customer& c) {
-  SQLite::Statement q(db,
-                      "INSERT INTO customer (company_id, tipo_doc, numero, razon_social, "
-                      "domicilio_fiscal, direccion, telefono) VALUES (?, ?, ?, ?, ?, ?, ?)");
-  SQLite::bind(q, companyId, c.tipoDoc, c.numero, c.razonSocial, c.domicilioFiscal, c.direccion,
-               c.telefono);
-  q.exec();
-  return db.getLastInsertRowid();
+  Customer row = c;
+  row.companyId = companyId;
+  return rows::insert(db, row);
 }
 
 void updateContact(SQLite::Database& db, std::int64_t companyId, const std::string& numero,

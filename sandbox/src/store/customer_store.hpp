@@ -10,7 +10,7 @@
 namespace norvek::sandbox {
 
 struct Customer {
-  std::int64_t id = 0;
+  std::int64_t id = 0, companyId = 0;
   std::string tipoDoc, numero, razonSocial, domicilioFiscal, direccion, telefono;
 };
 

@@ -2,110 +2,95 @@
 
 #include <SQLiteCpp/VariadicBind.h>
 
-namespace norvek::sandbox::document_store {
-namespace {
-const char* const kDocumentColumns =
-    "id, company_id, origin, kind, doc_type, series, number, cnumfactura, estado, annulled, fecha, "
-    "customer_id, customer_name, customer_doc_type, customer_doc_number, customer_address, "
-    "customer_phone, seller_id, seller_name, warehouse_id, cash_register_id, nro_caja, "
-    "total_cantidad, total_bruto, igv, total, total_texto, pagado, pendiente, vuelto, "
-    "payment_type_text, payment_desc, clocalhost, device, request_json, booked_on_register";
+#include "store/row_mapping.hpp"
 
-std::optional<std::int64_t> nullableId(const SQLite::Column& c) {
-  if (c.isNull()) return std::nullopt;
-  return c.getInt64();
-}
+#include "text.hpp"
 
-Document readDocument(SQLite::Statement& q) {
-  Document d;
-  int i = 0;
-  d.id = q.getColumn(i++).getInt64();
-  d.companyId = q.getColumn(i++).getInt64();
-  d.origin = q.getColumn(i++).getString();
-  d.kind = q.getColumn(i++).getString();
-  d.docType = q.getColumn(i++).getString();
-  d.series = q.getColumn(i++).getString();
-  d.number = q.getColumn(i++).getInt64();
-  d.cnumfactura = q.getColumn(i++).getString();
-  d.estado = q.getColumn(i++).getString();
-  d.annulled = q.getColumn(i++).getInt() != 0;
-  d.fecha = q.getColumn(i++).getString();
-  d.customerId = q.getColumn(i++).getInt64();
-  d.customerName = q.getColumn(i++).getString();
-  d.customerDocType = q.getColumn(i++).getString();
-  d.customerDocNumber = q.getColumn(i++).getString();
-  d.customerAddress = q.getColumn(i++).getString();
-  d.customerPhone = q.getColumn(i++).getString();
-  d.sellerId = nullableId(q.getColumn(i++));
-  d.sellerName = q.getColumn(i++).getString();
-  d.warehouseId = nullableId(q.getColumn(i++));
-  d.cashRegisterId = nullableId(q.getColumn(i++));
-  d.nroCaja = q.getColumn(i++).getString();
-  d.totalCantidad = q.getColumn(i++).getDouble();
-  d.totalBruto = q.getColumn(i++).getDouble();
-  d.igv = q.getColumn(i++).getDouble();
-  d.total = q.getColumn(i++).getDouble();
-  d.totalTexto = q.getColumn(i++).getString();
-  d.pagado = q.getColumn(i++).getDouble();
-  d.pendiente = q.getColumn(i++).getDouble();
-  d.vuelto = q.getColumn(i++).getDouble();
-  d.paymentTypeText = q.getColumn(i++).getString();
-  d.paymentDesc = q.getColumn(i++).getString();
-  d.clocalhost = q.getColumn(i++).getString();
-  d.device = q.getColumn(i++).getString();
-  d.requestJson = q.getColumn(i++).getString();
-  d.bookedOnRegister = q.getColumn(i++).getInt() != 0;
-  return d;
-}
+namespace norvek::sandbox {
 
-template <typename T>
-void bindOptional(SQLite::Statement& q, int index, const std::optional<T>& v) {
-  if (v) {
-    q.bind(index, *v);
-  } else {
-    q.bind(index);
+template <>
+struct rows::Table<Document> {
+  static constexpr const char* kName = "document";
+  static constexpr bool kKeyed = true;
+  template <typename R, typename Visit>
+  static void fields(R& d, Visit&& v) {
+    v("company_id", d.companyId);
+    v("origin", d.origin);
+    v("kind", d.kind);
+    v("doc_type", d.docType);
+    v("series", d.series);
+    v("number", d.number);
+    v("cnumfactura", d.cnumfactura);
+    v("estado", d.estado);
+    v("annulled", d.annulled);
+    v("fecha", d.fecha);
+    v("customer_id", d.customerId);
+    v("customer_name", d.customerName);
+    v("customer_doc_type", d.customerDocType);
+    v("customer_doc_number", d.customerDocNumber);
+    v("customer_address", d.customerAddress);
+    v("customer_phone", d.customerPhone);
+    v("seller_id", d.sellerId);
+    v("seller_name", d.sellerName);
+    v("warehouse_id", d.warehouseId);
+    v("cash_register_id", d.cashRegisterId);
+    v("nro_caja", d.nroCaja);
+    v("total_cantidad", d.totalCantidad);
+    v("total_bruto", d.totalBruto);
+    v("igv", d.igv);
+    v("total", d.total);
+    v("total_texto", d.totalTexto);
+    v("pagado", d.pagado);
+    v("pendiente", d.pendiente);
+    v("vuelto", d.vuelto);
+    v("payment_type_text", d.paymentTypeText);
+    v("payment_desc", d.paymentDesc);
+    v("clocalhost", d.clocalhost);
+    v("device", d.device);
+    v("request_json", d.requestJson);
+    v("booked_on_register", d.bookedOnRegister);
   }
-}
+};
 
-KardexMovement readKardex(SQLite::Statement& q) {
-  KardexMovement k;
-  int i = 0;
-  k.companyId = q.getColumn(i++).getInt64();
-  k.periodId = q.getColumn(i++).getInt64();
-  k.warehouseId = q.getColumn(i++).getInt64();
-  k.proceso = q.getColumn(i++).getInt64();
-  k.item = q.getColumn(i++).getInt();
-  k.baseProductId = q.getColumn(i++).getInt64();
-  k.productId = q.getColumn(i++).getInt64();
-  k.originProductId = q.getColumn(i++).getInt64();
-  k.cmovimiento = q.getColumn(i++).getString();
-  k.ctipomovidesc = q.getColumn(i++).getString();
-  k.ccodtipomov = q.getColumn(i++).getString();
-  k.documentId = nullableId(q.getColumn(i++));
-  k.purchaseId = nullableId(q.getColumn(i++));
-  k.cnumfactura = q.getColumn(i++).getString();
-  k.anulado = q.getColumn(i++).getInt() != 0;
-  k.esEquivalencia = q.getColumn(i++).getInt() != 0;
-  k.factor = q.getColumn(i++).getDouble();
-  k.qtyOrigin = q.getColumn(i++).getDouble();
-  k.qtyEquiv = q.getColumn(i++).getDouble();
-  k.ingreso = q.getColumn(i++).getDouble();
-  k.salida = q.getColumn(i++).getDouble();
-  k.stockAnterior = q.getColumn(i++).getDouble();
-  k.stockActual = q.getColumn(i++).getDouble();
-  k.fechaHora = q.getColumn(i++).getString();
-  k.cliente = q.getColumn(i++).getString();
-  k.direccion = q.getColumn(i++).getString();
-  k.total = q.getColumn(i++).getDouble();
-  return k;
-}
+template <>
+struct rows::Table<KardexMovement> {
+  static constexpr const char* kName = "kardex_movement";
+  static constexpr bool kKeyed = false;
+  template <typename R, typename Visit>
+  static void fields(R& k, Visit&& v) {
+    v("company_id", k.companyId);
+    v("period_id", k.periodId);
+    v("warehouse_id", k.warehouseId);
+    v("proceso", k.proceso);
+    v("item", k.item);
+    v("base_product_id", k.baseProductId);
+    v("product_id", k.productId);
+    v("origin_product_id", k.originProductId);
+    v("cmovimiento", k.cmovimiento);
+    v("ctipomovidesc", k.ctipomovidesc);
+    v("ccodtipomov", k.ccodtipomov);
+    v("document_id", k.documentId);
+    v("purchase_id", k.purchaseId);
+    v("cnumfactura", k.cnumfactura);
+    v("anulado", k.anulado);
+    v("es_equivalencia", k.esEquivalencia);
+    v("factor", k.factor);
+    v("qty_origin", k.qtyOrigin);
+    v("qty_equiv", k.qtyEquiv);
+    v("ingreso", k.ingreso);
+    v("salida", k.salida);
+    v("stock_anterior", k.stockAnterior);
+    v("stock_actual", k.stockActual);
+    v("fecha_hora", k.fechaHora);
+    v("cliente", k.cliente);
+    v("direccion", k.direccion);
+    v("total", k.total);
+  }
+};
 
-const char* const kKardexColumns =
-    "company_id, period_id, warehouse_id, proceso, item, base_product_id, product_id, "
-    "origin_product_id, cmovimiento, ctipomovidesc, ccodtipomov, document_id, purchase_id, "
-    "cnumfactura, anulado, es_equivalencia, factor, qty_origin, qty_equiv, ingreso, salida, "
-    "stock_anterior, stock_actual, fecha_hora, cliente, direccion, total";
-}  // namespace
+}  // namespace norvek::sandbox
+
+namespace norvek::sandbox::document_store {
 
 std::int64_t nextNumber(SQLite::Database& db, std::int64_t companyId, const std::string& series) {
   SQLite::Statement up(
@@ -121,52 +106,7 @@ std::int64_t nextNumber(SQLite::Database& db, std::int64_t companyId, const std:
   return n;
 }
 
-std::int64_t insert(SQLite::Database& db, const Document& d) {
-  SQLite::Statement q(
-      db,
-      "INSERT INTO document (company_id, origin, kind, doc_type, series, number, cnumfactura, "
-      "estado, fecha, customer_id, customer_name, customer_doc_type, customer_doc_number, "
-      "customer_address, customer_phone, seller_id, seller_name, warehouse_id, cash_register_id, "
-      "nro_caja, total_cantidad, total_bruto, igv, total, total_texto, pagado, pendiente, vuelto, "
-      "payment_type_text, payment_desc, clocalhost, device, request_json) VALUES "
-      "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-  int i = 1;
-  q.bind(i++, d.companyId);
-  q.bind(i++, d.origin);
-  q.bind(i++, d.kind);
-  q.bind(i++, d.docType);
-  q.bind(i++, d.series);
-  q.bind(i++, d.number);
-  q.bind(i++, d.cnumfactura);
-  q.bind(i++, d.estado);
-  q.bind(i++, d.fecha);
-  q.bind(i++, d.customerId);
-  q.bind(i++, d.customerName);
-  q.bind(i++, d.customerDocType);
-  q.bind(i++, d.customerDocNumber);
-  q.bind(i++, d.customerAddress);
-  q.bind(i++, d.customerPhone);
-  bindOptional(q, i++, d.sellerId);
-  q.bind(i++, d.sellerName);
-  bindOptional(q, i++, d.warehouseId);
-  bindOptional(q, i++, d.cashRegisterId);
-  q.bind(i++, d.nroCaja);
-  q.bind(i++, d.totalCantidad);
-  q.bind(i++, d.totalBruto);
-  q.bind(i++, d.igv);
-  q.bind(i++, d.total);
-  q.bind(i++, d.totalTexto);
-  q.bind(i++, d.pagado);
-  q.bind(i++, d.pendiente);
-  q.bind(i++, d.vuelto);
-  q.bind(i++, d.paymentTypeText);
-  q.bind(i++, d.paymentDesc);
-  q.bind(i++, d.clocalhost);
-  q.bind(i++, d.device);
-  q.bind(i++, d.requestJson);
-  q.exec();
-  return db.getLastInsertRowid();
-}
+std::int64_t insert(SQLite::Database& db, const Document& d) { return rows::insert(db, d); }
 
 void insertLine(SQLite::Database& db, std::int64_t documentId, const DocumentLine& l) {
   SQLite::Statement q(db,
@@ -195,46 +135,13 @@ void insertPayment(SQLite::Database& db, std::int64_t documentId, const Payment&
   }
 }
 
-void insertKardex(SQLite::Database& db, const KardexMovement& k) {
-  SQLite::Statement q(db, std::string("INSERT INTO kardex_movement (") + kKardexColumns +
-                              ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-  int i = 1;
-  q.bind(i++, k.companyId);
-  q.bind(i++, k.periodId);
-  q.bind(i++, k.warehouseId);
-  q.bind(i++, k.proceso);
-  q.bind(i++, k.item);
-  q.bind(i++, k.baseProductId);
-  q.bind(i++, k.productId);
-  q.bind(i++, k.originProductId);
-  q.bind(i++, k.cmovimiento);
-  q.bind(i++, k.ctipomovidesc);
-  q.bind(i++, k.ccodtipomov);
-  bindOptional(q, i++, k.documentId);
-  bindOptional(q, i++, k.purchaseId);
-  q.bind(i++, k.cnumfactura);
-  q.bind(i++, k.anulado ? 1 : 0);
-  q.bind(i++, k.esEquivalencia ? 1 : 0);
-  q.bind(i++, k.factor);
-  q.bind(i++, k.qtyOrigin);
-  q.bind(i++, k.qtyEquiv);
-  q.bind(i++, k.ingreso);
-  q.bind(i++, k.salida);
-  q.bind(i++, k.stockAnterior);
-  q.bind(i++, k.stockActual);
-  q.bind(i++, k.fechaHora);
-  q.bind(i++, k.cliente);
-  q.bind(i++, k.direccion);
-  q.bind(i++, k.total);
-  q.exec();
-}
+void insertKardex(SQLite::Database& db, const KardexMovement& k) { rows::insert(db, k); }
 
 std::optional<Document> byId(SQLite::Database& db, std::int64_t id) {
-  SQLite::Statement q(db,
-                      std::string("SELECT ") + kDocumentColumns + " FROM document WHERE id = ?");
+  SQLite::Statement q(db, rows::selectFrom<Document>() + " WHERE id = ?");
   q.bind(1, id);
   if (!q.executeStep()) return std::nullopt;
-  return readDocument(q);
+  return rows::read<Document>(q);
 }
 
 std::vector<DocumentLine> lines(SQLite::Database& db, std::int64_t documentId) {
@@ -273,8 +180,8 @@ std::vector<std::pair<std::string, double>> paymentParts(SQLite::Database& db,
 }
 
 std::vector<Document> orders(SQLite::Database& db, std::int64_t companyId, const OrdersFilter& f) {
-  SQLite::Statement q(db, std::string("SELECT ") + kDocumentColumns +
-                              " FROM document WHERE company_id = ? AND annulled = 0 "
+  SQLite::Statement q(db, rows::selectFrom<Document>() +
+                              " WHERE company_id = ? AND annulled = 0 "
                               "AND date(fecha, '-5 hours') = ? "
                               "AND (? = '' OR instr(upper(customer_name), upper(?)) > 0) "
                               "AND (? = '' OR customer_doc_number LIKE ? || '%') "
@@ -282,16 +189,15 @@ std::vector<Document> orders(SQLite::Database& db, std::int64_t companyId, const
   SQLite::bind(q, companyId, f.limaDay, f.cliente, f.cliente, f.nrocliente, f.nrocliente,
                f.warehouseId, f.warehouseId);
   std::vector<Document> out;
-  while (q.executeStep()) out.push_back(readDocument(q));
+  while (q.executeStep()) out.push_back(rows::read<Document>(q));
   return out;
 }
 
 std::vector<Document> recent(SQLite::Database& db, int limit) {
-  SQLite::Statement q(
-      db, std::string("SELECT ") + kDocumentColumns + " FROM document ORDER BY id DESC LIMIT ?");
+  SQLite::Statement q(db, rows::selectFrom<Document>() + " ORDER BY id DESC LIMIT ?");
   q.bind(1, limit);
   std::vector<Document> out;
-  while (q.executeStep()) out.push_back(readDocument(q));
+  while (q.executeStep()) out.push_back(rows::read<Document>(q));
   return out;
 }
 
@@ -336,20 +242,20 @@ bool bookOnRegister(SQLite::Database& db, std::int64_t companyId, std::int64_t i
 }
 
 std::vector<KardexMovement> kardexOfDocument(SQLite::Database& db, std::int64_t documentId) {
-  SQLite::Statement q(db, std::string("SELECT ") + kKardexColumns +
-                              " FROM kardex_movement WHERE document_id = ? ORDER BY id");
+  SQLite::Statement q(db,
+                      rows::selectFrom<KardexMovement>() + " WHERE document_id = ? ORDER BY id");
   q.bind(1, documentId);
   std::vector<KardexMovement> out;
-  while (q.executeStep()) out.push_back(readKardex(q));
+  while (q.executeStep()) out.push_back(rows::read<KardexMovement>(q));
   return out;
 }
 
 std::vector<KardexMovement> kardexOfProduct(SQLite::Database& db, std::int64_t baseProductId) {
-  SQLite::Statement q(db, std::string("SELECT ") + kKardexColumns +
-                              " FROM kardex_movement WHERE base_product_id = ? ORDER BY id");
+  SQLite::Statement q(
+      db, rows::selectFrom<KardexMovement>() + " WHERE base_product_id = ? ORDER BY id");
   q.bind(1, baseProductId);
   std::vector<KardexMovement> out;
-  while (q.executeStep()) out.push_back(readKardex(q));
+  while (q.executeStep()) out.push_back(rows::read<KardexMovement>(q));
   return out;
 }
 
@@ -383,8 +289,9 @@ std::vector<DocumentLine> purchaseLines(SQLite::Database& db, std::int64_t purch
     l.cantidad = q.getColumn(3).getDouble();
     l.precioUnit = q.getColumn(4).getDouble();
     l.total = q.getColumn(5).getDouble();
-    l.valbruto = l.total / 1.18;
-    l.igv = l.total - l.valbruto;
+    IgvSplit split = splitIgv(l.total);
+    l.valbruto = split.net;
+    l.igv = split.igv;
     l.valuni = l.cantidad > 0 ? l.valbruto / l.cantidad : 0;
     out.push_back(l);
   }
