@@ -5,7 +5,8 @@
 # The timings are taken by the page's own clock through the shell's test script hook
 # (bench/pos-desktop/en-ventana.js); exits non-zero when a median misses its target.
 # Usage: bench/run-pos-desktop.sh <build-dir> [loads] [sales]   (norvek-desktop built with
-# NORVEK_TEST_HOOKS=ON and the sandbox settings; norvek-sandbox in the same build dir)
+# NORVEK_TEST_HOOKS=ON and the sandbox settings; norvek-sandbox in the same build dir, or
+# NORVEK_SANDBOX=<path>; NORVEK_BENCH_LOG=<dir> keeps the window's and the printer's output)
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,7 +15,7 @@ build=$(realpath "${1:-build}")
 loads=${2:-7}
 sales=${3:-20}
 exe="$build/norvek-desktop"
-sandbox="$build/norvek-sandbox"
+sandbox=${NORVEK_SANDBOX:-$build/norvek-sandbox}
 port=61869 # the port of config/sandbox.json, compiled into the pages
 for f in "$exe" "$sandbox"; do
   [ -x "$f" ] || { echo "missing $f (build norvek-desktop and norvek-sandbox)" >&2; exit 2; }

@@ -7,12 +7,16 @@
 #    only after the first paint; both ratios are shown, the load event's against the limit;
 #  - memory: proportional set size of the shell's whole process tree once the page loaded;
 #  - size: the executable with every page library, as built and stripped.
-# Usage: bench/run-startup.sh <build-dir> [runs]   (build with NORVEK_TEST_HOOKS=ON)
+# Further executables (label=path), for instance the same shell with its pages staged another
+# way, join the same alternation and get their own ratio, so that variants compare within one batch.
+# Exits non-zero when a figure is over its limit.
+# Usage: bench/run-startup.sh <build-dir> [runs] [label=executable...]   (build with NORVEK_TEST_HOOKS=ON)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "${1:-build}")
 runs=${2:-7}
+variants=("${@:3}")
 shell_exe="$build/norvek-desktop"
 bare_exe="$build/bench/startup/bare-webkit-window"
 for f in "$shell_exe" "$bare_exe"; do
@@ -45,11 +49,10 @@ pss_mb() { # pid: PSS of the process tree in MB
   awk -v kb="$total" 'BEGIN {printf "%.1f", kb / 1024}'
 }
 
-last_pss=
 # Runs one program until its page loaded; prints the milliseconds from start to the page's load
 # event and to WebKitGTK's load-finished signal.
 measure() { # name program [VAR=value...]
-  local out="$work/$1.out" program=$2 start pid event signal
+  local name=$1 out="$work/$1.out" program=$2 start pid event signal
   shift 2
   : >"$out"
   start=$(date +%s%N)
@@ -66,7 +69,8 @@ measure() { # name program [VAR=value...]
   done
   event=$(awk '/^norvek-test: load-event / {print $3; exit}' "$out")
   signal=$(awk '/^norvek-test: load / {print $3; exit}' "$out")
-  last_pss=$(pss_mb "$pid")
+  # Through a file: the caller runs this in a command substitution, a subshell.
+  pss_mb "$pid" >"$work/$name.pss"
   local tree
   tree=$(descendants "$pid" | tr '\n' ' ')
   kill "$pid" 2>/dev/null || true
@@ -88,11 +92,19 @@ bare_runs=()
 shell_runs=()
 small_runs=()
 shell_pss=()
+declare -A variant_runs=()
+for v in "${variants[@]}"; do
+  [ -x "${v#*=}" ] || { echo "missing ${v#*=}" >&2; exit 2; }
+  measure variant "${v#*=}" >/dev/null
+done
 for i in $(seq 1 "$runs"); do
   bare_runs+=("$(measure bare "$bare_exe")")
   shell_runs+=("$(measure shell "$shell_exe")")
-  shell_pss+=("$last_pss")
+  shell_pss+=("$(cat "$work/shell.pss")")
   small_runs+=("$(measure small "$shell_exe" NORVEK_TEST_START_URL="$small_page")")
+  for v in "${variants[@]}"; do
+    variant_runs[${v%%=*}]+="$(measure variant "${v#*=}" | awk '{print $1}') "
+  done
 done
 column() { # n "event signal"... : the n-th figure of every run
   local n=$1
@@ -124,8 +136,13 @@ echo "start-up, process start to the start page's load event ($runs runs each, m
 echo "  bare WebKitGTK window: ${bare_m[1]} ms  (runs: ${bare_list[1]})"
 echo "  norvek-desktop:        ${shell_m[1]} ms  (runs: ${shell_list[1]})"
 r=$(ratio "${shell_m[1]}" "${bare_m[1]}")
-echo "  ratio:                 $r  (limit 1.15: $(verdict "$r" 1.15))"
+echo "  ratio:                 $r  (limit 1.10: $(verdict "$r" 1.10))"
 echo "  norvek-desktop, small page of its table: ${small_m[1]} ms, ratio $(ratio "${small_m[1]}" "${bare_m[1]}")"
+for v in "${variants[@]}"; do
+  label=${v%%=*}
+  m=$(printf '%s\n' ${variant_runs[$label]} | median)
+  echo "  $label: $m ms, ratio $(ratio "$m" "${bare_m[1]}")  (runs: ${variant_runs[$label]% })"
+done
 echo "start-up, process start to WebKitGTK's load-finished signal (after the first paint):"
 echo "  bare WebKitGTK window: ${bare_m[2]} ms  (runs: ${bare_list[2]})"
 echo "  norvek-desktop:        ${shell_m[2]} ms  (runs: ${shell_list[2]})"
@@ -133,3 +150,5 @@ echo "  ratio:                 $(ratio "${shell_m[2]}" "${bare_m[2]}")"
 echo "  norvek-desktop, small page of its table: ${small_m[2]} ms, ratio $(ratio "${small_m[2]}" "${bare_m[2]}")"
 echo "memory, PSS of the shell's process tree after load (median): ${pss_median} MB  (limit 250: $(verdict "$pss_median" 250))"
 echo "executable: $(mb "$size_built") MB as built, $(mb "$size_stripped") MB stripped  (limit 6: $(verdict "$size_stripped" 6291456))"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+awk -v r="$r" -v p="$pss_median" -v s="$size_stripped" 'BEGIN {exit !(r <= 1.10 && p <= 250 && s <= 6291456)}'

@@ -87,6 +87,14 @@
     $('#btnpagarExacto').click();
     await esperar(() => $('#txtpagado').textContent.trim() !== '');
     peticiones = [];
+    // Stretches when the page's thread ran no timer for more than 40 ms: its own work, not the network.
+    const bloqueos = [];
+    let ultimo = performance.now();
+    const reloj = setInterval(() => {
+      const ahora = performance.now();
+      if (ahora - ultimo > 40) bloqueos.push([ultimo, ahora]);
+      ultimo = ahora;
+    }, 5);
     let clic = 0;
     document.addEventListener('click', () => (clic = performance.now()), { capture: true, once: true });
     botonEmitir().click();
@@ -96,12 +104,18 @@
     });
     if (!/Venta concretada/.test(alerta.textContent)) throw new Error('venta ' + (i + 1) + ': ' + alerta.textContent.replace(/\s+/g, ' ').trim());
     const aviso = performance.now();
+    clearInterval(reloj);
     // Let the print finish and its answers be read before the next sale.
     await pausa(800);
     const pila = peticiones.filter((p) => p.esperada).reduce((s, p) => s + p.pila, 0);
     report(`medida emitir ${i + 1} ${(performance.timeOrigin + clic).toFixed(3)} ${pila}`);
     const desde = (t) => Math.round(t - clic);
-    report(`detalle venta ${i + 1}: alerta +${desde(aviso)} ms; ` + peticiones.map((p) => `${p.nombre} +${desde(p.inicio)}..+${desde(p.fin)}`).join(', '));
+    report(
+      `detalle venta ${i + 1}: alerta +${desde(aviso)} ms; ` +
+        peticiones.map((p) => `${p.nombre} +${desde(p.inicio)}..+${desde(p.fin)}`).join(', ') +
+        '; hilo ocupado ' +
+        bloqueos.filter(([, b]) => b > clic).map(([a, b]) => `+${desde(a)}..+${desde(b)}`).join(', ')
+    );
     Array.from(alerta.querySelectorAll('button')).find((b) => b.textContent.trim() === 'Entendido').click();
     await esperar(() => !$('#norvekAlertVisual.norvek-alert-visible'));
   }
