@@ -1,5 +1,6 @@
 #include "shell/download_name.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace norvek {
@@ -74,9 +75,13 @@ std::string safe_download_name(std::string_view suggested) {
 
 std::string numbered_download_name(std::string_view name, int number) {
   const std::size_t dot = extension_start(name);
-  std::string numbered(name.substr(0, dot));
-  numbered += " (" + std::to_string(number) + ")";
-  numbered += name.substr(dot);
+  const std::string suffix = " (" + std::to_string(number) + ")";
+  const std::string_view extension = name.substr(dot);
+  // A name already at the limit gives up letters of its stem, not its number.
+  const std::size_t room = kMaxBytes - std::min(kMaxBytes, suffix.size() + extension.size());
+  std::string numbered(utf8_prefix(name.substr(0, dot), room));
+  numbered += suffix;
+  numbered += extension;
   return numbered;
 }
 

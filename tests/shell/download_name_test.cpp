@@ -67,4 +67,12 @@ TEST(NumberedDownloadName, PutsTheNumberBeforeTheExtension) {
   }
 }
 
+TEST(NumberedDownloadName, StaysWithinTheFileSystemLimitCuttingBetweenLetters) {
+  const std::string longest = safe_download_name(kLongAccents + ".pdf");
+  ASSERT_EQ(longest.size(), 254u);
+  // 255 bytes leave 247 for the stem: one byte into the 124th "ñ", which goes whole.
+  EXPECT_EQ(numbered_download_name(longest, 1), kLongAccents.substr(0, 246) + " (1).pdf");
+  EXPECT_EQ(numbered_download_name(longest, 1000).size(), 255u);
+}
+
 }  // namespace
