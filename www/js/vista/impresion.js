@@ -349,7 +349,8 @@
           // The body's own box, not the frame's viewport: the frame may need to shrink.
           const cs = d.defaultView.getComputedStyle(d.body);
           const alto = Math.ceil(d.body.offsetHeight + (parseFloat(cs.marginTop) || 0) + (parseFloat(cs.marginBottom) || 0));
-          if (alto > 0) muestra.style.height = alto + 'px';
+          // The frame's own border is inside its height (border-box).
+          if (alto > 0) muestra.style.height = alto + (muestra.offsetHeight - muestra.clientHeight) + 'px';
         };
         const refrescar = () => {
           const html = T().generarHtmlTicket({ ...this.ticketMuestra(), plantilla: copia() });
