@@ -24,7 +24,7 @@ namespace net = boost::asio;
 using nlohmann::json;
 using tcp = net::ip::tcp;
 
-static json postJson(unsigned short port, const std::string& target, const json& body) {
+static json post_json(unsigned short port, const std::string& target, const json& body) {
   net::io_context ioc;
   beast::tcp_stream stream(ioc);
   stream.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
@@ -96,7 +96,7 @@ struct BurstClient {
   http::response<http::string_body> res;
 };
 
-static int catalogBurst(unsigned short port, int clients, int rounds) {
+static int catalog_burst(unsigned short port, int clients, int rounds) {
   net::io_context ioc;
   std::vector<std::unique_ptr<BurstClient>> conns;
   for (int i = 0; i < clients; ++i) conns.push_back(std::make_unique<BurstClient>(ioc, port));
@@ -132,14 +132,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   auto port = static_cast<unsigned short>(std::stoi(argv[1]));
-  if (argc > 2 && std::string(argv[2]) == "catalog") return catalogBurst(port, 200, 20);
+  if (argc > 2 && std::string(argv[2]) == "catalog") return catalog_burst(port, 200, 20);
   const int clients = 50;
-  auto stockOf = [&] {
-    return postJson(port, "/__test/stock", {{"product", 102}, {"warehouse", 1}})["stock"]
+  auto stock_of = [&] {
+    return post_json(port, "/__test/stock", {{"product", 102}, {"warehouse", 1}})["stock"]
         .get<double>();
   };
-  int before = postJson(port, "/__test/documents", json::object())["count"];
-  double stockBefore = stockOf();
+  int before = post_json(port, "/__test/documents", json::object())["count"];
+  double stock_before = stock_of();
 
   std::mutex m;
   std::vector<std::string> numbers;
@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
       for (int attempt = 0; attempt < 3; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1000 * attempt));
         auto t0 = std::chrono::steady_clock::now();
-        json e = postJson(port, "/Norvek/EmitirV3", sale());
+        json e = post_json(port, "/Norvek/EmitirV3", sale());
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                         .count();
         std::lock_guard<std::mutex> lock(m);
@@ -169,17 +169,17 @@ int main(int argc, char** argv) {
   for (auto& t : threads) t.join();
   double wall =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  int after = postJson(port, "/__test/documents", json::object())["count"];
-  double stockAfter = stockOf();
+  int after = post_json(port, "/__test/documents", json::object())["count"];
+  double stock_after = stock_of();
   std::set<std::string> distinct(numbers.begin(), numbers.end());
   std::sort(latencies.begin(), latencies.end());
   bool ok = static_cast<int>(numbers.size()) == clients &&
             static_cast<int>(distinct.size()) == clients && after - before == clients &&
-            std::abs((stockBefore - stockAfter) - clients) < 1e-6;
+            std::abs((stock_before - stock_after) - clients) < 1e-6;
   std::printf(
       "emission: %d clients, %zu confirmed, %zu distinct numbers, %d new documents, "
       "stock %.3f -> %.3f, %d busy answers retried, wall %.1f ms, p50 %.1f ms, max %.1f ms: %s\n",
-      clients, numbers.size(), distinct.size(), after - before, stockBefore, stockAfter, busy, wall,
-      latencies[latencies.size() / 2], latencies.back(), ok ? "OK" : "FALLA");
+      clients, numbers.size(), distinct.size(), after - before, stock_before, stock_after, busy,
+      wall, latencies[latencies.size() / 2], latencies.back(), ok ? "OK" : "FALLA");
   return ok ? 0 : 1;
 }

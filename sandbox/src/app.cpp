@@ -21,7 +21,7 @@ Response refusal(int status, const std::string& mensaje) {
   return r;
 }
 
-Response jsonResponse(const json& body, int status) {
+Response json_response(const json& body, int status) {
   Response r;
   r.status = status;
   r.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -30,19 +30,19 @@ Response jsonResponse(const json& body, int status) {
 
 namespace {
 // Nesting depth of a JSON text, counted without parsing it; strings are skipped.
-bool nestingWithin(const std::string& text, int limit) {
+bool nesting_within(const std::string& text, int limit) {
   int depth = 0;
-  bool inString = false;
+  bool in_string = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
-    if (inString) {
+    if (in_string) {
       if (c == '\\') {
         ++i;
       } else if (c == '"') {
-        inString = false;
+        in_string = false;
       }
     } else if (c == '"') {
-      inString = true;
+      in_string = true;
     } else if (c == '[' || c == '{') {
       if (++depth > limit) return false;
     } else if (c == ']' || c == '}') {
@@ -53,42 +53,42 @@ bool nestingWithin(const std::string& text, int limit) {
 }
 }  // namespace
 
-json parseRequestJson(const std::string& text) {
-  if (!nestingWithin(text, kMaxJsonDepth)) {
-    throw CuerpoNoJson("El cuerpo de la petición tiene demasiados niveles de anidamiento.");
+json parse_request_json(const std::string& text) {
+  if (!nesting_within(text, kMaxJsonDepth)) {
+    throw BodyNotJson("El cuerpo de la petición tiene demasiados niveles de anidamiento.");
   }
   json j = json::parse(text, nullptr, false);
-  if (j.is_discarded()) throw CuerpoNoJson("El cuerpo de la petición no es JSON válido.");
+  if (j.is_discarded()) throw BodyNotJson("El cuerpo de la petición no es JSON válido.");
   return j;
 }
 
-json parseBody(const Request& req) {
-  json j = parseRequestJson(req.body);
-  if (!j.is_object()) throw Rechazo("El cuerpo de la petición debe ser un objeto JSON.");
+json parse_body(const Request& req) {
+  json j = parse_request_json(req.body);
+  if (!j.is_object()) throw Refusal("El cuerpo de la petición debe ser un objeto JSON.");
   return j;
 }
 
-std::string textField(const json& obj, const std::string& key, bool allowEmpty) {
+std::string text_field(const json& obj, const std::string& key, bool allow_empty) {
   auto it = obj.find(key);
-  if (it == obj.end() || it->is_null()) throw Rechazo("Falta el campo " + key + ".");
-  if (!it->is_string()) throw Rechazo("El campo " + key + " debe ser texto.");
+  if (it == obj.end() || it->is_null()) throw Refusal("Falta el campo " + key + ".");
+  if (!it->is_string()) throw Refusal("El campo " + key + " debe ser texto.");
   std::string v = it->get<std::string>();
-  if (!allowEmpty && trim(v).empty()) throw Rechazo("El campo " + key + " está vacío.");
+  if (!allow_empty && trim(v).empty()) throw Refusal("El campo " + key + " está vacío.");
   return v;
 }
 
-std::optional<std::string> optionalText(const json& obj, const std::string& key) {
+std::optional<std::string> optional_text(const json& obj, const std::string& key) {
   auto it = obj.find(key);
   if (it == obj.end() || it->is_null()) return std::nullopt;
   if (it->is_string()) return it->get<std::string>();
   if (it->is_number_integer()) return std::to_string(it->get<std::int64_t>());
   if (it->is_number()) return decimal(it->get<double>(), 2);
-  throw Rechazo("El campo " + key + " debe ser texto.");
+  throw Refusal("El campo " + key + " debe ser texto.");
 }
 
-std::string textOrNumberField(const json& obj, const std::string& key) {
+std::string text_or_number_field(const json& obj, const std::string& key) {
   auto it = obj.find(key);
-  if (it == obj.end() || it->is_null()) throw Rechazo("Falta el campo " + key + ".");
+  if (it == obj.end() || it->is_null()) throw Refusal("Falta el campo " + key + ".");
   if (it->is_string()) return trim(it->get<std::string>());
   if (it->is_number_integer()) return std::to_string(it->get<std::int64_t>());
   if (it->is_number()) {
@@ -97,29 +97,29 @@ std::string textOrNumberField(const json& obj, const std::string& key) {
       return std::to_string(static_cast<std::int64_t>(v));
     return decimal(v, 6);
   }
-  throw Rechazo("El campo " + key + " debe ser texto o número.");
+  throw Refusal("El campo " + key + " debe ser texto o número.");
 }
 
-double numberField(const json& obj, const std::string& key) {
+double number_field(const json& obj, const std::string& key) {
   auto it = obj.find(key);
-  if (it == obj.end() || it->is_null()) throw Rechazo("Falta el campo " + key + ".");
-  if (!it->is_number()) throw Rechazo("El campo " + key + " debe ser numérico.");
+  if (it == obj.end() || it->is_null()) throw Refusal("Falta el campo " + key + ".");
+  if (!it->is_number()) throw Refusal("El campo " + key + " debe ser numérico.");
   double v = it->get<double>();
-  if (!std::isfinite(v)) throw Rechazo("El campo " + key + " debe ser numérico.");
+  if (!std::isfinite(v)) throw Refusal("El campo " + key + " debe ser numérico.");
   return v;
 }
 
-double numericField(const json& obj, const std::string& key) {
+double numeric_field(const json& obj, const std::string& key) {
   auto it = obj.find(key);
-  if (it == obj.end() || it->is_null()) throw Rechazo("Falta el campo " + key + ".");
-  if (it->is_number()) return numberField(obj, key);
+  if (it == obj.end() || it->is_null()) throw Refusal("Falta el campo " + key + ".");
+  if (it->is_number()) return number_field(obj, key);
   if (it->is_string()) {
-    if (auto v = parseDecimal(it->get<std::string>())) return *v;
+    if (auto v = parse_decimal(it->get<std::string>())) return *v;
   }
-  throw Rechazo("El campo " + key + " debe ser numérico.");
+  throw Refusal("El campo " + key + " debe ser numérico.");
 }
 
-std::string normalisePath(const std::string& path) {
+std::string normalise_path(const std::string& path) {
   std::string p = path;
   // The backup hosts are served by the same process under this prefix.
   const std::string backup = "/respaldo";
@@ -131,50 +131,50 @@ std::string normalisePath(const std::string& path) {
   return p;
 }
 
-App::App(Database& db, bool testControl) : db_(db), testControl_(testControl) {
+App::App(Database& db, bool test_control) : db_(db), test_control_(test_control) {
   using namespace handlers;
   auto add = [this](const std::string& path, Handler h) { routes_[upper(path)] = std::move(h); };
   add("/Norvek/Login", login);
-  add("/Norvek/EjecutarNorvek", ejecutarNorvek);
-  add("/Norvek/ConsultaRucDniV2", consultaRucDni);
-  add("/Norvek/ListarFamiliasnew", listarFamilias);
-  add("/Norvek/ListasDePrecionew", listasDePrecio);
-  add("/Norvek/BuscarCodBar", buscarCodBar);
-  add("/Norvek/Emitir", emitirPreventa);
-  add("/Norvek/EmitirV3", emitirV3);
-  add("/chatrelay/Ejecutarv2", ejecutarV2);
-  add("/ValidarStock", validarStock);
-  add("/api/eventos/login", eventoLogin);
-  add("/api/eventos/venta", [](App& a, const Request& r) { return eventoGenerico(a, r, "venta"); });
-  add("/api/eventos/stock", [](App& a, const Request& r) { return eventoGenerico(a, r, "stock"); });
-  add("/api/eventos/ajuste-stock", eventoAjusteStock);
-  add("/notificarmsg", notificarMsg);
-  add("/imprimir-ticket", imprimirTicket);
-  add("/recibos/enviar-comprobante-dinamico", enviarComprobante);
+  add("/Norvek/EjecutarNorvek", ejecutar_norvek);
+  add("/Norvek/ConsultaRucDniV2", consulta_ruc_dni);
+  add("/Norvek/ListarFamiliasnew", listar_familias);
+  add("/Norvek/ListasDePrecionew", listas_de_precio);
+  add("/Norvek/BuscarCodBar", buscar_cod_bar);
+  add("/Norvek/Emitir", emitir_preventa);
+  add("/Norvek/EmitirV3", emitir_v3);
+  add("/chatrelay/Ejecutarv2", ejecutar_v2);
+  add("/ValidarStock", validar_stock);
+  add("/api/eventos/login", evento_login);
+  add("/api/eventos/venta", [](App& a, const Request& r) { return generic_event(a, r, "venta"); });
+  add("/api/eventos/stock", [](App& a, const Request& r) { return generic_event(a, r, "stock"); });
+  add("/api/eventos/ajuste-stock", evento_ajuste_stock);
+  add("/notificarmsg", notificar_msg);
+  add("/imprimir-ticket", imprimir_ticket);
+  add("/recibos/enviar-comprobante-dinamico", enviar_comprobante);
 }
 
-std::optional<Company> App::companyByToken(const std::string& token) {
+std::optional<Company> App::company_by_token(const std::string& token) {
   {
-    std::lock_guard<std::mutex> lock(companiesMutex_);
+    std::lock_guard<std::mutex> lock(companies_mutex_);
     auto it = companies_.find(token);
     if (it != companies_.end()) return it->second;
   }
-  auto c = db_.with([&](SQLite::Database& db) { return company_store::byToken(db, token); });
+  auto c = db_.with([&](SQLite::Database& db) { return company_store::by_token(db, token); });
   if (c) {
-    std::lock_guard<std::mutex> lock(companiesMutex_);
+    std::lock_guard<std::mutex> lock(companies_mutex_);
     companies_[token] = *c;
   }
   return c;
 }
 
-void App::forgetCompanies() {
-  std::lock_guard<std::mutex> lock(companiesMutex_);
+void App::forget_companies() {
+  std::lock_guard<std::mutex> lock(companies_mutex_);
   companies_.clear();
 }
 
-std::shared_ptr<void> App::acquireEmissionSlot(std::int64_t companyId, int limit) {
-  std::lock_guard<std::mutex> lock(slotsMutex_);
-  int& used = slotsInUse_[companyId];
+std::shared_ptr<void> App::acquire_emission_slot(std::int64_t company_id, int limit) {
+  std::lock_guard<std::mutex> lock(slots_mutex_);
+  int& used = slots_in_use_[company_id];
   if (used >= std::max(1, limit)) return nullptr;
   ++used;
   // The slot is given back when the last holder (the answer in flight) lets go of it.
@@ -185,20 +185,20 @@ std::shared_ptr<void> App::acquireEmissionSlot(std::int64_t companyId, int limit
     App* app;
     std::int64_t company;
     ~Slot() {
-      std::lock_guard<std::mutex> l(app->slotsMutex_);
-      --app->slotsInUse_[company];
+      std::lock_guard<std::mutex> l(app->slots_mutex_);
+      --app->slots_in_use_[company];
     }
   };
-  return std::make_shared<Slot>(this, companyId);
+  return std::make_shared<Slot>(this, company_id);
 }
 
 namespace {
 // The executor's procedure name, for faults aimed at one procedure.
-std::string procedureOf(const Request& req) {
+std::string procedure_of(const Request& req) {
   json j;
   try {
-    j = parseRequestJson(req.body);
-  } catch (const CuerpoNoJson&) {
+    j = parse_request_json(req.body);
+  } catch (const BodyNotJson&) {
     return "";
   }
   if (!j.is_object()) return "";
@@ -211,44 +211,44 @@ std::string procedureOf(const Request& req) {
 }  // namespace
 
 Response App::handle(const Request& req) {
-  if (testControl_ && req.path.rfind("/__test/", 0) == 0) {
+  if (test_control_ && req.path.rfind("/__test/", 0) == 0) {
     // POST only: a page elsewhere can make a browser send a GET (a link, an image) without
     // any script, and these routes wipe or reveal the database.
     if (req.method != "POST") {
-      return jsonResponse({{"ok", false}, {"error", "Las rutas de control solo aceptan POST."}},
-                          405);
+      return json_response({{"ok", false}, {"error", "Las rutas de control solo aceptan POST."}},
+                           405);
     }
     try {
-      return handlers::testControl(*this, req);
-    } catch (const CuerpoNoJson& e) {
-      return jsonResponse({{"ok", false}, {"error", e.what()}}, 400);
+      return handlers::test_control(*this, req);
+    } catch (const BodyNotJson& e) {
+      return json_response({{"ok", false}, {"error", e.what()}}, 400);
     } catch (const std::exception& e) {
-      return jsonResponse({{"ok", false}, {"error", e.what()}}, 400);
+      return json_response({{"ok", false}, {"error", e.what()}}, 400);
     }
   }
   if (faults_.empty()) return route(req, "");
-  std::string procedure = procedureOf(req);
+  std::string procedure = procedure_of(req);
   std::optional<Fault> spoil;
-  for (auto kind : {FaultKind::Status, FaultKind::Malformed}) {
+  for (auto kind : {FaultKind::kStatus, FaultKind::kMalformed}) {
     if (!spoil) spoil = faults_.take(req.path, procedure, kind);
   }
   Response res;
-  if (!spoil || spoil->afterCommit) res = route(req, procedure);
+  if (!spoil || spoil->after_commit) res = route(req, procedure);
   if (spoil) {
-    if (spoil->kind == FaultKind::Status) {
+    if (spoil->kind == FaultKind::kStatus) {
       Response spoilt =
           refusal(spoil->status, "Error simulado HTTP " + std::to_string(spoil->status));
       res.status = spoilt.status;
       res.body = std::move(spoilt.body);
-      res.contentType = spoilt.contentType;
+      res.content_type = spoilt.content_type;
     } else {
       res.status = 200;
-      res.contentType = "text/html; charset=utf-8";
+      res.content_type = "text/html; charset=utf-8";
       res.body = "<html><body>Runtime Error</body></html>{\"Exito\":tr";
     }
   }
-  if (auto delay = faults_.take(req.path, procedure, FaultKind::Delay)) {
-    res.delayMs = delay->delayMs;
+  if (auto delay = faults_.take(req.path, procedure, FaultKind::kDelay)) {
+    res.delay_ms = delay->delay_ms;
   }
   return res;
 }
@@ -260,9 +260,9 @@ Response App::route(const Request& req, const std::string& procedure) {
   if (req.method != "POST") return refusal(405, "Método no permitido.");
   try {
     return it->second(*this, req);
-  } catch (const CuerpoNoJson& e) {
+  } catch (const BodyNotJson& e) {
     return refusal(400, e.what());
-  } catch (const Rechazo& e) {
+  } catch (const Refusal& e) {
     return envelope(false, "", e.what());
   } catch (const std::exception& e) {
     return refusal(500, std::string("Error interno del servicio: ") + e.what());

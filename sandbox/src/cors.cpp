@@ -5,12 +5,12 @@
 
 namespace norvek::sandbox {
 namespace {
-bool startsWith(const std::string& text, const std::string& prefix) {
+bool starts_with(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
 // ":" followed by 1 to 5 digits.
-bool isPortSuffix(const std::string& text) {
+bool is_port_suffix(const std::string& text) {
   if (text.size() < 2 || text.size() > 6 || text[0] != ':') return false;
   return std::all_of(text.begin() + 1, text.end(),
                      [](unsigned char c) { return std::isdigit(c) != 0; });
@@ -22,17 +22,17 @@ std::string lower(std::string text) {
 }
 }  // namespace
 
-bool origenPermitido(const std::string& origin) {
+bool origin_allowed(const std::string& origin) {
   if (origin == "norvek://localhost") return true;
   for (const std::string base : {"http://127.0.0.1", "http://localhost"}) {
-    if (!startsWith(origin, base)) continue;
+    if (!starts_with(origin, base)) continue;
     std::string rest = origin.substr(base.size());
-    if (rest.empty() || isPortSuffix(rest)) return true;
+    if (rest.empty() || is_port_suffix(rest)) return true;
   }
   return false;
 }
 
-bool hostPermitido(const std::string& host, unsigned short port) {
+bool host_allowed(const std::string& host, unsigned short port) {
   const std::string suffix = ":" + std::to_string(port);
   std::string h = lower(host);
   if (h.size() <= suffix.size() ||

@@ -7,7 +7,7 @@
 
 namespace norvek::sandbox {
 
-bool origenPermitido(const std::string& origin);
-bool hostPermitido(const std::string& host, unsigned short port);
+bool origin_allowed(const std::string& origin);
+bool host_allowed(const std::string& host, unsigned short port);
 
 }  // namespace norvek::sandbox

@@ -6,20 +6,20 @@
 
 namespace norvek::sandbox {
 
-Database::Database(const std::string& file, const std::string& seedKind)
-    : file_(file), seedKind_(seedKind) {
+Database::Database(const std::string& file, const std::string& seed_kind)
+    : file_(file), seed_kind_(seed_kind) {
   db_ = std::make_unique<SQLite::Database>(file_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
   db_->exec("PRAGMA journal_mode = WAL");
   db_->exec("PRAGMA synchronous = NORMAL");
   db_->exec("PRAGMA foreign_keys = ON");
   db_->exec("PRAGMA busy_timeout = 5000");
-  if (!db_->tableExists("company")) createAndSeed();
+  if (!db_->tableExists("company")) create_and_seed();
 }
 
-void Database::createAndSeed() {
+void Database::create_and_seed() {
   SQLite::Transaction tx(*db_);
   db_->exec(kSchemaSql);
-  seedDatabase(*db_, seedKind_);
+  seed_database(*db_, seed_kind_);
   tx.commit();
 }
 
@@ -41,7 +41,7 @@ void Database::reset() {
     tx.commit();
   }
   db_->exec("PRAGMA foreign_keys = ON");
-  createAndSeed();
+  create_and_seed();
 }
 
 }  // namespace norvek::sandbox

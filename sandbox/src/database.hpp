@@ -16,7 +16,7 @@ extern const char* const kSchemaSql;
 class Database {
  public:
   // Opens FILE; creates and seeds it when it has no schema yet.
-  Database(const std::string& file, const std::string& seedKind);
+  Database(const std::string& file, const std::string& seed_kind);
 
   template <typename F>
   auto with(F&& f) -> decltype(f(std::declval<SQLite::Database&>())) {
@@ -41,14 +41,14 @@ class Database {
 
   // Drops every row and seeds again (test control).
   void reset();
-  const std::string& seedKind() const { return seedKind_; }
+  const std::string& seed_kind() const { return seed_kind_; }
 
  private:
-  void createAndSeed();
+  void create_and_seed();
 
   std::mutex mutex_;
   std::string file_;
-  std::string seedKind_;
+  std::string seed_kind_;
   std::unique_ptr<SQLite::Database> db_;
 };
 

@@ -37,37 +37,37 @@ nlohmann::json Faults::list() const {
   std::lock_guard<std::mutex> lock(mutex_);
   nlohmann::json out = nlohmann::json::array();
   for (const auto& f : armed_) {
-    out.push_back({{"kind", kindName(f.kind)},
+    out.push_back({{"kind", kind_name(f.kind)},
                    {"route", f.route},
                    {"procedure", f.procedure},
                    {"count", f.count},
                    {"status", f.status},
-                   {"delayMs", f.delayMs},
-                   {"afterCommit", f.afterCommit}});
+                   {"delayMs", f.delay_ms},
+                   {"afterCommit", f.after_commit}});
   }
   return out;
 }
 
-std::optional<FaultKind> Faults::kindFromName(const std::string& name) {
-  if (name == "busy") return FaultKind::Busy;
-  if (name == "drop") return FaultKind::DropAfterCommit;
-  if (name == "delay") return FaultKind::Delay;
-  if (name == "status") return FaultKind::Status;
-  if (name == "malformed") return FaultKind::Malformed;
+std::optional<FaultKind> Faults::kind_from_name(const std::string& name) {
+  if (name == "busy") return FaultKind::kBusy;
+  if (name == "drop") return FaultKind::kDropAfterCommit;
+  if (name == "delay") return FaultKind::kDelay;
+  if (name == "status") return FaultKind::kStatus;
+  if (name == "malformed") return FaultKind::kMalformed;
   return std::nullopt;
 }
 
-std::string Faults::kindName(FaultKind kind) {
+std::string Faults::kind_name(FaultKind kind) {
   switch (kind) {
-    case FaultKind::Busy:
+    case FaultKind::kBusy:
       return "busy";
-    case FaultKind::DropAfterCommit:
+    case FaultKind::kDropAfterCommit:
       return "drop";
-    case FaultKind::Delay:
+    case FaultKind::kDelay:
       return "delay";
-    case FaultKind::Status:
+    case FaultKind::kStatus:
       return "status";
-    case FaultKind::Malformed:
+    case FaultKind::kMalformed:
       return "malformed";
   }
   return "status";

@@ -11,16 +11,16 @@
 
 namespace norvek::sandbox {
 
-enum class FaultKind { Busy, DropAfterCommit, Delay, Status, Malformed };
+enum class FaultKind { kBusy, kDropAfterCommit, kDelay, kStatus, kMalformed };
 
 struct Fault {
-  FaultKind kind = FaultKind::Status;
+  FaultKind kind = FaultKind::kStatus;
   std::string route;      // normalised path, e.g. "/Norvek/EmitirV3"
   std::string procedure;  // executor procedure filter (case-insensitive); empty = any
   int count = 1;
   int status = 500;
-  int delayMs = 0;
-  bool afterCommit = false;  // Status/Malformed: run the handler first, then spoil the answer
+  int delay_ms = 0;
+  bool after_commit = false;  // Status/Malformed: run the handler first, then spoil the answer
 };
 
 class Faults {
@@ -34,8 +34,8 @@ class Faults {
   nlohmann::json list() const;
   bool empty() const;
 
-  static std::optional<FaultKind> kindFromName(const std::string& name);
-  static std::string kindName(FaultKind kind);
+  static std::optional<FaultKind> kind_from_name(const std::string& name);
+  static std::string kind_name(FaultKind kind);
 
  private:
   mutable std::mutex mutex_;

@@ -22,7 +22,7 @@ using tcp = net::ip::tcp;
 
 namespace {
 
-std::map<std::string, std::string> parseQuery(const std::string& q) {
+std::map<std::string, std::string> parse_query(const std::string& q) {
   std::map<std::string, std::string> out;
   std::size_t pos = 0;
   while (pos <= q.size() && !q.empty()) {
@@ -70,9 +70,9 @@ class Registry {
     return sessions_.size() - evicted_;
   }
   // Closes the connection that has waited longest for its request if it has waited at least
-  // minWait; otherwise says how long until it will have (nullopt: nobody is waiting).
+  // min_wait; otherwise says how long until it will have (nullopt: nobody is waiting).
   using Wait = std::chrono::steady_clock::duration;
-  std::optional<Wait> evictOldestReader(Wait minWait = Wait::zero());
+  std::optional<Wait> evict_oldest_reader(Wait min_wait = Wait::zero());
 
  private:
   friend class Session;
@@ -92,7 +92,7 @@ class Session : public std::enable_shared_from_this<Session> {
         timer_(stream_.get_executor()) {
     beast::error_code ec;
     port_ = stream_.socket().local_endpoint(ec).port();
-    readingSince_ = std::chrono::steady_clock::now().time_since_epoch().count();
+    reading_since_ = std::chrono::steady_clock::now().time_since_epoch().count();
   }
 
   ~Session() { registry_->remove(this); }
@@ -103,13 +103,13 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   // Since when this connection waits for a request; nullopt while it is being answered.
-  std::optional<std::chrono::steady_clock::rep> readingSince() const {
-    auto since = readingSince_.load();
+  std::optional<std::chrono::steady_clock::rep> reading_since() const {
+    auto since = reading_since_.load();
     if (since == kNotReading) return std::nullopt;
     return since;
   }
 
-  void closeFromOutside() {
+  void close_from_outside() {
     net::post(stream_.get_executor(), [self = shared_from_this()] { self->close(); });
   }
 
@@ -119,47 +119,47 @@ class Session : public std::enable_shared_from_this<Session> {
   void read() {
     parser_.emplace();
     parser_->body_limit(kMaxBodyBytes);
-    parser_->header_limit(static_cast<std::uint32_t>(limits_.maxHeaderBytes));
-    readingSince_ = std::chrono::steady_clock::now().time_since_epoch().count();
-    if (buffer_.size() > 0) return readRequest();  // the next request is already here
-    stream_.expires_after(limits_.idleTime);
+    parser_->header_limit(static_cast<std::uint32_t>(limits_.max_header_bytes));
+    reading_since_ = std::chrono::steady_clock::now().time_since_epoch().count();
+    if (buffer_.size() > 0) return read_request();  // the next request is already here
+    stream_.expires_after(limits_.idle_time);
     stream_.async_read_some(buffer_.prepare(4096),
                             [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                               self->buffer_.commit(n);
                               if (ec) return self->close();
-                              self->readRequest();
+                              self->read_request();
                             });
   }
 
-  void readRequest() {
+  void read_request() {
     // One deadline for the whole request: a client that trickles bytes does not extend it.
-    stream_.expires_after(limits_.requestTime);
+    stream_.expires_after(limits_.request_time);
     http::async_read(
         stream_, buffer_, *parser_,
-        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
+        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_read(ec); });
   }
 
-  void onRead(beast::error_code ec) {
-    readingSince_ = kNotReading;
+  void on_read(beast::error_code ec) {
+    reading_since_ = kNotReading;
     if (ec == http::error::body_limit) {
-      return answerAndDrain(refusal(413, "El cuerpo de la petición supera el límite permitido."));
+      return answer_and_drain(refusal(413, "El cuerpo de la petición supera el límite permitido."));
     }
     if (ec == http::error::header_limit) {
-      return answerAndDrain(
+      return answer_and_drain(
           refusal(431, "Las cabeceras de la petición superan el límite permitido."));
     }
     if (ec) return close();
     auto& req = parser_->get();
     origin_ = std::string(req[http::field::origin]);
-    bool keepAlive = req.keep_alive();
+    bool keep_alive = req.keep_alive();
 
     // Pages of other sites may make a browser send requests here (a form, an image, a script's
     // simple request); they carry their Origin, and a rebound DNS name carries its own Host.
-    if (!hostPermitido(std::string(req[http::field::host]), port_)) {
+    if (!host_allowed(std::string(req[http::field::host]), port_)) {
       origin_.clear();
       return answer(refusal(403, "Host no permitido."), false);
     }
-    if (!origin_.empty() && !origenPermitido(origin_)) {
+    if (!origin_.empty() && !origin_allowed(origin_)) {
       origin_.clear();
       return answer(refusal(403, "Origen no permitido."), false);
     }
@@ -172,8 +172,8 @@ class Session : public std::enable_shared_from_this<Session> {
       res_.set(http::field::access_control_allow_headers,
                "Content-Type, Accept, Idempotency-Key, Authorization");
       res_.set(http::field::access_control_max_age, "600");
-      finishHeaders(keepAlive);
-      write(!keepAlive);
+      finish_headers(keep_alive);
+      write(!keep_alive);
       return;
     }
 
@@ -181,8 +181,8 @@ class Session : public std::enable_shared_from_this<Session> {
     request.method = std::string(req.method_string());
     std::string target(req.target());
     auto qpos = target.find('?');
-    request.path = normalisePath(target.substr(0, qpos));
-    if (qpos != std::string::npos) request.query = parseQuery(target.substr(qpos + 1));
+    request.path = normalise_path(target.substr(0, qpos));
+    if (qpos != std::string::npos) request.query = parse_query(target.substr(qpos + 1));
     request.body = std::move(req.body());
     request.host = std::string(req[http::field::host]);
 
@@ -192,63 +192,63 @@ class Session : public std::enable_shared_from_this<Session> {
     } catch (const std::exception&) {
       response = refusal(500, "Error interno del servicio.");
     }
-    answer(std::move(response), keepAlive);
+    answer(std::move(response), keep_alive);
   }
 
-  void answer(Response response, bool keepAlive) {
+  void answer(Response response, bool keep_alive) {
     hold_ = std::move(response.hold);
     res_ = {};
     res_.version(11);
     res_.result(static_cast<http::status>(response.status));
-    res_.set(http::field::content_type, response.contentType);
+    res_.set(http::field::content_type, response.content_type);
     res_.set(http::field::cache_control, "no-store");
     res_.body() = std::move(response.body);
-    finishHeaders(keepAlive);
+    finish_headers(keep_alive);
     if (response.drop) {
       // Committed, but the caller never learns the result: the headers go out, the body never
       // does. Closing before any byte would let a browser silently resend the POST on a new
       // connection, which is not the fault being played.
-      dropAfterHeaders();
+      drop_after_headers();
       return;
     }
-    if (response.delayMs > 0) {
-      timer_.expires_after(std::chrono::milliseconds(response.delayMs));
+    if (response.delay_ms > 0) {
+      timer_.expires_after(std::chrono::milliseconds(response.delay_ms));
       stream_.expires_never();
-      timer_.async_wait([self = shared_from_this(), keepAlive](beast::error_code e) {
+      timer_.async_wait([self = shared_from_this(), keep_alive](beast::error_code e) {
         if (e) return self->close();
-        self->write(!keepAlive);
+        self->write(!keep_alive);
       });
       return;
     }
-    write(!keepAlive);
+    write(!keep_alive);
   }
 
   // An answer before the whole request was read (413, 431); the client may still be sending.
-  void answerAndDrain(Response response) {
+  void answer_and_drain(Response response) {
     origin_.clear();
     res_ = {};
     res_.version(11);
     res_.result(static_cast<http::status>(response.status));
-    res_.set(http::field::content_type, response.contentType);
+    res_.set(http::field::content_type, response.content_type);
     res_.body() = std::move(response.body);
-    finishHeaders(false);
+    finish_headers(false);
     stream_.expires_after(std::chrono::seconds(10));
     http::async_write(stream_, res_, [self = shared_from_this()](beast::error_code, std::size_t) {
-      self->startDrain();
+      self->start_drain();
     });
   }
 
-  void finishHeaders(bool keepAlive) {
-    if (!origin_.empty() && origenPermitido(origin_)) {
+  void finish_headers(bool keep_alive) {
+    if (!origin_.empty() && origin_allowed(origin_)) {
       res_.set(http::field::access_control_allow_origin, origin_);
       res_.set(http::field::vary, "Origin");
     }
     res_.set(http::field::server, "norvek-sandbox");
-    res_.keep_alive(keepAlive);
+    res_.keep_alive(keep_alive);
     res_.prepare_payload();
   }
 
-  void dropAfterHeaders() {
+  void drop_after_headers() {
     serializer_.emplace(res_);
     stream_.expires_after(std::chrono::seconds(10));
     http::async_write_header(stream_, *serializer_,
@@ -259,22 +259,22 @@ class Session : public std::enable_shared_from_this<Session> {
                              });
   }
 
-  void write(bool closeAfter) {
+  void write(bool close_after) {
     stream_.expires_after(std::chrono::seconds(30));
     http::async_write(stream_, res_,
-                      [self = shared_from_this(), closeAfter](beast::error_code ec, std::size_t) {
+                      [self = shared_from_this(), close_after](beast::error_code ec, std::size_t) {
                         self->hold_.reset();
-                        if (ec || closeAfter) return self->close();
+                        if (ec || close_after) return self->close();
                         self->read();
                       });
   }
 
   // Half-close and read what the client still sends, so that the early answer is not lost to
   // a connection reset; the deadline is set once, for the whole drain.
-  void startDrain() {
+  void start_drain() {
     beast::error_code ec;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
-    stream_.expires_after(limits_.drainTime);
+    stream_.expires_after(limits_.drain_time);
     drain_.resize(64 * 1024);
     drain();
   }
@@ -288,7 +288,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void close() {
-    readingSince_ = kNotReading;
+    reading_since_ = kNotReading;
     beast::error_code ec;
     timer_.cancel();
     stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
@@ -308,7 +308,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::string origin_;
   std::vector<char> drain_;
   unsigned short port_ = 0;
-  std::atomic<std::chrono::steady_clock::rep> readingSince_{kNotReading};
+  std::atomic<std::chrono::steady_clock::rep> reading_since_{kNotReading};
   std::atomic<bool> evicted_{false};
   friend class Registry;
 };
@@ -324,29 +324,29 @@ void Registry::remove(Session* s) {
   sessions_.erase(s);
 }
 
-std::optional<Registry::Wait> Registry::evictOldestReader(Wait minWait) {
+std::optional<Registry::Wait> Registry::evict_oldest_reader(Wait min_wait) {
   std::shared_ptr<Session> oldest;
-  std::chrono::steady_clock::rep oldestSince = 0;
+  std::chrono::steady_clock::rep oldest_since = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto& [raw, weak] : sessions_) {
       if (raw->evicted_) continue;
-      auto since = raw->readingSince();
+      auto since = raw->reading_since();
       if (!since) continue;
-      if (!oldest || *since < oldestSince) {
+      if (!oldest || *since < oldest_since) {
         auto locked = weak.lock();
         if (!locked) continue;
         oldest = std::move(locked);
-        oldestSince = *since;
+        oldest_since = *since;
       }
     }
     if (!oldest) return std::nullopt;
-    Wait waited = std::chrono::steady_clock::now().time_since_epoch() - Wait(oldestSince);
-    if (waited < minWait) return minWait - waited;
+    Wait waited = std::chrono::steady_clock::now().time_since_epoch() - Wait(oldest_since);
+    if (waited < min_wait) return min_wait - waited;
     oldest->evicted_ = true;
     ++evicted_;
   }
-  oldest->closeFromOutside();
+  oldest->close_from_outside();
   return Wait::zero();
 }
 
@@ -367,13 +367,13 @@ struct HttpServer::Listener : std::enable_shared_from_this<HttpServer::Listener>
   }
 
   void accept() {
-    if (registry_->size() >= limits_.maxConnections) {
-      auto wait = registry_->evictOldestReader(limits_.shedAfter);
+    if (registry_->size() >= limits_.max_connections) {
+      auto wait = registry_->evict_oldest_reader(limits_.shed_after);
       if (!wait || *wait > Registry::Wait::zero()) {
         // Full, and nobody may be shed yet: leave newcomers in the listen queue for now.
-        retryAfter(wait ? std::chrono::duration_cast<std::chrono::milliseconds>(*wait) +
-                              std::chrono::milliseconds(1)
-                        : std::chrono::milliseconds(10));
+        retry_after(wait ? std::chrono::duration_cast<std::chrono::milliseconds>(*wait) +
+                               std::chrono::milliseconds(1)
+                         : std::chrono::milliseconds(10));
         return;
       }
     }
@@ -384,15 +384,15 @@ struct HttpServer::Listener : std::enable_shared_from_this<HttpServer::Listener>
         // Out of descriptors (or another passing failure): the pending connection stays
         // queued and would fail again at once, so free one if a client is dawdling and
         // try again a little later instead of spinning.
-        self->registry_->evictOldestReader();
-        return self->retryAfter(self->limits_.acceptRetry);
+        self->registry_->evict_oldest_reader();
+        return self->retry_after(self->limits_.accept_retry);
       }
       std::make_shared<Session>(std::move(s), self->app_, self->limits_, self->registry_)->run();
       self->accept();
     });
   }
 
-  void retryAfter(std::chrono::milliseconds pause) {
+  void retry_after(std::chrono::milliseconds pause) {
     retry_.expires_after(pause);
     retry_.async_wait([self = shared_from_this()](beast::error_code e) {
       if (!e && self->acceptor_.is_open()) self->accept();
@@ -417,7 +417,7 @@ HttpServer::~HttpServer() { stop(); }
 
 unsigned short HttpServer::port() const { return listener_->acceptor_.local_endpoint().port(); }
 
-std::size_t HttpServer::openConnections() const { return listener_->registry_->size(); }
+std::size_t HttpServer::open_connections() const { return listener_->registry_->size(); }
 
 void HttpServer::stop() {
   net::post(listener_->acceptor_.get_executor(), [l = listener_] {

@@ -18,14 +18,14 @@ constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
 
 struct HttpLimits {
   // Open connections. At the cap the one that has waited longest for its request is closed,
-  // once it has waited shedAfter; until then newcomers wait in the listen queue.
-  std::size_t maxConnections = 256;
-  std::chrono::milliseconds shedAfter{200};
-  std::size_t maxHeaderBytes = 16 * 1024;         // a larger head is answered 431
-  std::chrono::milliseconds idleTime{30'000};     // wait for the first byte of a request
-  std::chrono::milliseconds requestTime{10'000};  // from that byte to the end of the body
-  std::chrono::milliseconds drainTime{3'000};     // reading what follows a 413/431, in total
-  std::chrono::milliseconds acceptRetry{100};     // pause after a failed accept (no descriptors)
+  // once it has waited shed_after; until then newcomers wait in the listen queue.
+  std::size_t max_connections = 256;
+  std::chrono::milliseconds shed_after{200};
+  std::size_t max_header_bytes = 16 * 1024;        // a larger head is answered 431
+  std::chrono::milliseconds idle_time{30'000};     // wait for the first byte of a request
+  std::chrono::milliseconds request_time{10'000};  // from that byte to the end of the body
+  std::chrono::milliseconds drain_time{3'000};     // reading what follows a 413/431, in total
+  std::chrono::milliseconds accept_retry{100};     // pause after a failed accept (no descriptors)
 };
 
 class HttpServer {
@@ -34,7 +34,7 @@ class HttpServer {
              HttpLimits limits = {});
   ~HttpServer();
   unsigned short port() const;
-  std::size_t openConnections() const;
+  std::size_t open_connections() const;
   void stop();
 
  private:

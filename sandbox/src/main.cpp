@@ -14,7 +14,7 @@
 
 int main(int argc, char** argv) {
   using namespace norvek::sandbox;
-  auto parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  auto parsed = parse_options(std::vector<std::string>(argv + 1, argv + argc));
   if (parsed.help) {
     std::cout << usage();
     return 0;
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   const Options& o = *parsed.options;
   try {
     Database db(o.db, o.seed);
-    App app(db, o.testControl);
+    App app(db, o.test_control);
     boost::asio::io_context ioc(o.threads);
     boost::asio::ip::tcp::endpoint endpoint(boost::asio::ip::make_address(o.bind), o.port);
     HttpServer server(ioc, endpoint, app);

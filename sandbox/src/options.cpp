@@ -11,7 +11,7 @@ std::string usage() {
          " [--test-control] [--threads N]\n";
 }
 
-ParsedOptions parseOptions(const std::vector<std::string>& args) {
+ParsedOptions parse_options(const std::vector<std::string>& args) {
   ParsedOptions out;
   Options o;
   auto fail = [&](const std::string& message) {
@@ -28,16 +28,16 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
       out.help = true;
       return out;
     } else if (a == "--test-control") {
-      o.testControl = true;
+      o.test_control = true;
     } else if (a == "--port" || a == "--db" || a == "--seed" || a == "--bind" || a == "--threads") {
       auto v = value();
       if (!v) return fail("falta el valor de " + a);
       if (a == "--port") {
-        auto n = parseInteger(*v);
+        auto n = parse_integer(*v);
         if (!n || *n < 0 || *n > 65535) return fail("puerto no válido: " + *v);
         o.port = static_cast<unsigned short>(*n);
       } else if (a == "--threads") {
-        auto n = parseInteger(*v);
+        auto n = parse_integer(*v);
         if (!n || *n < 1 || *n > 64) return fail("número de hilos no válido: " + *v);
         o.threads = static_cast<int>(*n);
       } else if (a == "--db") {

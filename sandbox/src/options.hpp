@@ -12,7 +12,7 @@ struct Options {
   std::string db = "norvek-sandbox.db";
   std::string seed = "demo";  // demo | large
   std::string bind = "127.0.0.1";
-  bool testControl = false;
+  bool test_control = false;
   int threads = 4;
 };
 
@@ -22,7 +22,7 @@ struct ParsedOptions {
   bool help = false;
 };
 
-ParsedOptions parseOptions(const std::vector<std::string>& args);
+ParsedOptions parse_options(const std::vector<std::string>& args);
 std::string usage();
 
 }  // namespace norvek::sandbox

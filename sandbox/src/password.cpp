@@ -38,13 +38,13 @@ std::string hex(const Digest& d) {
 }
 }  // namespace
 
-std::string hashPassword(const std::string& password, const std::string& salt) {
+std::string hash_password(const std::string& password, const std::string& salt) {
   auto digest = pbkdf2(password, salt, kIterations);
   if (!digest) throw std::runtime_error("PBKDF2 failed");
   return "pbkdf2-sha256$" + std::to_string(kIterations) + "$" + salt + "$" + hex(*digest);
 }
 
-bool verifyPassword(const std::string& password, const std::string& stored) {
+bool verify_password(const std::string& password, const std::string& stored) {
   std::vector<std::string> parts;
   std::stringstream in(stored);
   std::string part;

@@ -7,7 +7,7 @@
 namespace norvek::sandbox {
 
 // "pbkdf2-sha256$<iterations>$<salt>$<hex of 32 bytes>"
-std::string hashPassword(const std::string& password, const std::string& salt);
-bool verifyPassword(const std::string& password, const std::string& stored);
+std::string hash_password(const std::string& password, const std::string& salt);
+bool verify_password(const std::string& password, const std::string& stored);
 
 }  // namespace norvek::sandbox

@@ -23,7 +23,7 @@ struct FamilySeed {
   std::vector<const char*> sizes;
 };
 
-const std::vector<FamilySeed>& familySeeds() {
+const std::vector<FamilySeed>& family_seeds() {
   static const std::vector<FamilySeed> seeds = {
       {"ABARROTES",
        {"ARROZ SUPERIOR", "ARROZ AÑEJO", "AZÚCAR RUBIA", "AZÚCAR BLANCA", "LENTEJAS",
@@ -92,7 +92,7 @@ const std::vector<FamilySeed>& familySeeds() {
 }
 
 // Names are invented; the RUCs carry valid check digits (checked at seed time).
-std::vector<Identity> identityRegistry() {
+std::vector<Identity> identity_registry() {
   static const char* const nombres[] = {
       "ROSA",   "CARLOS",  "MARÍA", "JOSÉ",  "ANA",     "LUIS",   "CARMEN",   "JORGE",
       "LUCÍA",  "MIGUEL",  "ELENA", "RAÚL",  "SOFÍA",   "VÍCTOR", "PATRICIA", "ÓSCAR",
@@ -129,7 +129,7 @@ std::vector<Identity> identityRegistry() {
     std::snprintf(base, sizeof base, "20%08d", 10234567 + i * 3571);
     std::string ruc;
     for (char d = '0'; d <= '9'; ++d) {
-      if (rucValido(std::string(base) + d)) {
+      if (ruc_is_valid(std::string(base) + d)) {
         ruc = std::string(base) + d;
         break;
       }
@@ -144,9 +144,9 @@ std::vector<Identity> identityRegistry() {
   return out;
 }
 
-std::string validRuc(const std::string& first10) {
+std::string with_ruc_check_digit(const std::string& first10) {
   for (char d = '0'; d <= '9'; ++d) {
-    if (rucValido(first10 + d)) return first10 + d;
+    if (ruc_is_valid(first10 + d)) return first10 + d;
   }
   return first10 + "0";
 }
@@ -182,20 +182,20 @@ class Seeder {
     q.bind(i++, ruc);
     q.bind(i++, direccion);
     q.bind(i++, folder);
-    auto bindNullable = [&](const char* v) {
+    auto bind_nullable = [&](const char* v) {
       if (v) {
         q.bind(i++, v);
       } else {
         q.bind(i++);
       }
     };
-    bindNullable(rule1);
-    bindNullable(rule2);
-    bindNullable(rule3);
+    bind_nullable(rule1);
+    bind_nullable(rule2);
+    bind_nullable(rule3);
     q.bind(i++, kDemoAdminPhone);
     q.bind(i++, 4);
-    bindNullable(open);
-    bindNullable(close);
+    bind_nullable(open);
+    bind_nullable(close);
     q.bind(i++, "soporte@bodegademo.example");
     q.exec();
   }
@@ -205,7 +205,7 @@ class Seeder {
     SQLite::Statement q(db_,
                         "INSERT INTO app_user (id, company_id, nombre, password_hash) "
                         "VALUES (?,?,?,?)");
-    SQLite::bind(q, id, company, name, hashPassword(pass, "norvek-demo-" + std::to_string(id)));
+    SQLite::bind(q, id, company, name, hash_password(pass, "norvek-demo-" + std::to_string(id)));
     q.exec();
   }
 
@@ -217,7 +217,7 @@ class Seeder {
 
   std::int64_t product(std::int64_t id, std::int64_t company, std::int64_t family,
                        const std::string& name, const std::string& larga, bool barcode,
-                       bool validaStock, bool room) {
+                       bool valida_stock, bool room) {
     SQLite::Statement q(db_,
                         "INSERT INTO product (id, company_id, family_id, descripcion, "
                         "descripcion_larga, barcode, valida_stock, is_room) "
@@ -230,31 +230,32 @@ class Seeder {
     } else {
       q.bind(6);
     }
-    q.bind(7, validaStock ? 1 : 0);
+    q.bind(7, valida_stock ? 1 : 0);
     q.bind(8, room ? 1 : 0);
     q.exec();
     return id;
   }
 
   void price(std::int64_t list, std::int64_t product, double precio) {
-    priceStmt_.bind(1, list);
-    priceStmt_.bind(2, product);
-    priceStmt_.bind(3, roundTo(precio, 2));
-    priceStmt_.exec();
-    priceStmt_.reset();
+    price_stmt_.bind(1, list);
+    price_stmt_.bind(2, product);
+    price_stmt_.bind(3, round_to(precio, 2));
+    price_stmt_.exec();
+    price_stmt_.reset();
   }
 
  private:
   SQLite::Database& db_;
-  SQLite::Statement priceStmt_{
+  SQLite::Statement price_stmt_{
       db_, "INSERT INTO price (price_list_id, product_id, precio) VALUES (?,?,?)"};
 };
 
 // Initial stock arrives through one purchase per warehouse, so that the kardex starts from a
 // "COMPRA NACIONAL" movement like in a real shop.
-void seedPurchase(SQLite::Database& db, std::int64_t purchaseId, std::int64_t company,
-                  std::int64_t warehouse, const std::vector<std::pair<std::int64_t, double>>& stock,
-                  const std::string& fecha) {
+void seed_purchase(SQLite::Database& db, std::int64_t purchase_id, std::int64_t company,
+                   std::int64_t warehouse,
+                   const std::vector<std::pair<std::int64_t, double>>& stock,
+                   const std::string& fecha) {
   SQLite::Statement names(db, "SELECT descripcion FROM product WHERE id = ?");
   SQLite::Statement line(db,
                          "INSERT INTO purchase_line (purchase_id, item, product_id, descripcion, "
@@ -267,28 +268,28 @@ void seedPurchase(SQLite::Database& db, std::int64_t purchaseId, std::int64_t co
                        "qty_equiv, ingreso, salida, stock_anterior, stock_actual, fecha_hora, "
                        "cliente, direccion, total) VALUES (?,?,?,?,?,?,?,?,'COMPRA','COMPRA "
                        "NACIONAL','02',?,?,1,?,?,?,0,0,?,?,?,?,?)");
-  std::string cnum = "F001-" + std::to_string(1000 + purchaseId);
+  std::string cnum = "F001-" + std::to_string(1000 + purchase_id);
   SQLite::Statement p(db,
                       "INSERT INTO purchase (id, company_id, warehouse_id, supplier_name, "
                       "supplier_ruc, cnumfactura, fecha, total) VALUES (?,?,?,?,?,?,?,?)");
-  SQLite::bind(p, purchaseId, company, warehouse, "DISTRIBUIDORA EL AÑIL S.A.C.",
-               validRuc("2051234567"), cnum, fecha, 0.0);
+  SQLite::bind(p, purchase_id, company, warehouse, "DISTRIBUIDORA EL AÑIL S.A.C.",
+               with_ruc_check_digit("2051234567"), cnum, fecha, 0.0);
   p.exec();
   double total = 0;
   int item = 0;
-  for (const auto& [productId, qty] : stock) {
-    names.bind(1, productId);
+  for (const auto& [product_id, qty] : stock) {
+    names.bind(1, product_id);
     names.executeStep();
     std::string desc = names.getColumn(0).getString();
     names.reset();
-    double unit = 1.0 + static_cast<double>(productId % 17) * 0.5;
-    double lineTotal = roundTo(unit * qty, 2);
-    total += lineTotal;
+    double unit = 1.0 + static_cast<double>(product_id % 17) * 0.5;
+    double line_total = round_to(unit * qty, 2);
+    total += line_total;
     ++item;
-    SQLite::bind(line, purchaseId, item, productId, desc, qty, unit, lineTotal);
+    SQLite::bind(line, purchase_id, item, product_id, desc, qty, unit, line_total);
     line.exec();
     line.reset();
-    st.bind(1, productId);
+    st.bind(1, product_id);
     st.bind(2, warehouse);
     st.bind(3, qty);
     st.exec();
@@ -297,12 +298,12 @@ void seedPurchase(SQLite::Database& db, std::int64_t purchaseId, std::int64_t co
     kx.bind(k++, company);
     kx.bind(k++, kPeriodId);
     kx.bind(k++, warehouse);
-    kx.bind(k++, purchaseId);
+    kx.bind(k++, purchase_id);
     kx.bind(k++, item);
-    kx.bind(k++, productId);
-    kx.bind(k++, productId);
-    kx.bind(k++, productId);
-    kx.bind(k++, purchaseId);
+    kx.bind(k++, product_id);
+    kx.bind(k++, product_id);
+    kx.bind(k++, product_id);
+    kx.bind(k++, purchase_id);
     kx.bind(k++, cnum);
     kx.bind(k++, qty);
     kx.bind(k++, qty);
@@ -311,35 +312,35 @@ void seedPurchase(SQLite::Database& db, std::int64_t purchaseId, std::int64_t co
     kx.bind(k++, fecha);
     kx.bind(k++, "DISTRIBUIDORA EL AÑIL S.A.C.");
     kx.bind(k++, "AV. ARGENTINA 1450, LIMA");
-    kx.bind(k++, lineTotal);
+    kx.bind(k++, line_total);
     kx.exec();
     kx.reset();
   }
   SQLite::Statement t(db, "UPDATE purchase SET total = ? WHERE id = ?");
-  t.bind(1, roundTo(total, 2));
-  t.bind(2, purchaseId);
+  t.bind(1, round_to(total, 2));
+  t.bind(2, purchase_id);
   t.exec();
 }
 
 }  // namespace
 
-void seedDatabase(SQLite::Database& db, const std::string& kind) {
+void seed_database(SQLite::Database& db, const std::string& kind) {
   Seeder s(db);
-  const std::string year = limaToday().substr(0, 4);
-  const std::string seedDate = year + "-01-02 13:00:00";
+  const std::string year = lima_today().substr(0, 4);
+  const std::string seed_date = year + "-01-02 13:00:00";
 
   // Descriptors match config/sandbox.json (COMPANY_PROFILES.TKDEMO0001.datosPedido).
   s.company(1, "DEMO", "TKDEMO0001", "DEMO", "ZGVtby1iZC1kZXNjcmlwdG9yLXNhbmRib3gtMDAwMDAw",
             "ZGVtby1wYXNzd29yZC0wMDAw", "ZGVtby11c2VyLWRlc2NyaXB0b3Itc2FuZGJveC0wMDAw",
             "ZGVtby1zZXJ2ZXItZGVzY3JpcHRvci1zYW5kYm94LTAw", "BODEGA DEMO S.A.C.",
-            validRuc("2060123456"), "AV. LOS PINOS 123, MIRAFLORES, LIMA", "demo", "opcionalNo",
-            "opcionalSi", "opcionalSi", "00:00", "23:59");
+            with_ruc_check_digit("2060123456"), "AV. LOS PINOS 123, MIRAFLORES, LIMA", "demo",
+            "opcionalNo", "opcionalSi", "opcionalSi", "00:00", "23:59");
   // A second, small company: its token must never reach the demo shop's data.
   s.company(2, "PRUEBA", "TKPRUEBA02", "PRUEBA", "cHJ1ZWJhLWJkLWRlc2NyaXB0b3Itc2FuZGJveC0wMDAw",
             "cHJ1ZWJhLXBhc3N3b3JkLTAw", "cHJ1ZWJhLXVzZXItZGVzY3JpcHRvci1zYW5kYm94LTAw",
             "cHJ1ZWJhLXNlcnZlci1kZXNjcmlwdG9yLXNhbmRib3gt", "MINIMARKET PRUEBA E.I.R.L.",
-            validRuc("2060999888"), "JR. CUSCO 456, LIMA", "", nullptr, nullptr, nullptr, nullptr,
-            nullptr);
+            with_ruc_check_digit("2060999888"), "JR. CUSCO 456, LIMA", "", nullptr, nullptr,
+            nullptr, nullptr, nullptr);
   s.simple(
       "INSERT INTO global_setting (id, print_queue_token, stock_check_token, support_phone, "
       "default_admin_phone) VALUES (1, ?, ?, ?, ?)",
@@ -388,16 +389,17 @@ void seedDatabase(SQLite::Database& db, const std::string& kind) {
       "direccion, telefono) VALUES (?,?,?,?,?,?,?,?)";
   s.simple(kCustomer,
            {"1", "1", "01", "41234567", "PEDRO RUIZ", "AV. SOL 1, LIMA", "AV. SOL 1", "987111222"});
-  s.simple(kCustomer, {"2", "1", "06", validRuc("2055566677"), "ABARROTES LA ESQUINA S.A.C.",
-                       "JR. AYACUCHO 789, LIMA", "JR. AYACUCHO 789", ""});
+  s.simple(kCustomer,
+           {"2", "1", "06", with_ruc_check_digit("2055566677"), "ABARROTES LA ESQUINA S.A.C.",
+            "JR. AYACUCHO 789, LIMA", "JR. AYACUCHO 789", ""});
   s.simple(kCustomer, {"3", "1", "01", "88888888", "CLIENTES VARIOS", "", "", ""});
   s.simple(kCustomer, {"4", "2", "01", "88888888", "CLIENTES VARIOS", "", "", ""});
 
   SQLite::Statement reg(db,
                         "INSERT INTO identity_registry (numero, tipo, razon_social, domicilio) "
                         "VALUES (?,?,?,?)");
-  for (const auto& p : identityRegistry()) {
-    SQLite::bind(reg, p.numero, p.tipo, p.razonSocial, p.domicilio);
+  for (const auto& p : identity_registry()) {
+    SQLite::bind(reg, p.numero, p.tipo, p.razon_social, p.domicilio);
     reg.exec();
     reg.reset();
   }
@@ -405,16 +407,16 @@ void seedDatabase(SQLite::Database& db, const std::string& kind) {
   // Families and products of the demo shop.
   std::vector<std::pair<std::int64_t, double>> stock1, stock2;
   std::int64_t code = 101;
-  std::int64_t familyId = 0;
-  for (const auto& f : familySeeds()) {
-    ++familyId;
+  std::int64_t family_id = 0;
+  for (const auto& f : family_seeds()) {
+    ++family_id;
     s.simple("INSERT INTO family (id, company_id, descripcion) VALUES (?, 1, ?)",
-             {std::to_string(familyId), f.name});
+             {std::to_string(family_id), f.name});
     for (const char* size : f.sizes) {
       for (const char* base : f.bases) {
         std::int64_t id = code++;
         std::string name = std::string(base) + " " + size;
-        s.product(id, 1, familyId, name, "PAQUETE X 6 " + name, true, true, false);
+        s.product(id, 1, family_id, name, "PAQUETE X 6 " + name, true, true, false);
         double precio = 1.5 + static_cast<double>((id * 37) % 200) / 10.0;
         if (std::string(size).find('5') != std::string::npos || std::string(size) == "GRANDE" ||
             std::string(size) == "FAMILIAR") {
@@ -430,7 +432,8 @@ void seedDatabase(SQLite::Database& db, const std::string& kind) {
   // Presentations sold by the unit whose stock lives on a base product in kilograms.
   std::int64_t arroz = 101;
   std::int64_t azucar = 103;
-  auto presentation = [&](std::int64_t base, const std::string& name, double perKg, double precio) {
+  auto presentation = [&](std::int64_t base, const std::string& name, double per_kg,
+                          double precio) {
     std::int64_t id = code++;
     s.product(id, 1, 1, name, name, true, true, false);
     s.price(1, id, precio);
@@ -438,23 +441,23 @@ void seedDatabase(SQLite::Database& db, const std::string& kind) {
     s.simple(
         "INSERT INTO equivalence (base_product_id, related_product_id, cantidad) "
         "VALUES (?,?,?)",
-        {std::to_string(base), std::to_string(id), decimal(perKg, 3)});
+        {std::to_string(base), std::to_string(id), decimal(per_kg, 3)});
   };
   presentation(arroz, "ARROZ SUPERIOR BOLSA 250 G", 4, 1.20);
   presentation(azucar, "AZÚCAR RUBIA BOLSA 500 G", 2, 2.10);
 
-  ++familyId;
+  ++family_id;
   s.simple("INSERT INTO family (id, company_id, descripcion) VALUES (?, 1, 'SERVICIOS')",
-           {std::to_string(familyId)});
+           {std::to_string(family_id)});
   for (const char* room : {"HABITACIÓN 101 SIMPLE", "HABITACIÓN 102 DOBLE"}) {
     std::int64_t id = code++;
-    s.product(id, 1, familyId, room, "HABITACIÓN POR NOCHE", false, false, true);
+    s.product(id, 1, family_id, room, "HABITACIÓN POR NOCHE", false, false, true);
     s.price(1, id, 60);
     s.price(2, id, 55);
   }
   {
     std::int64_t id = code++;
-    s.product(id, 1, familyId, "SERVICIO DE DELIVERY", "producto servicio", false, false, false);
+    s.product(id, 1, family_id, "SERVICIO DE DELIVERY", "producto servicio", false, false, false);
     s.price(1, id, 5);
     s.price(2, id, 5);
   }
@@ -469,7 +472,7 @@ void seedDatabase(SQLite::Database& db, const std::string& kind) {
 
   if (kind == "large") {
     std::int64_t id = 100001;
-    const auto& seeds = familySeeds();
+    const auto& seeds = family_seeds();
     for (int n = 0; n < 20000; ++n, ++id) {
       const auto& f = seeds[n % seeds.size()];
       std::string name = std::string(f.bases[(n / seeds.size()) % f.bases.size()]) + " LOTE " +
@@ -483,11 +486,11 @@ void seedDatabase(SQLite::Database& db, const std::string& kind) {
     }
   }
 
-  seedPurchase(db, 5001, 1, 1, stock1, seedDate);
-  seedPurchase(db, 5002, 1, 2, stock2, seedDate);
+  seed_purchase(db, 5001, 1, 1, stock1, seed_date);
+  seed_purchase(db, 5002, 1, 2, stock2, seed_date);
   std::vector<std::pair<std::int64_t, double>> stock3;
   for (int i = 0; i < 5; ++i) stock3.emplace_back(9001 + i, 50);
-  seedPurchase(db, 5003, 2, 3, stock3, seedDate);
+  seed_purchase(db, 5003, 2, 3, stock3, seed_date);
 
   // Document codes continue an existing numbering, as in a shop that has sold before.
   exec(db, "INSERT INTO sqlite_sequence (name, seq) VALUES ('document', 278000)");

@@ -9,7 +9,7 @@
 namespace norvek::sandbox {
 
 // kind: "demo" or "large" (demo plus 20,000 products). Runs inside the caller's transaction.
-void seedDatabase(SQLite::Database& db, const std::string& kind);
+void seed_database(SQLite::Database& db, const std::string& kind);
 
 constexpr std::int64_t kGenericCustomerId = 3;
 constexpr std::int64_t kPeriodId = 188;

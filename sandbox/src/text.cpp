@@ -14,13 +14,13 @@ namespace {
 const std::string kNot = "\xC2\xAC";  // "¬"
 constexpr int kLimaOffsetSeconds = -5 * 3600;
 
-std::tm utcTm(std::time_t t) {
+std::tm utc_tm(std::time_t t) {
   std::tm out{};
   gmtime_r(&t, &out);
   return out;
 }
 
-std::time_t parseUtc(const std::string& utc) {
+std::time_t parse_utc(const std::string& utc) {
   std::tm tm{};
   if (std::sscanf(utc.c_str(), "%d-%d-%d %d:%d:%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday,
                   &tm.tm_hour, &tm.tm_min, &tm.tm_sec) < 3) {
@@ -32,7 +32,7 @@ std::time_t parseUtc(const std::string& utc) {
 }
 
 std::string format(std::time_t t, const char* pattern) {
-  std::tm tm = utcTm(t);
+  std::tm tm = utc_tm(t);
   char buf[32];
   std::strftime(buf, sizeof buf, pattern, &tm);
   return buf;
@@ -44,13 +44,13 @@ RowText::RowText(const std::vector<std::string>& header) { add(header); }
 void RowText::add(const std::vector<std::string>& row) {
   for (std::size_t i = 0; i < row.size(); ++i) {
     if (i) text_ += '|';
-    text_ += sinDelimitadores(row[i]);
+    text_ += without_delimiters(row[i]);
   }
   text_ += kNot;
   ++rows_;
 }
 
-std::string sinDelimitadores(const std::string& value) {
+std::string without_delimiters(const std::string& value) {
   std::string out;
   out.reserve(value.size());
   for (std::size_t i = 0; i < value.size(); ++i) {
@@ -79,7 +79,7 @@ std::string upper(const std::string& value) {
 
 bool iequals(const std::string& a, const std::string& b) { return upper(a) == upper(b); }
 
-std::vector<std::string> splitPositional(const std::string& parametros) {
+std::vector<std::string> split_positional(const std::string& parametros) {
   std::vector<std::string> out;
   std::string current;
   for (char c : parametros) {
@@ -94,7 +94,7 @@ std::vector<std::string> splitPositional(const std::string& parametros) {
   return out;
 }
 
-std::optional<std::map<std::string, std::string>> parsePipeObject(const std::string& text) {
+std::optional<std::map<std::string, std::string>> parse_pipe_object(const std::string& text) {
   std::string body = trim(text);
   if (body.size() < 2 || body.front() != '{' || body.back() != '}') return std::nullopt;
   body = body.substr(1, body.size() - 2);
@@ -104,7 +104,7 @@ std::optional<std::map<std::string, std::string>> parsePipeObject(const std::str
     std::size_t start, end;  // of "|name|:" in body
   };
   std::vector<Key> keys;
-  auto isKeyChar = [](char c) {
+  auto is_key_char = [](char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
   };
   std::size_t i = 0;
@@ -114,7 +114,7 @@ std::optional<std::map<std::string, std::string>> parsePipeObject(const std::str
       continue;
     }
     std::size_t j = i + 1;
-    while (j < body.size() && isKeyChar(body[j])) ++j;
+    while (j < body.size() && is_key_char(body[j])) ++j;
     if (j > i + 1 && j + 1 < body.size() && body[j] == '|' && body[j + 1] == ':') {
       keys.push_back({body.substr(i + 1, j - i - 1), i, j + 2});
       i = j + 2;
@@ -137,7 +137,7 @@ std::optional<std::map<std::string, std::string>> parsePipeObject(const std::str
   return out;
 }
 
-std::optional<std::int64_t> parseInteger(const std::string& text) {
+std::optional<std::int64_t> parse_integer(const std::string& text) {
   std::string t = trim(text);
   if (t.empty() || t.size() > 18) return std::nullopt;
   std::size_t i = (t[0] == '-') ? 1 : 0;
@@ -148,7 +148,7 @@ std::optional<std::int64_t> parseInteger(const std::string& text) {
   return std::strtoll(t.c_str(), nullptr, 10);
 }
 
-std::optional<double> parseDecimal(const std::string& text) {
+std::optional<double> parse_decimal(const std::string& text) {
   std::string t = trim(text);
   static const std::regex number(R"(-?[0-9]+(\.[0-9]+)?)");
   if (t.empty() || t.size() > 30 || !std::regex_match(t, number)) return std::nullopt;
@@ -157,14 +157,14 @@ std::optional<double> parseDecimal(const std::string& text) {
   return v;
 }
 
-double roundTo(double value, int places) {
+double round_to(double value, int places) {
   double f = std::pow(10.0, places);
   return std::round(value * f + (value >= 0 ? 1e-9 : -1e-9)) / f;
 }
 
 std::string decimal(double value, int places) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", places, roundTo(value, places));
+  std::snprintf(buf, sizeof buf, "%.*f", places, round_to(value, places));
   std::string s = buf;
   if (s == "-0.00" || s == "-0.000") s.erase(0, 1);
   return s;
@@ -172,41 +172,41 @@ std::string decimal(double value, int places) {
 
 std::string money(double value) { return decimal(value, 2); }
 
-IgvSplit splitIgv(double amountWithTax) {
+IgvSplit split_igv(double amount_with_tax) {
   constexpr double kIgvRate = 0.18;
-  double net = amountWithTax / (1 + kIgvRate);
-  return {net, amountWithTax - net};
+  double net = amount_with_tax / (1 + kIgvRate);
+  return {net, amount_with_tax - net};
 }
 
 namespace {
-const char* const kUnidades[] = {
+const char* const kUnits[] = {
     "",        "UNO",    "DOS",       "TRES",       "CUATRO",    "CINCO",      "SEIS",
     "SIETE",   "OCHO",   "NUEVE",     "DIEZ",       "ONCE",      "DOCE",       "TRECE",
     "CATORCE", "QUINCE", "DIECISEIS", "DIECISIETE", "DIECIOCHO", "DIECINUEVE", "VEINTE"};
-const char* const kDecenas[] = {"",          "",        "VEINTI",  "TREINTA", "CUARENTA",
-                                "CINCUENTA", "SESENTA", "SETENTA", "OCHENTA", "NOVENTA"};
-const char* const kCentenas[] = {
+const char* const kTens[] = {"",          "",        "VEINTI",  "TREINTA", "CUARENTA",
+                             "CINCUENTA", "SESENTA", "SETENTA", "OCHENTA", "NOVENTA"};
+const char* const kHundreds[] = {
     "",           "CIENTO",      "DOSCIENTOS",  "TRESCIENTOS", "CUATROCIENTOS",
     "QUINIENTOS", "SEISCIENTOS", "SETECIENTOS", "OCHOCIENTOS", "NOVECIENTOS"};
 
-std::string menorMil(int n) {
+std::string below_thousand(int n) {
   if (n == 0) return "";
   if (n == 100) return "CIEN";
   std::string out;
   if (n >= 100) {
-    out = kCentenas[n / 100];
+    out = kHundreds[n / 100];
     n %= 100;
     if (n) out += " ";
   }
-  if (n <= 20) return out + kUnidades[n];
-  if (n < 30) return out + kDecenas[2] + kUnidades[n - 20];
-  out += kDecenas[n / 10];
-  if (n % 10) out += std::string(" Y ") + kUnidades[n % 10];
+  if (n <= 20) return out + kUnits[n];
+  if (n < 30) return out + kTens[2] + kUnits[n - 20];
+  out += kTens[n / 10];
+  if (n % 10) out += std::string(" Y ") + kUnits[n % 10];
   return out;
 }
 }  // namespace
 
-std::string montoEnLetras(double amount) {
+std::string amount_in_words(double amount) {
   if (amount < 0) amount = 0;
   std::int64_t cents = std::llround(amount * 100);
   std::int64_t entero = cents / 100;
@@ -219,15 +219,16 @@ std::string montoEnLetras(double amount) {
     int miles = static_cast<int>((entero / 1000) % 1000);
     int resto = static_cast<int>(entero % 1000);
     if (millones) {
-      words += millones == 1 ? "UN MILLON" : menorMil(static_cast<int>(millones)) + " MILLONES";
+      words +=
+          millones == 1 ? "UN MILLON" : below_thousand(static_cast<int>(millones)) + " MILLONES";
     }
     if (miles) {
       if (!words.empty()) words += " ";
-      words += miles == 1 ? "MIL" : menorMil(miles) + " MIL";
+      words += miles == 1 ? "MIL" : below_thousand(miles) + " MIL";
     }
     if (resto) {
       if (!words.empty()) words += " ";
-      words += menorMil(resto);
+      words += below_thousand(resto);
     }
   }
   char buf[16];
@@ -235,42 +236,42 @@ std::string montoEnLetras(double amount) {
   return words + " CON " + buf + "/100 SOLES";
 }
 
-std::string utcNow() {
+std::string utc_now() {
   return format(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()),
                 "%Y-%m-%d %H:%M:%S");
 }
 
-std::string limaDate(const std::string& utc) {
-  return format(parseUtc(utc) + kLimaOffsetSeconds, "%Y-%m-%d");
+std::string lima_date(const std::string& utc) {
+  return format(parse_utc(utc) + kLimaOffsetSeconds, "%Y-%m-%d");
 }
 
-std::string limaDateTime(const std::string& utc) {
-  return format(parseUtc(utc) + kLimaOffsetSeconds, "%Y-%m-%d %H:%M:%S");
+std::string lima_date_time(const std::string& utc) {
+  return format(parse_utc(utc) + kLimaOffsetSeconds, "%Y-%m-%d %H:%M:%S");
 }
 
-std::string limaToday() { return limaDate(utcNow()); }
+std::string lima_today() { return lima_date(utc_now()); }
 
-int limaMinutesOfDay() {
+int lima_minutes_of_day() {
   std::time_t t =
       std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()) + kLimaOffsetSeconds;
-  std::tm tm = utcTm(t);
+  std::tm tm = utc_tm(t);
   return tm.tm_hour * 60 + tm.tm_min;
 }
 
-std::optional<int> parseHourMinute(const std::string& hhmm) {
+std::optional<int> parse_hour_minute(const std::string& hhmm) {
   static const std::regex form(R"(([01][0-9]|2[0-3]):([0-5][0-9]))");
   std::smatch m;
   if (hhmm.size() != 5 || !std::regex_match(hhmm, m, form)) return std::nullopt;
   return std::stoi(m[1]) * 60 + std::stoi(m[2]);
 }
 
-bool isDigits(const std::string& value) {
+bool is_digits(const std::string& value) {
   return !value.empty() && std::all_of(value.begin(), value.end(),
                                        [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
-bool rucValido(const std::string& ruc) {
-  if (ruc.size() != 11 || !isDigits(ruc)) return false;
+bool ruc_is_valid(const std::string& ruc) {
+  if (ruc.size() != 11 || !is_digits(ruc)) return false;
   static const int weights[] = {5, 4, 3, 2, 7, 6, 5, 4, 3, 2};
   int sum = 0;
   for (int i = 0; i < 10; ++i) sum += (ruc[i] - '0') * weights[i];

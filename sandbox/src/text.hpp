@@ -23,43 +23,43 @@ class RowText {
   std::size_t rows_ = 0;
 };
 
-std::string sinDelimitadores(const std::string& value);
+std::string without_delimiters(const std::string& value);
 std::string trim(const std::string& value);
 std::string upper(const std::string& value);  // ASCII only; accents stay as they are
 bool iequals(const std::string& a, const std::string& b);
 
 // "1|1|" → {"1","1"}: each value is followed by "|"; a last value without a bar counts too.
-std::vector<std::string> splitPositional(const std::string& parametros);
+std::vector<std::string> split_positional(const std::string& parametros);
 
 // Reads a pipe-quoted object leniently: "{|caccion|:mandarimprimir,|ncodfactura|:278083}" and
 // "{|fecha|:|2026-09-08|}" alike. The last value runs to the final "}" (it may hold "," and LF).
-std::optional<std::map<std::string, std::string>> parsePipeObject(const std::string& text);
+std::optional<std::map<std::string, std::string>> parse_pipe_object(const std::string& text);
 
-std::optional<std::int64_t> parseInteger(const std::string& text);  // whole text, base 10
-std::optional<double> parseDecimal(const std::string& text);        // whole text, finite
+std::optional<std::int64_t> parse_integer(const std::string& text);  // whole text, base 10
+std::optional<double> parse_decimal(const std::string& text);        // whole text, finite
 
 // A tax-included amount split into its net value and the 18 % IGV (net = amount / 1.18).
 struct IgvSplit {
   double net = 0, igv = 0;
 };
-IgvSplit splitIgv(double amountWithTax);
+IgvSplit split_igv(double amount_with_tax);
 
 std::string money(double value);  // "7.38"
 std::string decimal(double value, int places);
-double roundTo(double value, int places);
+double round_to(double value, int places);
 
 // Amount in Spanish words as printed on Peruvian receipts: "SIETE CON 38/100 SOLES".
-std::string montoEnLetras(double amount);
+std::string amount_in_words(double amount);
 
-std::string utcNow();                              // "YYYY-MM-DD HH:MM:SS"
-std::string limaDate(const std::string& utc);      // "YYYY-MM-DD"
-std::string limaDateTime(const std::string& utc);  // "YYYY-MM-DD HH:MM:SS"
-std::string limaToday();
-int limaMinutesOfDay();
-std::optional<int> parseHourMinute(const std::string& hhmm);  // "07:30" → 450
+std::string utc_now();                               // "YYYY-MM-DD HH:MM:SS"
+std::string lima_date(const std::string& utc);       // "YYYY-MM-DD"
+std::string lima_date_time(const std::string& utc);  // "YYYY-MM-DD HH:MM:SS"
+std::string lima_today();
+int lima_minutes_of_day();
+std::optional<int> parse_hour_minute(const std::string& hhmm);  // "07:30" → 450
 
-bool isDigits(const std::string& value);
-bool rucValido(const std::string& ruc);
+bool is_digits(const std::string& value);
+bool ruc_is_valid(const std::string& ruc);
 std::string ean13(const std::string& first12);  // appends the check digit
 
 }  // namespace norvek::sandbox

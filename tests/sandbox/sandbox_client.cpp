@@ -36,7 +36,7 @@ HttpResult send(unsigned short port, const HttpRequest& request) {
   auto& res = parser.get();
   out.status = res.result_int();
   out.body = res.body();
-  out.allowOrigin = std::string(res[http::field::access_control_allow_origin]);
+  out.allow_origin = std::string(res[http::field::access_control_allow_origin]);
   stream.socket().shutdown(tcp::socket::shutdown_both, ec);
   return out;
 }

@@ -22,7 +22,7 @@ namespace sandbox_test {
 struct HttpResult {
   int status = 0;  // 0 = no answer (connection closed)
   std::string body;
-  std::string allowOrigin;
+  std::string allow_origin;
 };
 
 // Any request; "Host" defaults to 127.0.0.1 with the port, "Content-Type" to JSON.
@@ -42,7 +42,7 @@ class RunningSandbox {
   explicit RunningSandbox(norvek::sandbox::HttpLimits limits = {});
   ~RunningSandbox();
   unsigned short port() const { return port_; }
-  std::size_t openConnections() const { return server_->openConnections(); }
+  std::size_t open_connections() const { return server_->open_connections(); }
   HttpResult post(const std::string& target, const std::string& body,
                   const std::string& origin = "") const {
     return sandbox_test::post(port_, target, body, origin);

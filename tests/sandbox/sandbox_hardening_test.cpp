@@ -26,11 +26,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const json kConexion = {{"CKEY", "DEMO"},
-                        {"CBD", "ZGVtby1iZC1kZXNjcmlwdG9yLXNhbmRib3gtMDAwMDAw"},
-                        {"CCONTRASENIA", "ZGVtby1wYXNzd29yZC0wMDAw"},
-                        {"CUSERCREA", "ZGVtby11c2VyLWRlc2NyaXB0b3Itc2FuZGJveC0wMDAw"},
-                        {"CLOCALHOST", "ZGVtby1zZXJ2ZXItZGVzY3JpcHRvci1zYW5kYm94LTAw"}};
+const json kConnection = {{"CKEY", "DEMO"},
+                          {"CBD", "ZGVtby1iZC1kZXNjcmlwdG9yLXNhbmRib3gtMDAwMDAw"},
+                          {"CCONTRASENIA", "ZGVtby1wYXNzd29yZC0wMDAw"},
+                          {"CUSERCREA", "ZGVtby11c2VyLWRlc2NyaXB0b3Itc2FuZGJveC0wMDAw"},
+                          {"CLOCALHOST", "ZGVtby1zZXJ2ZXItZGVzY3JpcHRvci1zYW5kYm94LTAw"}};
 
 // One boleta of one line as the point of sale sends it: total 5.00, paid in cash.
 json boleta(double paid = 5.0) {
@@ -55,10 +55,10 @@ json boleta(double paid = 5.0) {
                                      {"NCAJA", "1"}}})}};
 }
 
-int documentCount(const RunningSandbox& s) { return s.control("documents")["count"]; }
+int document_count(const RunningSandbox& s) { return s.control("documents")["count"]; }
 
 // The process is alive and answers its ordinary business.
-void expectStillAnswers(const RunningSandbox& s) {
+void expect_still_answers(const RunningSandbox& s) {
   json e = s.procedure("spINV_ALMACENLISTACSVWEB", "1|1|");
   EXPECT_TRUE(e["Exito"].get<bool>()) << e;
 }
@@ -99,7 +99,7 @@ class RawClient {
     return out;
   }
   // True when the server has closed its side (end of stream or reset).
-  bool closedByServer(std::chrono::milliseconds wait) {
+  bool closed_by_server(std::chrono::milliseconds wait) {
     pollfd p{fd_, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0) return false;
     char c;
@@ -114,13 +114,13 @@ class RawClient {
   int fd_ = -1;
 };
 
-std::string head(unsigned short port, const std::string& target, std::size_t contentLength) {
+std::string head(unsigned short port, const std::string& target, std::size_t content_length) {
   return "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-         "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(contentLength) +
+         "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(content_length) +
          "\r\n\r\n";
 }
 
-double processCpuSeconds() {
+double process_cpu_seconds() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
@@ -134,16 +134,16 @@ class SandboxHardeningTest : public ::testing::Test {
 
 TEST_F(SandboxHardeningTest, LongPipeObjectsAreReadWithoutRecursion) {
   // Once a regular expression that recursed per character: this text overflowed the stack.
-  const std::string longKey = "{|" + std::string(26000, 'a') + "}";
+  const std::string long_key = "{|" + std::string(26000, 'a') + "}";
   json e = s.call("/chatrelay/Ejecutarv2", [&] {
-    json body = kConexion;
+    json body = kConnection;
     body["CPROCEDURE"] = "sputilitarios";
-    body["COBSERVACIONES"] = longKey;
+    body["COBSERVACIONES"] = long_key;
     return body;
   }());
   EXPECT_FALSE(e["Exito"].get<bool>());
   EXPECT_FALSE(e["MensajeError"].get<std::string>().empty());
-  json print = s.procedure("spvnt_imprimircsvweb", longKey, "20260001");
+  json print = s.procedure("spvnt_imprimircsvweb", long_key, "20260001");
   EXPECT_FALSE(print["Exito"].get<bool>());
 
   // A long closing text is still one value.
@@ -154,7 +154,7 @@ TEST_F(SandboxHardeningTest, LongPipeObjectsAreReadWithoutRecursion) {
                   "20260001")["Exito"]
           .get<bool>());
   EXPECT_EQ(s.control("print-jobs")["items"][0]["ctexto"], texto);
-  expectStillAnswers(s);
+  expect_still_answers(s);
 }
 
 TEST_F(SandboxHardeningTest, DeeplyNestedBodiesAreRefusedBeforeParsing) {
@@ -193,7 +193,7 @@ TEST_F(SandboxHardeningTest, DeeplyNestedBodiesAreRefusedBeforeParsing) {
   json modest = json::parse(R"({"venta":)" + nested(63, "[", "]") + "}");
   EXPECT_EQ(s.call("/api/eventos/venta", modest)["ok"], true);
   EXPECT_EQ(s.control("events", {{"service", "venta"}})["items"][0]["body"], modest);
-  expectStillAnswers(s);
+  expect_still_answers(s);
 }
 
 TEST_F(SandboxHardeningTest, OtherSitesCanNeitherWriteNorWipe) {
@@ -207,10 +207,10 @@ TEST_F(SandboxHardeningTest, OtherSitesCanNeitherWriteNorWipe) {
                    boleta().dump(),
                    {{"Origin", origin}, {"Content-Type", "text/plain;charset=UTF-8"}}});
     EXPECT_EQ(r.status, 403) << origin;
-    EXPECT_EQ(r.allowOrigin, "") << origin;
+    EXPECT_EQ(r.allow_origin, "") << origin;
     EXPECT_EQ(sandbox_test::post(s.port(), "/__test/reset", "{}", origin).status, 403) << origin;
   }
-  EXPECT_EQ(documentCount(s), 0);
+  EXPECT_EQ(document_count(s), 0);
 
   // A name that resolves to loopback only by DNS rebinding, or another port.
   for (const std::string& host :
@@ -220,14 +220,14 @@ TEST_F(SandboxHardeningTest, OtherSitesCanNeitherWriteNorWipe) {
                                 {"POST", "/Norvek/EmitirV3", boleta().dump(), {{"Host", host}}});
     EXPECT_EQ(r.status, 403) << host;
   }
-  EXPECT_EQ(documentCount(s), 0);
+  EXPECT_EQ(document_count(s), 0);
 
   // A link or an image on any page sends a GET without Origin: control routes ignore it.
   ASSERT_TRUE(s.call("/Norvek/EmitirV3", boleta())["Exito"].get<bool>());
   for (const std::string method : {"GET", "DELETE"}) {
     EXPECT_EQ(sandbox_test::send(s.port(), {method, "/__test/reset", "", {}}).status, 405);
   }
-  EXPECT_EQ(documentCount(s), 1);
+  EXPECT_EQ(document_count(s), 1);
 
   // The shell, the test pages and the harness itself still get through.
   for (const std::string& host :
@@ -238,7 +238,7 @@ TEST_F(SandboxHardeningTest, OtherSitesCanNeitherWriteNorWipe) {
       if (!origin.empty()) ok.headers.emplace_back("Origin", origin);
       auto r = sandbox_test::send(s.port(), ok);
       EXPECT_EQ(r.status, 200) << host << " " << origin;
-      EXPECT_EQ(r.allowOrigin, origin);
+      EXPECT_EQ(r.allow_origin, origin);
     }
   }
 }
@@ -291,7 +291,7 @@ TEST_F(SandboxHardeningTest, PaymentAmountsAreCheckedEachWithItsOwnMessage) {
     messages.insert(m);
   }
   EXPECT_EQ(messages.size(), std::size(cases)) << "each refusal says what is wrong";
-  EXPECT_EQ(documentCount(s), 0);
+  EXPECT_EQ(document_count(s), 0);
 
   // Paying more gives change: 10 for 5.00.
   json change = s.call("/Norvek/EmitirV3", boleta(10));
@@ -313,12 +313,12 @@ TEST(SandboxLimitsTest, OversizedHeadersAreAnswered431) {
   std::string answer = c.receive(2s);
   EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 431") << answer.substr(0, 200);
   EXPECT_NE(answer.find("\"Exito\":false"), std::string::npos);
-  expectStillAnswers(s);
+  expect_still_answers(s);
 }
 
 TEST(SandboxLimitsTest, DrainAfterAnEarlyAnswerEndsAfterAFixedTime) {
   norvek::sandbox::HttpLimits limits;
-  limits.drainTime = 1000ms;
+  limits.drain_time = 1000ms;
   RunningSandbox s(limits);
   RawClient c(s.port());
   ASSERT_TRUE(c.ok());
@@ -337,12 +337,12 @@ TEST(SandboxLimitsTest, DrainAfterAnEarlyAnswerEndsAfterAFixedTime) {
   auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_TRUE(closed) << "the server kept reading a trickling client";
   EXPECT_LT(elapsed, 3s);
-  expectStillAnswers(s);
+  expect_still_answers(s);
 }
 
 TEST(SandboxLimitsTest, SlowClientsBeyondTheCapAreShedAndPagesGetThrough) {
   norvek::sandbox::HttpLimits limits;
-  limits.maxConnections = 8;
+  limits.max_connections = 8;
   RunningSandbox s(limits);
   std::vector<std::unique_ptr<RawClient>> slow;
   for (int i = 0; i < 24; ++i) {
@@ -353,13 +353,13 @@ TEST(SandboxLimitsTest, SlowClientsBeyondTheCapAreShedAndPagesGetThrough) {
   // Ordinary requests keep being answered while the crowd holds its connections.
   for (int i = 0; i < 5; ++i) {
     auto start = std::chrono::steady_clock::now();
-    expectStillAnswers(s);
+    expect_still_answers(s);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
   }
   int closed = 0;
-  for (auto& c : slow) closed += c->closedByServer(200ms) ? 1 : 0;
+  for (auto& c : slow) closed += c->closed_by_server(200ms) ? 1 : 0;
   EXPECT_GE(closed, 24 - 8);
-  EXPECT_LE(s.openConnections(), 8u);
+  EXPECT_LE(s.open_connections(), 8u);
 }
 
 TEST(SandboxLimitsTest, AcceptDoesNotSpinWhenDescriptorsRunOut) {
@@ -380,9 +380,9 @@ TEST(SandboxLimitsTest, AcceptDoesNotSpinWhenDescriptorsRunOut) {
   auto client = std::make_unique<RawClient>(s.port());
   ASSERT_TRUE(client->ok());
 
-  double before = processCpuSeconds();
+  double before = process_cpu_seconds();
   std::this_thread::sleep_for(1s);
-  double busy = processCpuSeconds() - before;
+  double busy = process_cpu_seconds() - before;
 
   for (int fd : fillers) ::close(fd);
   setrlimit(RLIMIT_NOFILE, &original);
@@ -392,7 +392,7 @@ TEST(SandboxLimitsTest, AcceptDoesNotSpinWhenDescriptorsRunOut) {
   ASSERT_TRUE(
       client->send(head(s.port(), "/Norvek/ListarFamiliasnew", 22) + R"({"token":"TKDEMO0001"})"));
   EXPECT_NE(client->receive(2s).find("HTTP/1.1 200"), std::string::npos);
-  expectStillAnswers(s);
+  expect_still_answers(s);
 }
 
 }  // namespace

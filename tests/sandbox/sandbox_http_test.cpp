@@ -13,11 +13,11 @@ using sandbox_test::RunningSandbox;
 
 namespace {
 
-const json kConexion = {{"CKEY", "DEMO"},
-                        {"CBD", "ZGVtby1iZC1kZXNjcmlwdG9yLXNhbmRib3gtMDAwMDAw"},
-                        {"CCONTRASENIA", "ZGVtby1wYXNzd29yZC0wMDAw"},
-                        {"CUSERCREA", "ZGVtby11c2VyLWRlc2NyaXB0b3Itc2FuZGJveC0wMDAw"},
-                        {"CLOCALHOST", "ZGVtby1zZXJ2ZXItZGVzY3JpcHRvci1zYW5kYm94LTAw"}};
+const json kConnection = {{"CKEY", "DEMO"},
+                          {"CBD", "ZGVtby1iZC1kZXNjcmlwdG9yLXNhbmRib3gtMDAwMDAw"},
+                          {"CCONTRASENIA", "ZGVtby1wYXNzd29yZC0wMDAw"},
+                          {"CUSERCREA", "ZGVtby11c2VyLWRlc2NyaXB0b3Itc2FuZGJveC0wMDAw"},
+                          {"CLOCALHOST", "ZGVtby1zZXJ2ZXItZGVzY3JpcHRvci1zYW5kYm94LTAw"}};
 
 // A sale as the point of sale sends it: lines of {code, quantity, line total}.
 json venta(const std::string& kind, std::vector<std::tuple<std::string, std::string, double>> lines,
@@ -25,13 +25,13 @@ json venta(const std::string& kind, std::vector<std::tuple<std::string, std::str
   double total = 0;
   json detalle = json::array();
   int item = 0;
-  for (auto& [code, qty, lineTotal] : lines) {
-    total += lineTotal;
+  for (auto& [code, qty, line_total] : lines) {
+    total += line_total;
     detalle.push_back({{"NITEM", ++item},
                        {"NCODPRODUCTO", code},
                        {"CPRODUCTODESC", "PRODUCTO"},
                        {"NCANTIDAD", qty},
-                       {"NVENTATOTAL", std::to_string(lineTotal)},
+                       {"NVENTATOTAL", std::to_string(line_total)},
                        {"NVAL_UNI", "1.00"}});
   }
   total = std::round(total * 100) / 100;
@@ -66,7 +66,7 @@ json venta(const std::string& kind, std::vector<std::tuple<std::string, std::str
 }
 
 json conexion(const std::string& procedure, const std::string& obs) {
-  json body = kConexion;
+  json body = kConnection;
   body["CPROCEDURE"] = procedure;
   body["COBSERVACIONES"] = obs;
   return body;
@@ -78,7 +78,7 @@ double stock(const RunningSandbox& s, int product, int warehouse = 1) {
   return s.control("stock", {{"product", product}, {"warehouse", warehouse}})["stock"];
 }
 
-int documentCount(const RunningSandbox& s) { return s.control("documents")["count"]; }
+int document_count(const RunningSandbox& s) { return s.control("documents")["count"]; }
 
 std::vector<std::vector<std::string>> rows(const std::string& text) {
   std::vector<std::vector<std::string>> out;
@@ -170,16 +170,16 @@ TEST_F(SandboxTest, CorsAllowsOnlyTheShellAndLoopbackOrigins) {
   for (const std::string origin :
        {"norvek://localhost", "http://127.0.0.1:9321", "http://localhost:5000"}) {
     auto r = s.post("/Norvek/ListarFamiliasnew", R"({"token":"TKDEMO0001"})", origin);
-    EXPECT_EQ(r.allowOrigin, origin);
+    EXPECT_EQ(r.allow_origin, origin);
     auto pre = sandbox_test::post(s.port(), "/Norvek/EmitirV3", "", origin, "OPTIONS");
     EXPECT_EQ(pre.status, 204);
-    EXPECT_EQ(pre.allowOrigin, origin);
+    EXPECT_EQ(pre.allow_origin, origin);
   }
   for (const std::string origin :
        {"http://evil.example", "http://127.0.0.1.evil.example", "null"}) {
     auto r = s.post("/Norvek/ListarFamiliasnew", R"({"token":"TKDEMO0001"})", origin);
     EXPECT_EQ(r.status, 403) << origin;
-    EXPECT_EQ(r.allowOrigin, "") << origin;
+    EXPECT_EQ(r.allow_origin, "") << origin;
     EXPECT_EQ(sandbox_test::post(s.port(), "/Norvek/Login", "", origin, "OPTIONS").status, 403);
   }
 }
@@ -227,7 +227,7 @@ TEST_F(SandboxTest, CatalogRoutesReadTheSameProductsAndPrices) {
 }
 
 TEST_F(SandboxTest, SecondFormNeedsTheWholeConnectionRecord) {
-  json wrong = kConexion;
+  json wrong = kConnection;
   wrong["CBD"] = "b3RyYQ==";
   wrong.update(
       {{"CPROCEDURE", "sputilitarios"}, {"COBSERVACIONES", "{|caccion|:|listarprecios|}"}});
@@ -247,8 +247,8 @@ TEST_F(SandboxTest, StockCheckReadsPresentationsThroughTheirBaseProduct) {
                    r["NSTOCKACTUAL_KILOS"].get<double>() * 4);
   EXPECT_DOUBLE_EQ(r["NSTOCKACTUAL_KILOS"].get<double>(), stock(s, 101));
   // The administrator the stock notice goes to is the one the sandbox settings fall back to.
-  std::ifstream settingsFile(std::string(NORVEK_SOURCE_DIR) + "/config/sandbox.json");
-  EXPECT_EQ(r["nrotelefonoAdmin"], json::parse(settingsFile)["ADMIN_PHONE"]);
+  std::ifstream settings_file(std::string(NORVEK_SOURCE_DIR) + "/config/sandbox.json");
+  EXPECT_EQ(r["nrotelefonoAdmin"], json::parse(settings_file)["ADMIN_PHONE"]);
   EXPECT_FALSE(s.call("/ValidarStock", {{"token", "TKDEMO0001"},
                                         {"NCODPERIODO", 188},
                                         {"NCODALMACEN", 1},
@@ -277,8 +277,8 @@ TEST_F(SandboxTest, CustomerLookupRegistersKnownIdentitiesOnce) {
 }
 
 TEST_F(SandboxTest, EmissionNumbersEachSeriesAndMovesStockThroughEquivalences) {
-  double arrozBefore = stock(s, 101);
-  double azucarBefore = stock(s, 103);
+  double rice_before = stock(s, 101);
+  double sugar_before = stock(s, 103);
   json b1 = rpta(s.call("/Norvek/EmitirV3", venta("2", {{"413", "3", 3.60}, {"103", "2", 10.0}})));
   json b2 = rpta(s.call("/Norvek/EmitirV3", venta("10", {{"101", "1.5", 6.0}})));
   json t1 = rpta(s.call("/Norvek/EmitirV3", venta("8", {{"414", "4", 8.40}})));
@@ -287,8 +287,8 @@ TEST_F(SandboxTest, EmissionNumbersEachSeriesAndMovesStockThroughEquivalences) {
   EXPECT_EQ(t1["CNUMFACTURA"], "T001-00000001");
   EXPECT_EQ(b2["NCODFACTURA"].get<long long>(), b1["NCODFACTURA"].get<long long>() + 1);
   // 3 bags of 250 g + 1.5 kg of rice; 2 kg + 4 bags of 500 g of sugar.
-  EXPECT_NEAR(stock(s, 101), arrozBefore - 0.75 - 1.5, 1e-9);
-  EXPECT_NEAR(stock(s, 103), azucarBefore - 2 - 2, 1e-9);
+  EXPECT_NEAR(stock(s, 101), rice_before - 0.75 - 1.5, 1e-9);
+  EXPECT_NEAR(stock(s, 103), sugar_before - 2 - 2, 1e-9);
 
   json doc = s.control("document", {{"id", b1["NCODFACTURA"]}})["document"];
   ASSERT_EQ(doc["kardex"].size(), 2u);
@@ -300,14 +300,14 @@ TEST_F(SandboxTest, EmissionNumbersEachSeriesAndMovesStockThroughEquivalences) {
   // A factura needs a customer with RUC.
   json factura = s.call("/Norvek/EmitirV3", venta("1", {{"101", "1", 4}}));
   EXPECT_FALSE(factura["Exito"].get<bool>());
-  json conRuc =
+  json with_ruc =
       s.call("/Norvek/EmitirV3", venta("1", {{"101", "1", 4}}, "YAPE",
                                        {{"CCODCLIENTE", 2},
                                         {"CCODDOCCLIENTE", "06"},
                                         {"CNUMDOCCLIENTE", "20555666770"},
                                         {"CNOMBRECLIENTE", "ABARROTES LA ESQUINA S.A.C."}}));
-  ASSERT_TRUE(conRuc["Exito"].get<bool>()) << conRuc;
-  EXPECT_EQ(rpta(conRuc)["CNUMFACTURA"], "F001-00000001");
+  ASSERT_TRUE(with_ruc["Exito"].get<bool>()) << with_ruc;
+  EXPECT_EQ(rpta(with_ruc)["CNUMFACTURA"], "F001-00000001");
 }
 
 TEST_F(SandboxTest, TicketRowsOrdersClosingAndAnnulmentReadTheSameDocument) {
@@ -409,7 +409,7 @@ TEST_F(SandboxTest, WorkingHoursDecideTheSignInEvent) {
     std::snprintf(buf, sizeof buf, "%02d:%02d", (minutes / 60) % 24, minutes % 60);
     return std::string(buf);
   };
-  int now = norvek::sandbox::limaMinutesOfDay();
+  int now = norvek::sandbox::lima_minutes_of_day();
   s.control("company",
             {{"hoursOpen", hhmm((now + 60) % 1440)}, {"hoursClose", hhmm((now + 120) % 1440)}});
   EXPECT_EQ(s.call("/api/eventos/login", event)["fueraDeHorario"], true);
@@ -430,7 +430,7 @@ TEST_F(SandboxTest, BusyAnswersUntilTheArmedCountIsSpent) {
     EXPECT_NE(e["MensajeError"].get<std::string>().find("servicio de emisión está ocupado"),
               std::string::npos);
   }
-  EXPECT_EQ(documentCount(s), 0);
+  EXPECT_EQ(document_count(s), 0);
   EXPECT_TRUE(s.call("/Norvek/EmitirV3", venta("2", {{"101", "1", 4}}))["Exito"].get<bool>());
 }
 
@@ -440,13 +440,13 @@ TEST_F(SandboxTest, ConcurrencyLimitRefusesWhileAnEmissionIsInFlight) {
   auto slow = std::async(std::launch::async, [&] {
     return s.call("/Norvek/EmitirV3", venta("2", {{"101", "1", 4}}));
   });
-  while (documentCount(s) == 0) std::this_thread::yield();  // the first one holds its slot now
+  while (document_count(s) == 0) std::this_thread::yield();  // the first one holds its slot now
   json busy = s.call("/Norvek/EmitirV3", venta("2", {{"101", "1", 4}}));
   EXPECT_FALSE(busy["Exito"].get<bool>());
   EXPECT_NE(busy["MensajeError"].get<std::string>().find("ocupado"), std::string::npos);
   EXPECT_TRUE(slow.get()["Exito"].get<bool>());
   EXPECT_TRUE(s.call("/Norvek/EmitirV3", venta("2", {{"101", "1", 4}}))["Exito"].get<bool>());
-  EXPECT_EQ(documentCount(s), 2);
+  EXPECT_EQ(document_count(s), 2);
 }
 
 TEST_F(SandboxTest, DropAfterCommitLeavesExactlyOneDocument) {
@@ -454,7 +454,7 @@ TEST_F(SandboxTest, DropAfterCommitLeavesExactlyOneDocument) {
   s.control("emission/drop");
   auto dropped = s.post("/Norvek/EmitirV3", venta("2", {{"101", "1", 4}}).dump());
   EXPECT_EQ(dropped.status, 0);  // no answer at all
-  EXPECT_EQ(documentCount(s), 1);
+  EXPECT_EQ(document_count(s), 1);
   EXPECT_NEAR(stock(s, 101), before - 1, 1e-9);
   json next = s.call("/Norvek/EmitirV3", venta("2", {{"101", "1", 4}}));
   EXPECT_EQ(rpta(next)["CNUMFACTURA"], "B001-00000002");
@@ -511,9 +511,9 @@ TEST_F(SandboxTest, BadInputIsRefusedWithoutTouchingTheDatabase) {
     e["CNOMBRECLIENTE"] = v;
     e["DetalleComprobante"][0]["NCODPRODUCTO"] = v;
     cases.push_back({"/Norvek/EmitirV3", e.dump()});
-    json wrongType = venta("2", {{"101", "1", 4}});
-    wrongType["NTOTAL"] = v;
-    cases.push_back({"/Norvek/EmitirV3", wrongType.dump()});
+    json wrong_type = venta("2", {{"101", "1", 4}});
+    wrong_type["NTOTAL"] = v;
+    cases.push_back({"/Norvek/EmitirV3", wrong_type.dump()});
     cases.push_back(
         {"/Norvek/Login",
          json{{"token", "TKDEMO0001"}, {"usuario", v}, {"password", v}, {"caja", v}}.dump()});
@@ -543,7 +543,7 @@ TEST_F(SandboxTest, BadInputIsRefusedWithoutTouchingTheDatabase) {
   EXPECT_EQ(s.post("/Norvek/EmitirV3", "{not json").status, 400);
   std::string huge = R"({"token":"TKDEMO0001","x":")" + std::string(2 * 1024 * 1024, 'a') + "\"}";
   EXPECT_EQ(s.post("/Norvek/EmitirV3", huge).status, 413);
-  EXPECT_EQ(documentCount(s), 0);
+  EXPECT_EQ(document_count(s), 0);
   EXPECT_EQ(s.procedure("spVNT_UserCajacsvweb", "1|1|")["Rpta"],
             "NCODUSUARIO|CNOMBRE¬1|ADMIN¬2|MARIA LOPEZ¬3|JUAN PÉREZ¬");
 }
@@ -570,7 +570,7 @@ TEST_F(SandboxTest, FiftyParallelEmissionsGetFiftyDistinctNumbers) {
   }
   EXPECT_EQ(numbers.size(), 50u);
   EXPECT_EQ(*numbers.rbegin(), "B001-00000050");
-  EXPECT_EQ(documentCount(s), 50);
+  EXPECT_EQ(document_count(s), 50);
   EXPECT_NEAR(stock(s, 101), before - 50, 1e-9);
 }
 
@@ -602,9 +602,9 @@ TEST_F(SandboxTest, PreSaleIsListedWithoutSeriesAndMovesNoStock) {
 
 TEST_F(SandboxTest, ResetBringsBackTheSeed) {
   s.call("/Norvek/EmitirV3", venta("2", {{"101", "1", 4}}));
-  EXPECT_EQ(documentCount(s), 1);
+  EXPECT_EQ(document_count(s), 1);
   s.control("reset");
-  EXPECT_EQ(documentCount(s), 0);
+  EXPECT_EQ(document_count(s), 0);
   EXPECT_EQ(rpta(s.call("/Norvek/EmitirV3", venta("2", {{"101", "1", 4}})))["NCODFACTURA"], 278001);
 }
 

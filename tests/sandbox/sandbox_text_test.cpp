@@ -7,18 +7,18 @@
 using namespace norvek::sandbox;
 
 TEST(SandboxText, PipeObjectsReadQuotedAndBareValues) {
-  auto quoted = parsePipeObject("{|fecha|:|2026-09-08|,|cliente|:||,|ncodalmacen|:|0|}");
+  auto quoted = parse_pipe_object("{|fecha|:|2026-09-08|,|cliente|:||,|ncodalmacen|:|0|}");
   ASSERT_TRUE(quoted);
   EXPECT_EQ(quoted->at("FECHA"), "2026-09-08");
   EXPECT_EQ(quoted->at("CLIENTE"), "");
   EXPECT_EQ(quoted->at("NCODALMACEN"), "0");
-  auto bare =
-      parsePipeObject("{|caccion|:cierrecaja,|cnombreticketera|:principal1,|ctexto|:A: 1,\nB: 2}");
+  auto bare = parse_pipe_object(
+      "{|caccion|:cierrecaja,|cnombreticketera|:principal1,|ctexto|:A: 1,\nB: 2}");
   ASSERT_TRUE(bare);
   EXPECT_EQ(bare->at("CNOMBRETICKETERA"), "principal1");
   EXPECT_EQ(bare->at("CTEXTO"), "A: 1,\nB: 2");
-  EXPECT_FALSE(parsePipeObject("caccion=listarprecios"));
-  EXPECT_FALSE(parsePipeObject("{}"));
+  EXPECT_FALSE(parse_pipe_object("caccion=listarprecios"));
+  EXPECT_FALSE(parse_pipe_object("{}"));
 }
 
 TEST(SandboxText, RowTextDropsDelimitersFromValues) {
@@ -28,9 +28,9 @@ TEST(SandboxText, RowTextDropsDelimitersFromValues) {
 }
 
 TEST(SandboxText, RucCheckDigitAndAmountsInWords) {
-  EXPECT_TRUE(rucValido("20601234565"));
-  EXPECT_FALSE(rucValido("20601234560"));
-  EXPECT_FALSE(rucValido("2060123456"));
+  EXPECT_TRUE(ruc_is_valid("20601234565"));
+  EXPECT_FALSE(ruc_is_valid("20601234560"));
+  EXPECT_FALSE(ruc_is_valid("2060123456"));
   struct {
     double amount;
     const char* words;
@@ -40,19 +40,19 @@ TEST(SandboxText, RucCheckDigitAndAmountsInWords) {
                {100, "CIEN CON 00/100 SOLES"},
                {1050.5, "MIL CINCUENTA CON 50/100 SOLES"},
                {2345.1, "DOS MIL TRESCIENTOS CUARENTA Y CINCO CON 10/100 SOLES"}};
-  for (const auto& c : cases) EXPECT_EQ(montoEnLetras(c.amount), c.words) << c.amount;
+  for (const auto& c : cases) EXPECT_EQ(amount_in_words(c.amount), c.words) << c.amount;
 }
 
 TEST(SandboxText, PasswordsAreStoredSaltedAndCheckedExactly) {
-  std::string stored = hashPassword("maria123", "sal-1");
+  std::string stored = hash_password("maria123", "sal-1");
   EXPECT_EQ(stored.find("maria123"), std::string::npos);
-  EXPECT_TRUE(verifyPassword("maria123", stored));
-  EXPECT_FALSE(verifyPassword("maria124", stored));
-  EXPECT_FALSE(verifyPassword("maria123", "texto-plano"));
-  EXPECT_NE(stored, hashPassword("maria123", "sal-2"));
+  EXPECT_TRUE(verify_password("maria123", stored));
+  EXPECT_FALSE(verify_password("maria124", stored));
+  EXPECT_FALSE(verify_password("maria123", "texto-plano"));
+  EXPECT_NE(stored, hash_password("maria123", "sal-2"));
   // Hashes stored before keep verifying: the published PBKDF2-HMAC-SHA256 vector ("passwd",
   // "salt", 1 iteration), first 32 bytes.
-  EXPECT_TRUE(verifyPassword(
+  EXPECT_TRUE(verify_password(
       "passwd",
       "pbkdf2-sha256$1$salt$55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"));
 }

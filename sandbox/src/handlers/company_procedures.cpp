@@ -6,7 +6,7 @@
 
 namespace norvek::sandbox::handlers::proc {
 
-std::string usuarios(App& app, const Company& c, const std::string&) {
+std::string users(App& app, const Company& c, const std::string&) {
   return app.db().with([&](SQLite::Database& db) {
     RowText rows({"NCODUSUARIO", "CNOMBRE"});
     for (const auto& u : company_store::users(db, c.id)) rows.add({std::to_string(u.id), u.nombre});
@@ -14,7 +14,7 @@ std::string usuarios(App& app, const Company& c, const std::string&) {
   });
 }
 
-std::string almacenes(App& app, const Company& c, const std::string&) {
+std::string warehouses(App& app, const Company& c, const std::string&) {
   return app.db().with([&](SQLite::Database& db) {
     RowText rows({"NCODALMACEN", "CALAMCENDESC"});
     for (const auto& w : company_store::warehouses(db, c.id)) {
@@ -24,42 +24,42 @@ std::string almacenes(App& app, const Company& c, const std::string&) {
   });
 }
 
-std::string cajas(App& app, const Company& c, const std::string&) {
+std::string cash_registers(App& app, const Company& c, const std::string&) {
   return app.db().with([&](SQLite::Database& db) {
     RowText rows({"NCODCAJA", "CNOMBRECAJA"});
-    for (const auto& r : company_store::cashRegisters(db, c.id)) {
+    for (const auto& r : company_store::cash_registers(db, c.id)) {
       rows.add({std::to_string(r.id), r.nombre});
     }
     return rows.str();
   });
 }
 
-std::string configuracion(App&, const Company& c, const std::string&) {
+std::string configuration(App&, const Company& c, const std::string&) {
   json rules = json::object();
-  if (c.ruleCodigoBarra) rules["activarCodigoBarra"] = *c.ruleCodigoBarra;
-  if (c.ruleStockObligatorio) rules["activarStockObligatorio"] = *c.ruleStockObligatorio;
-  if (c.ruleNotificaciones) rules["mostrarNotificaciones"] = *c.ruleNotificaciones;
+  if (c.rule_codigo_barra) rules["activarCodigoBarra"] = *c.rule_codigo_barra;
+  if (c.rule_stock_obligatorio) rules["activarStockObligatorio"] = *c.rule_stock_obligatorio;
+  if (c.rule_notificaciones) rules["mostrarNotificaciones"] = *c.rule_notificaciones;
   return rules.dump();
 }
 
-std::string tiposPago(App& app, const Company& c, const std::string&) {
+std::string payment_types(App& app, const Company& c, const std::string&) {
   return app.db().with([&](SQLite::Database& db) {
     RowText rows({"CDESCRIPCION", "NRECARGO", "CCUENTA", "CREFERENCIA"});
-    for (const auto& t : company_store::paymentTypes(db, c.id)) {
+    for (const auto& t : company_store::payment_types(db, c.id)) {
       rows.add({t.nombre, t.col1, t.col2, t.col3});
     }
     return rows.str();
   });
 }
 
-std::string vendedorCaja(App& app, const Company& c, const std::string& p) {
-  auto values = splitPositional(p);
+std::string seller_code(App& app, const Company& c, const std::string& p) {
+  auto values = split_positional(p);
   std::string name = values.empty() ? "" : trim(values[0]);
-  if (name.empty()) throw Rechazo("Falta el nombre del vendedor.");
+  if (name.empty()) throw Refusal("Falta el nombre del vendedor.");
   auto user = app.db().with(
-      [&](SQLite::Database& db) { return company_store::userByName(db, c.id, name); });
+      [&](SQLite::Database& db) { return company_store::user_by_name(db, c.id, name); });
   if (!user || !user->activo) {
-    throw Rechazo("El vendedor " + sinDelimitadores(name) + " no existe en la empresa.");
+    throw Refusal("El vendedor " + without_delimiters(name) + " no existe en la empresa.");
   }
   RowText rows({"NCODVENDEDOR"});
   rows.add({std::to_string(user->id)});

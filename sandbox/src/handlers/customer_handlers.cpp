@@ -6,36 +6,36 @@
 
 namespace norvek::sandbox::handlers {
 
-Response consultaRucDni(App& app, const Request& req) {
-  json body = parseBody(req);
-  Company c = companyByToken(app, textField(body, "token"));
-  std::string numero = trim(textOrNumberField(body, "CNUMDOCCLIENTE"));
-  std::string tipo = trim(textOrNumberField(body, "CCODDOCCLIENTE"));
-  if (!isDigits(numero) || (numero.size() != 8 && numero.size() != 11)) {
-    throw Rechazo("El número de documento debe tener 8 dígitos (DNI) u 11 dígitos (RUC).");
+Response consulta_ruc_dni(App& app, const Request& req) {
+  json body = parse_body(req);
+  Company c = company_by_token(app, text_field(body, "token"));
+  std::string numero = trim(text_or_number_field(body, "CNUMDOCCLIENTE"));
+  std::string tipo = trim(text_or_number_field(body, "CCODDOCCLIENTE"));
+  if (!is_digits(numero) || (numero.size() != 8 && numero.size() != 11)) {
+    throw Refusal("El número de documento debe tener 8 dígitos (DNI) u 11 dígitos (RUC).");
   }
-  if (numero.size() == 11 && !rucValido(numero)) {
-    throw Rechazo("El RUC " + numero + " no es válido.");
+  if (numero.size() == 11 && !ruc_is_valid(numero)) {
+    throw Refusal("El RUC " + numero + " no es válido.");
   }
   return app.db().transaction([&](SQLite::Database& db) {
-    auto customer = customer_store::byNumber(db, c.id, numero);
+    auto customer = customer_store::by_number(db, c.id, numero);
     if (!customer) {
-      auto identity = customer_store::registryLookup(db, numero);
+      auto identity = customer_store::registry_lookup(db, numero);
       if (!identity) {
         return envelope(false, "", "No se encontraron datos para el documento " + numero + ".");
       }
       Customer fresh;
-      fresh.tipoDoc = numero.size() == 11 ? "06" : (tipo.empty() ? "01" : tipo);
+      fresh.tipo_doc = numero.size() == 11 ? "06" : (tipo.empty() ? "01" : tipo);
       fresh.numero = numero;
-      fresh.razonSocial = identity->razonSocial;
-      fresh.domicilioFiscal = identity->domicilio;
+      fresh.razon_social = identity->razon_social;
+      fresh.domicilio_fiscal = identity->domicilio;
       fresh.direccion = identity->domicilio;
       fresh.id = customer_store::insert(db, c.id, fresh);
       customer = fresh;
     }
     json rpta = {{"NCODCLIENTE", customer->id},
-                 {"RazonSocial", customer->razonSocial},
-                 {"DomicilioFiscal", customer->domicilioFiscal},
+                 {"RazonSocial", customer->razon_social},
+                 {"DomicilioFiscal", customer->domicilio_fiscal},
                  {"Direccion", customer->direccion},
                  {"Telefono", customer->telefono}};
     return envelope(true, rpta.dump());
@@ -44,18 +44,18 @@ Response consultaRucDni(App& app, const Request& req) {
 
 namespace proc {
 
-std::string actualizarCliente(App& app, const Company& c, const std::string& p) {
-  auto values = splitPositional(p);
-  if (values.empty() || trim(values[0]).empty()) throw Rechazo("Falta el número del cliente.");
+std::string update_customer(App& app, const Company& c, const std::string& p) {
+  auto values = split_positional(p);
+  if (values.empty() || trim(values[0]).empty()) throw Refusal("Falta el número del cliente.");
   std::string numero = trim(values[0]);
   std::string telefono = values.size() > 1 ? trim(values[1]) : "";
   std::string direccion = values.size() > 2 ? trim(values[2]) : "";
-  if (!telefono.empty() && (!isDigits(telefono) || telefono.size() > 15)) {
-    throw Rechazo("El teléfono del cliente no es válido.");
+  if (!telefono.empty() && (!is_digits(telefono) || telefono.size() > 15)) {
+    throw Refusal("El teléfono del cliente no es válido.");
   }
   if (numero == "88888888") return "OK";  // the generic customer keeps no contact data
   app.db().with([&](SQLite::Database& db) {
-    customer_store::updateContact(db, c.id, numero, telefono, direccion.substr(0, 250));
+    customer_store::update_contact(db, c.id, numero, telefono, direccion.substr(0, 250));
   });
   return "OK";
 }

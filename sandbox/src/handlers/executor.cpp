@@ -12,24 +12,24 @@ namespace norvek::sandbox::handlers {
 namespace {
 using Procedure = std::function<std::string(App&, const Company&, const std::string&)>;
 
-const std::map<std::string, Procedure>& firstFormProcedures() {
+const std::map<std::string, Procedure>& first_form_procedures() {
   static const std::map<std::string, Procedure> procs = {
-      {"SPVNT_USERCAJACSVWEB", proc::usuarios},
-      {"SPINV_ALMACENLISTACSVWEB", proc::almacenes},
-      {"SPCTA_CAJACOMBOCSVWEB", proc::cajas},
-      {"SPSYSTEMCONFIGVWEB", proc::configuracion},
-      {"SPCFG_TIPOPAGOCSVWEB", proc::tiposPago},
-      {"SPVNT_OBTENERVENDEDORCAJA", proc::vendedorCaja},
-      {"SPVNT_UPDATECLIENTE", proc::actualizarCliente},
-      {"SPCTA_CAJAUPDATECSVWEB", proc::cajaUpdate},
-      {"SPVERESTADOHABITACION", proc::estadoHabitacion},
-      {"SPHABILITARPROD", proc::habilitarProducto},
-      {"SPINVACTUALIZARIMAGENCSVWEB", proc::actualizarImagen},
-      {"SPVNT_FACTURATICKETCSVWEB", proc::ticketVenta},
-      {"SPCOM_FACTURATICKETCSVWEB", proc::ticketCompra},
-      {"SPVNT_ANULARVENTA", proc::anularVenta},
-      {"SP_SUMATORIA_TIPO_PAGO", proc::sumatoriaTipoPago},
-      {"SPVNT_CIERRECAJACSV", proc::cierreCaja},
+      {"SPVNT_USERCAJACSVWEB", proc::users},
+      {"SPINV_ALMACENLISTACSVWEB", proc::warehouses},
+      {"SPCTA_CAJACOMBOCSVWEB", proc::cash_registers},
+      {"SPSYSTEMCONFIGVWEB", proc::configuration},
+      {"SPCFG_TIPOPAGOCSVWEB", proc::payment_types},
+      {"SPVNT_OBTENERVENDEDORCAJA", proc::seller_code},
+      {"SPVNT_UPDATECLIENTE", proc::update_customer},
+      {"SPCTA_CAJAUPDATECSVWEB", proc::book_on_register},
+      {"SPVERESTADOHABITACION", proc::room_state},
+      {"SPHABILITARPROD", proc::enable_room},
+      {"SPINVACTUALIZARIMAGENCSVWEB", proc::update_image},
+      {"SPVNT_FACTURATICKETCSVWEB", proc::sale_ticket},
+      {"SPCOM_FACTURATICKETCSVWEB", proc::purchase_ticket},
+      {"SPVNT_ANULARVENTA", proc::annul_sale},
+      {"SP_SUMATORIA_TIPO_PAGO", proc::sums_by_payment_type},
+      {"SPVNT_CIERRECAJACSV", proc::cash_closing},
   };
   return procs;
 }
@@ -42,58 +42,58 @@ std::string pila(const std::string& procedure, std::chrono::steady_clock::time_p
 }
 }  // namespace
 
-Response ejecutarNorvek(App& app, const Request& req) {
+Response ejecutar_norvek(App& app, const Request& req) {
   auto start = std::chrono::steady_clock::now();
-  json body = parseBody(req);
-  std::string token = trim(textField(body, "token"));
-  std::string procedure = trim(textField(body, "procedure", false));
-  std::string parametros = textField(body, "parametros");
+  json body = parse_body(req);
+  std::string token = trim(text_field(body, "token"));
+  std::string procedure = trim(text_field(body, "procedure", false));
+  std::string parametros = text_field(body, "parametros");
 
   if (iequals(procedure, "spvnt_imprimircsvweb") || iequals(procedure, "spVNT_imprimirweb2026")) {
     // The print-queue token names no company; a company token is accepted too.
     auto settings =
-        app.db().with([](SQLite::Database& db) { return company_store::globalSetting(db); });
-    if (iequals(procedure, "spvnt_imprimircsvweb") && token == settings.printQueueToken) {
-      return envelope(true, proc::imprimir(app, nullptr, procedure, parametros, "first"), "",
+        app.db().with([](SQLite::Database& db) { return company_store::global_setting(db); });
+    if (iequals(procedure, "spvnt_imprimircsvweb") && token == settings.print_queue_token) {
+      return envelope(true, proc::print_job(app, nullptr, procedure, parametros, "first"), "",
                       pila(procedure, start));
     }
-    Company c = companyByToken(app, token);
-    return envelope(true, proc::imprimir(app, &c, procedure, parametros, "first"), "",
+    Company c = company_by_token(app, token);
+    return envelope(true, proc::print_job(app, &c, procedure, parametros, "first"), "",
                     pila(procedure, start));
   }
 
-  Company c = companyByToken(app, token);
-  auto it = firstFormProcedures().find(upper(procedure));
-  if (it == firstFormProcedures().end()) {
-    throw Rechazo("El procedimiento " + sinDelimitadores(procedure) + " no está disponible.");
+  Company c = company_by_token(app, token);
+  auto it = first_form_procedures().find(upper(procedure));
+  if (it == first_form_procedures().end()) {
+    throw Refusal("El procedimiento " + without_delimiters(procedure) + " no está disponible.");
   }
   std::string rpta = it->second(app, c, parametros);
   return envelope(true, rpta, "", pila(procedure, start));
 }
 
-Response ejecutarV2(App& app, const Request& req) {
+Response ejecutar_v2(App& app, const Request& req) {
   auto start = std::chrono::steady_clock::now();
-  json body = parseBody(req);
-  std::string ckey = trim(textField(body, "CKEY", false));
-  auto c = app.db().with([&](SQLite::Database& db) { return company_store::byCkey(db, ckey); });
+  json body = parse_body(req);
+  std::string ckey = trim(text_field(body, "CKEY", false));
+  auto c = app.db().with([&](SQLite::Database& db) { return company_store::by_ckey(db, ckey); });
   // The descriptors are the connection's credentials: all of them must match the company's.
-  if (!c || textField(body, "CBD") != c->cbd ||
-      textField(body, "CCONTRASENIA") != c->ccontrasenia ||
-      textField(body, "CUSERCREA") != c->cusercrea ||
-      textField(body, "CLOCALHOST") != c->clocalhost) {
-    throw Rechazo("La conexión de la empresa no es válida.");
+  if (!c || text_field(body, "CBD") != c->cbd ||
+      text_field(body, "CCONTRASENIA") != c->ccontrasenia ||
+      text_field(body, "CUSERCREA") != c->cusercrea ||
+      text_field(body, "CLOCALHOST") != c->clocalhost) {
+    throw Refusal("La conexión de la empresa no es válida.");
   }
-  std::string procedure = trim(textField(body, "CPROCEDURE", false));
-  std::string obs = textField(body, "COBSERVACIONES");
+  std::string procedure = trim(text_field(body, "CPROCEDURE", false));
+  std::string obs = text_field(body, "COBSERVACIONES");
   std::string rpta;
   if (iequals(procedure, "sputilitarios")) {
-    rpta = proc::listarPrecios(app, *c, obs);
+    rpta = proc::price_lists(app, *c, obs);
   } else if (iequals(procedure, "spvnt_pedidoscsvweb4")) {
-    rpta = proc::pedidos(app, *c, obs, req);
+    rpta = proc::orders(app, *c, obs, req);
   } else if (iequals(procedure, "spvnt_imprimircsvweb2")) {
-    rpta = proc::imprimir(app, &*c, procedure, obs, "second");
+    rpta = proc::print_job(app, &*c, procedure, obs, "second");
   } else {
-    throw Rechazo("El procedimiento " + sinDelimitadores(procedure) + " no está disponible.");
+    throw Refusal("El procedimiento " + without_delimiters(procedure) + " no está disponible.");
   }
   return envelope(true, rpta, "", pila(procedure, start));
 }

@@ -10,56 +10,56 @@ namespace norvek::sandbox::handlers {
 Response login(App& app, const Request& req);
 
 // Executors: the first (token) form and the second (connection-record) form.
-Response ejecutarNorvek(App& app, const Request& req);
-Response ejecutarV2(App& app, const Request& req);
+Response ejecutar_norvek(App& app, const Request& req);
+Response ejecutar_v2(App& app, const Request& req);
 
 // Catalog
-Response listarFamilias(App& app, const Request& req);
-Response listasDePrecio(App& app, const Request& req);
-Response buscarCodBar(App& app, const Request& req);
-Response validarStock(App& app, const Request& req);
+Response listar_familias(App& app, const Request& req);
+Response listas_de_precio(App& app, const Request& req);
+Response buscar_cod_bar(App& app, const Request& req);
+Response validar_stock(App& app, const Request& req);
 
 // Customers
-Response consultaRucDni(App& app, const Request& req);
+Response consulta_ruc_dni(App& app, const Request& req);
 
 // Sales
-Response emitirV3(App& app, const Request& req);
-Response emitirPreventa(App& app, const Request& req);
+Response emitir_v3(App& app, const Request& req);
+Response emitir_preventa(App& app, const Request& req);
 
 // Notification service, support route, print relay and receipt service
-Response eventoLogin(App& app, const Request& req);
-Response eventoGenerico(App& app, const Request& req, const std::string& service);
-Response eventoAjusteStock(App& app, const Request& req);
-Response notificarMsg(App& app, const Request& req);
-Response imprimirTicket(App& app, const Request& req);
-Response enviarComprobante(App& app, const Request& req);
+Response evento_login(App& app, const Request& req);
+Response generic_event(App& app, const Request& req, const std::string& service);
+Response evento_ajuste_stock(App& app, const Request& req);
+Response notificar_msg(App& app, const Request& req);
+Response imprimir_ticket(App& app, const Request& req);
+Response enviar_comprobante(App& app, const Request& req);
 
 // Test control (only with --test-control)
-Response testControl(App& app, const Request& req);
+Response test_control(App& app, const Request& req);
 
 // Procedures, called by the executors with the resolved company and the parameter text.
 namespace proc {
-std::string usuarios(App& app, const Company& c, const std::string& p);
-std::string almacenes(App& app, const Company& c, const std::string& p);
-std::string cajas(App& app, const Company& c, const std::string& p);
-std::string configuracion(App& app, const Company& c, const std::string& p);
-std::string tiposPago(App& app, const Company& c, const std::string& p);
-std::string vendedorCaja(App& app, const Company& c, const std::string& p);
-std::string actualizarCliente(App& app, const Company& c, const std::string& p);
-std::string cajaUpdate(App& app, const Company& c, const std::string& p);
-std::string estadoHabitacion(App& app, const Company& c, const std::string& p);
-std::string habilitarProducto(App& app, const Company& c, const std::string& p);
-std::string actualizarImagen(App& app, const Company& c, const std::string& p);
-std::string ticketVenta(App& app, const Company& c, const std::string& p);
-std::string ticketCompra(App& app, const Company& c, const std::string& p);
-std::string anularVenta(App& app, const Company& c, const std::string& p);
-std::string sumatoriaTipoPago(App& app, const Company& c, const std::string& p);
-std::string cierreCaja(App& app, const Company& c, const std::string& p);
-std::string listarPrecios(App& app, const Company& c, const std::string& p);
-std::string pedidos(App& app, const Company& c, const std::string& p, const Request& req);
+std::string users(App& app, const Company& c, const std::string& p);
+std::string warehouses(App& app, const Company& c, const std::string& p);
+std::string cash_registers(App& app, const Company& c, const std::string& p);
+std::string configuration(App& app, const Company& c, const std::string& p);
+std::string payment_types(App& app, const Company& c, const std::string& p);
+std::string seller_code(App& app, const Company& c, const std::string& p);
+std::string update_customer(App& app, const Company& c, const std::string& p);
+std::string book_on_register(App& app, const Company& c, const std::string& p);
+std::string room_state(App& app, const Company& c, const std::string& p);
+std::string enable_room(App& app, const Company& c, const std::string& p);
+std::string update_image(App& app, const Company& c, const std::string& p);
+std::string sale_ticket(App& app, const Company& c, const std::string& p);
+std::string purchase_ticket(App& app, const Company& c, const std::string& p);
+std::string annul_sale(App& app, const Company& c, const std::string& p);
+std::string sums_by_payment_type(App& app, const Company& c, const std::string& p);
+std::string cash_closing(App& app, const Company& c, const std::string& p);
+std::string price_lists(App& app, const Company& c, const std::string& p);
+std::string orders(App& app, const Company& c, const std::string& p, const Request& req);
 // Print jobs: company may be null for the print-queue token (it names no company).
-std::string imprimir(App& app, const Company* c, const std::string& procedure, const std::string& p,
-                     const std::string& tokenForm);
+std::string print_job(App& app, const Company* c, const std::string& procedure,
+                      const std::string& p, const std::string& token_form);
 }  // namespace proc
 
 }  // namespace norvek::sandbox::handlers

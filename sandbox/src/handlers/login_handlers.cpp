@@ -5,14 +5,14 @@
 
 namespace norvek::sandbox::handlers {
 
-Company companyByToken(App& app, const std::string& token) {
-  auto c = app.companyByToken(trim(token));
-  if (!c) throw Rechazo(kTokenInvalido);
+Company company_by_token(App& app, const std::string& token) {
+  auto c = app.company_by_token(trim(token));
+  if (!c) throw Refusal(kInvalidToken);
   return *c;
 }
 
-std::string companyHost(const Request& req) {
-  std::string host = sinDelimitadores(req.host);
+std::string company_host(const Request& req) {
+  std::string host = without_delimiters(req.host);
   for (char c : host) {
     if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == ':' || c == '-' ||
           c == '[' || c == ']')) {
@@ -23,22 +23,22 @@ std::string companyHost(const Request& req) {
 }
 
 Response login(App& app, const Request& req) {
-  json body = parseBody(req);
-  Company c = companyByToken(app, textField(body, "token"));
-  std::string usuario = trim(textField(body, "usuario", false));
-  std::string password = textField(body, "password");
-  std::string caja = textOrNumberField(body, "caja");
-  auto cajaId = parseInteger(caja);
+  json body = parse_body(req);
+  Company c = company_by_token(app, text_field(body, "token"));
+  std::string usuario = trim(text_field(body, "usuario", false));
+  std::string password = text_field(body, "password");
+  std::string caja = text_or_number_field(body, "caja");
+  auto register_id = parse_integer(caja);
   return app.db().with([&](SQLite::Database& db) {
-    auto user = company_store::userByName(db, c.id, usuario);
-    if (!user || !user->activo || !verifyPassword(password, user->passwordHash)) {
+    auto user = company_store::user_by_name(db, c.id, usuario);
+    if (!user || !user->activo || !verify_password(password, user->password_hash)) {
       return envelope(false, "", "Usuario o contraseña incorrectos.");
     }
-    auto reg = cajaId ? company_store::cashRegister(db, c.id, *cajaId) : std::nullopt;
+    auto reg = register_id ? company_store::cash_register(db, c.id, *register_id) : std::nullopt;
     if (!reg) return envelope(false, "", "La caja seleccionada no existe.");
-    json rpta = {{"gsNombreCaja", reg->nombreCaja},
-                 {"gsUsuarioCaja", reg->usuarioCaja},
-                 {"gsNroCaja", reg->nroCaja},
+    json rpta = {{"gsNombreCaja", reg->nombre_caja},
+                 {"gsUsuarioCaja", reg->usuario_caja},
+                 {"gsNroCaja", reg->nro_caja},
                  {"gsCodigoVendedor", std::to_string(user->id)}};
     return envelope(true, rpta.dump());
   });

@@ -9,86 +9,86 @@ namespace norvek::sandbox::handlers {
 namespace {
 void store(App& app, const std::string& service, const json& body, const json& result) {
   app.db().with([&](SQLite::Database& db) {
-    log_store::insertEvent(db, service, body.dump(-1, ' ', false, json::error_handler_t::replace),
-                           result.dump());
+    log_store::insert_event(db, service, body.dump(-1, ' ', false, json::error_handler_t::replace),
+                            result.dump());
   });
 }
 
-bool insideHours(const Company& c) {
-  if (!c.hoursOpen || !c.hoursClose) return true;
-  auto open = parseHourMinute(*c.hoursOpen);
-  auto close = parseHourMinute(*c.hoursClose);
+bool inside_hours(const Company& c) {
+  if (!c.hours_open || !c.hours_close) return true;
+  auto open = parse_hour_minute(*c.hours_open);
+  auto close = parse_hour_minute(*c.hours_close);
   if (!open || !close) return true;
-  int now = limaMinutesOfDay();
+  int now = lima_minutes_of_day();
   if (*open <= *close) return now >= *open && now <= *close;
   return now >= *open || now <= *close;  // a shift past midnight
 }
 }  // namespace
 
-Response eventoLogin(App& app, const Request& req) {
-  json body = parseBody(req);
-  std::optional<std::string> token = optionalText(body, "codigoEmpresa");
+Response evento_login(App& app, const Request& req) {
+  json body = parse_body(req);
+  std::optional<std::string> token = optional_text(body, "codigoEmpresa");
   json result;
   if (!token) {
     result = {{"ok", false}, {"fueraDeHorario", false}, {"mensaje", "Falta codigoEmpresa."}};
   } else {
     auto c = app.db().with(
-        [&](SQLite::Database& db) { return company_store::byToken(db, trim(*token)); });
+        [&](SQLite::Database& db) { return company_store::by_token(db, trim(*token)); });
     if (!c) {
       result = {{"ok", false}, {"fueraDeHorario", false}, {"mensaje", "Empresa no encontrada."}};
     } else {
-      bool inside = insideHours(*c);
+      bool inside = inside_hours(*c);
       result = {{"ok", true}, {"fueraDeHorario", !inside}};
-      if (c->hoursOpen && c->hoursClose) {
-        result["horario"] = {{"apertura", *c->hoursOpen}, {"cierre", *c->hoursClose}};
+      if (c->hours_open && c->hours_close) {
+        result["horario"] = {{"apertura", *c->hours_open}, {"cierre", *c->hours_close}};
       }
     }
   }
   store(app, "login", body, result);
-  return jsonResponse(result);
+  return json_response(result);
 }
 
-Response eventoGenerico(App& app, const Request& req, const std::string& service) {
-  json body = parseBody(req);
+Response generic_event(App& app, const Request& req, const std::string& service) {
+  json body = parse_body(req);
   json result = {{"ok", true}};
   store(app, service, body, result);
-  return jsonResponse(result);
+  return json_response(result);
 }
 
-Response eventoAjusteStock(App& app, const Request& req) {
-  json body = parseBody(req);
+Response evento_ajuste_stock(App& app, const Request& req) {
+  json body = parse_body(req);
   // No device is registered here; the notice counts as delivered.
   json result = {{"ok", true}, {"enviados", 1}, {"fallidos", 0}};
   store(app, "ajuste-stock", body, result);
-  return jsonResponse(result);
+  return json_response(result);
 }
 
-Response notificarMsg(App& app, const Request& req) {
-  json body = parseBody(req);
-  std::string telefono = trim(textOrNumberField(body, "telefono"));
-  textField(body, "mensajeTexto");
-  if (!isDigits(telefono) || telefono.size() < 9 || telefono.size() > 15) {
+Response notificar_msg(App& app, const Request& req) {
+  json body = parse_body(req);
+  std::string telefono = trim(text_or_number_field(body, "telefono"));
+  text_field(body, "mensajeTexto");
+  if (!is_digits(telefono) || telefono.size() < 9 || telefono.size() > 15) {
     json result = {{"ok", false}, {"mensaje", "El teléfono no es válido."}};
     store(app, "notificarmsg", body, result);
-    return jsonResponse(result, 400);
+    return json_response(result, 400);
   }
   json result = {{"ok", true}};
   store(app, "notificarmsg", body, result);
-  return jsonResponse(result);
+  return json_response(result);
 }
 
-Response enviarComprobante(App& app, const Request& req) {
-  json body = parseBody(req);
-  std::string telefono = trim(textOrNumberField(body, "telefono"));
-  std::string comprobante = trim(textOrNumberField(body, "comprobante"));
-  if (!isDigits(telefono) || telefono.size() != 9) {
+Response enviar_comprobante(App& app, const Request& req) {
+  json body = parse_body(req);
+  std::string telefono = trim(text_or_number_field(body, "telefono"));
+  std::string comprobante = trim(text_or_number_field(body, "comprobante"));
+  if (!is_digits(telefono) || telefono.size() != 9) {
     json result = {{"msg", "El número de celular no es válido."}};
     store(app, "receipt", body, result);
-    return jsonResponse(result, 400);
+    return json_response(result, 400);
   }
   json result = {{"msg", "Comprobante " + comprobante + " enviado al " + telefono + " ✅"}};
   store(app, "receipt", body, result);
-  return jsonResponse(result);
+  return json_response(result);
 }
 
 }  // namespace norvek::sandbox::handlers

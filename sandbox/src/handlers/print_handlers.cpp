@@ -8,52 +8,52 @@
 namespace norvek::sandbox::handlers {
 
 namespace proc {
-std::string imprimir(App& app, const Company* c, const std::string& procedure, const std::string& p,
-                     const std::string& tokenForm) {
-  auto obj = parsePipeObject(p);
-  if (!obj || !obj->count("CACCION")) throw Rechazo("El texto de impresión no es válido.");
+std::string print_job(App& app, const Company* c, const std::string& procedure,
+                      const std::string& p, const std::string& token_form) {
+  auto obj = parse_pipe_object(p);
+  if (!obj || !obj->count("CACCION")) throw Refusal("El texto de impresión no es válido.");
   PrintJob job;
   job.caccion = trim(obj->at("CACCION"));
-  job.printerName = obj->count("CNOMBRETICKETERA") ? trim(obj->at("CNOMBRETICKETERA")) : "";
+  job.printer_name = obj->count("CNOMBRETICKETERA") ? trim(obj->at("CNOMBRETICKETERA")) : "";
   job.procedure = procedure;
-  job.tokenForm = tokenForm;
-  job.rawText = p;
-  if (c) job.companyId = c->id;
+  job.token_form = token_form;
+  job.raw_text = p;
+  if (c) job.company_id = c->id;
   if (iequals(job.caccion, "cierrecaja")) {
     job.kind = "cierrecaja";
     job.ctexto = obj->count("CTEXTO") ? obj->at("CTEXTO") : "";
-    if (job.printerName.empty()) throw Rechazo("Falta el nombre de la ticketera.");
+    if (job.printer_name.empty()) throw Refusal("Falta el nombre de la ticketera.");
   } else if (iequals(job.caccion, "mandarimprimir")) {
-    auto code = obj->count("NCODFACTURA") ? parseInteger(obj->at("NCODFACTURA")) : std::nullopt;
-    if (!code || *code <= 0) throw Rechazo("El comprobante a imprimir no es válido.");
-    job.documentId = *code;
+    auto code = obj->count("NCODFACTURA") ? parse_integer(obj->at("NCODFACTURA")) : std::nullopt;
+    if (!code || *code <= 0) throw Refusal("El comprobante a imprimir no es válido.");
+    job.document_id = *code;
     job.kind = iequals(procedure, "spvnt_imprimircsvweb2")   ? "reprint"
                : iequals(procedure, "spVNT_imprimirweb2026") ? "main2026"
                                                              : "mandarimprimir";
-    if (job.kind != "main2026" && job.printerName.empty()) {
-      throw Rechazo("Falta el nombre de la ticketera.");
+    if (job.kind != "main2026" && job.printer_name.empty()) {
+      throw Refusal("Falta el nombre de la ticketera.");
     }
   } else {
-    throw Rechazo("Acción de impresión no reconocida.");
+    throw Refusal("Acción de impresión no reconocida.");
   }
   return app.db().with([&](SQLite::Database& db) {
-    if (job.documentId) {
-      auto d = document_store::byId(db, *job.documentId);
-      if (!d || (c && d->companyId != c->id)) {
-        throw Rechazo("El comprobante " + std::to_string(*job.documentId) + " no existe.");
+    if (job.document_id) {
+      auto d = document_store::by_id(db, *job.document_id);
+      if (!d || (c && d->company_id != c->id)) {
+        throw Refusal("El comprobante " + std::to_string(*job.document_id) + " no existe.");
       }
-      if (!job.companyId) job.companyId = d->companyId;
+      if (!job.company_id) job.company_id = d->company_id;
     }
-    return std::to_string(log_store::insertPrintJob(db, job));
+    return std::to_string(log_store::insert_print_job(db, job));
   });
 }
 }  // namespace proc
 
-Response imprimirTicket(App& app, const Request& req) {
-  json body = parseBody(req);
-  std::string printer = trim(textField(body, "ticketera", false));
-  app.db().with([&](SQLite::Database& db) { log_store::insertRelayPing(db, printer); });
-  return jsonResponse({{"ok", true}});
+Response imprimir_ticket(App& app, const Request& req) {
+  json body = parse_body(req);
+  std::string printer = trim(text_field(body, "ticketera", false));
+  app.db().with([&](SQLite::Database& db) { log_store::insert_relay_ping(db, printer); });
+  return json_response({{"ok", true}});
 }
 
 }  // namespace norvek::sandbox::handlers

@@ -10,44 +10,44 @@
 namespace norvek::sandbox::handlers {
 namespace {
 
-json documentJson(SQLite::Database& db, const Document& d, bool full) {
+json document_json(SQLite::Database& db, const Document& d, bool full) {
   json j = {{"NCODFACTURA", d.id},
-            {"companyId", d.companyId},
+            {"companyId", d.company_id},
             {"origin", d.origin},
             {"kind", d.kind},
-            {"docType", d.docType},
+            {"docType", d.doc_type},
             {"series", d.series},
             {"number", d.number},
             {"CNUMFACTURA", d.cnumfactura},
             {"estado", d.estado},
             {"annulled", d.annulled},
             {"fecha", d.fecha},
-            {"customerId", d.customerId},
-            {"customerName", d.customerName},
-            {"customerDocNumber", d.customerDocNumber},
-            {"customerAddress", d.customerAddress},
-            {"customerPhone", d.customerPhone},
-            {"sellerName", d.sellerName},
-            {"warehouseId", d.warehouseId ? json(*d.warehouseId) : json()},
-            {"cashRegisterId", d.cashRegisterId ? json(*d.cashRegisterId) : json()},
-            {"nroCaja", d.nroCaja},
+            {"customerId", d.customer_id},
+            {"customerName", d.customer_name},
+            {"customerDocNumber", d.customer_doc_number},
+            {"customerAddress", d.customer_address},
+            {"customerPhone", d.customer_phone},
+            {"sellerName", d.seller_name},
+            {"warehouseId", d.warehouse_id ? json(*d.warehouse_id) : json()},
+            {"cashRegisterId", d.cash_register_id ? json(*d.cash_register_id) : json()},
+            {"nroCaja", d.nro_caja},
             {"total", d.total},
-            {"paymentType", d.paymentTypeText},
-            {"paymentDesc", d.paymentDesc},
-            {"bookedOnRegister", d.bookedOnRegister}};
+            {"paymentType", d.payment_type_text},
+            {"paymentDesc", d.payment_desc},
+            {"bookedOnRegister", d.booked_on_register}};
   if (!full) return j;
   json lines = json::array();
   for (const auto& l : document_store::lines(db, d.id)) {
     lines.push_back({{"item", l.item},
-                     {"productId", l.productId},
+                     {"productId", l.product_id},
                      {"descripcion", l.descripcion},
                      {"cantidad", l.cantidad},
-                     {"precioUnit", l.precioUnit},
+                     {"precioUnit", l.precio_unit},
                      {"total", l.total}});
   }
   j["lines"] = lines;
   json parts = json::array();
-  for (const auto& [tipo, monto] : document_store::paymentParts(db, d.id)) {
+  for (const auto& [tipo, monto] : document_store::payment_parts(db, d.id)) {
     parts.push_back({{"tipo", tipo}, {"monto", monto}});
   }
   j["paymentParts"] = parts;
@@ -58,69 +58,69 @@ json documentJson(SQLite::Database& db, const Document& d, bool full) {
                     {"NCAJA", p->ncaja}};
   }
   json kardex = json::array();
-  for (const auto& k : document_store::kardexOfDocument(db, d.id)) {
+  for (const auto& k : document_store::kardex_of_document(db, d.id)) {
     kardex.push_back({{"CMOVIMIENTO", k.cmovimiento},
-                      {"NCODPRODUCTO", k.productId},
-                      {"NCODPRODUCTOBASE", k.baseProductId},
-                      {"NCODALMACEN", k.warehouseId},
+                      {"NCODPRODUCTO", k.product_id},
+                      {"NCODPRODUCTOBASE", k.base_product_id},
+                      {"NCODALMACEN", k.warehouse_id},
                       {"NINGRESO", k.ingreso},
                       {"NSALIDA", k.salida},
-                      {"NSTOCKANTERIOR", k.stockAnterior},
-                      {"NSTOCKACTUAL", k.stockActual}});
+                      {"NSTOCKANTERIOR", k.stock_anterior},
+                      {"NSTOCKACTUAL", k.stock_actual}});
   }
   j["kardex"] = kardex;
   return j;
 }
 
-std::optional<std::string> settingValue(const json& body, const char* key) {
+std::optional<std::string> setting_value(const json& body, const char* key) {
   auto it = body.find(key);
   if (it == body.end()) return std::nullopt;
   if (it->is_null()) return std::string();
-  if (!it->is_string()) throw Rechazo(std::string("El campo ") + key + " debe ser texto o null.");
+  if (!it->is_string()) throw Refusal(std::string("El campo ") + key + " debe ser texto o null.");
   return it->get<std::string>();
 }
 
-Fault faultFrom(const json& body) {
+Fault fault_from(const json& body) {
   Fault f;
-  auto kind = Faults::kindFromName(textField(body, "kind", false));
-  if (!kind) throw Rechazo("kind debe ser busy, drop, delay, status o malformed.");
+  auto kind = Faults::kind_from_name(text_field(body, "kind", false));
+  if (!kind) throw Refusal("kind debe ser busy, drop, delay, status o malformed.");
   f.kind = *kind;
-  f.route = normalisePath(textField(body, "route", false));
-  f.procedure = optionalText(body, "procedure").value_or("");
+  f.route = normalise_path(text_field(body, "route", false));
+  f.procedure = optional_text(body, "procedure").value_or("");
   f.count = body.value("count", 1);
   f.status = body.value("status", 500);
-  f.delayMs = body.value("delayMs", 0);
-  f.afterCommit = body.value("afterCommit", false);
-  if (f.count < 1 || f.status < 100 || f.status > 599 || f.delayMs < 0 || f.delayMs > 600000) {
-    throw Rechazo("count, status o delayMs fuera de rango.");
+  f.delay_ms = body.value("delayMs", 0);
+  f.after_commit = body.value("afterCommit", false);
+  if (f.count < 1 || f.status < 100 || f.status > 599 || f.delay_ms < 0 || f.delay_ms > 600000) {
+    throw Refusal("count, status o delayMs fuera de rango.");
   }
   return f;
 }
 }  // namespace
 
-Response testControl(App& app, const Request& req) {
-  json body = req.body.empty() ? json::object() : parseBody(req);
+Response test_control(App& app, const Request& req) {
+  json body = req.body.empty() ? json::object() : parse_body(req);
   for (const auto& [k, v] : req.query) body.emplace(k, v);  // GET ?service=login and the like
   const std::string route = req.path.substr(std::string("/__test").size());
   auto ok = [](json extra = json::object()) {
     extra["ok"] = true;
-    return jsonResponse(extra);
+    return json_response(extra);
   };
-  auto intArg = [&](const char* key) -> std::int64_t {
-    auto text = textOrNumberField(body, key);
-    auto n = parseInteger(text);
-    if (!n) throw Rechazo(std::string("El campo ") + key + " debe ser un número entero.");
+  auto int_arg = [&](const char* key) -> std::int64_t {
+    auto text = text_or_number_field(body, key);
+    auto n = parse_integer(text);
+    if (!n) throw Refusal(std::string("El campo ") + key + " debe ser un número entero.");
     return *n;
   };
 
   if (route == "/reset") {
     app.faults().clear();
     app.db().reset();
-    app.forgetCompanies();
+    app.forget_companies();
     return ok();
   }
   if (route == "/fault") {
-    app.faults().arm(faultFrom(body));
+    app.faults().arm(fault_from(body));
     return ok({{"faults", app.faults().list()}});
   }
   if (route == "/faults") return ok({{"faults", app.faults().list()}});
@@ -130,49 +130,49 @@ Response testControl(App& app, const Request& req) {
   }
   if (route == "/emission/busy" || route == "/emission/drop") {
     Fault f;
-    f.kind = route == "/emission/busy" ? FaultKind::Busy : FaultKind::DropAfterCommit;
+    f.kind = route == "/emission/busy" ? FaultKind::kBusy : FaultKind::kDropAfterCommit;
     f.route = "/Norvek/EmitirV3";
     f.count = body.value("count", 1);
-    if (f.count < 1) throw Rechazo("count debe ser al menos 1.");
+    if (f.count < 1) throw Refusal("count debe ser al menos 1.");
     app.faults().arm(f);
     return ok({{"faults", app.faults().list()}});
   }
   if (route == "/print-jobs") {
-    std::string printer = optionalText(body, "printer").value_or("");
+    std::string printer = optional_text(body, "printer").value_or("");
     return ok({{"items", app.db().with([&](SQLite::Database& db) {
-                  return log_store::printJobs(db, printer);
+                  return log_store::print_jobs(db, printer);
                 })}});
   }
   if (route == "/relay-pings") {
-    return ok(
-        {{"items", app.db().with([](SQLite::Database& db) { return log_store::relayPings(db); })}});
+    return ok({{"items",
+                app.db().with([](SQLite::Database& db) { return log_store::relay_pings(db); })}});
   }
   if (route == "/events") {
-    std::string service = optionalText(body, "service").value_or("");
+    std::string service = optional_text(body, "service").value_or("");
     return ok({{"items", app.db().with([&](SQLite::Database& db) {
                   return log_store::events(db, service);
                 })}});
   }
   if (route == "/documents") {
-    int limit = static_cast<int>(body.contains("limit") ? intArg("limit") : 50);
+    int limit = static_cast<int>(body.contains("limit") ? int_arg("limit") : 50);
     return app.db().with([&](SQLite::Database& db) {
       json items = json::array();
       for (const auto& d : document_store::recent(db, limit))
-        items.push_back(documentJson(db, d, false));
-      return ok({{"items", items}, {"count", document_store::documentCount(db)}});
+        items.push_back(document_json(db, d, false));
+      return ok({{"items", items}, {"count", document_store::document_count(db)}});
     });
   }
   if (route == "/document") {
-    std::int64_t id = intArg("id");
+    std::int64_t id = int_arg("id");
     return app.db().with([&](SQLite::Database& db) {
-      auto d = document_store::byId(db, id);
-      if (!d) return jsonResponse({{"ok", false}, {"error", "no existe"}}, 404);
-      return ok({{"document", documentJson(db, *d, true)}});
+      auto d = document_store::by_id(db, id);
+      if (!d) return json_response({{"ok", false}, {"error", "no existe"}}, 404);
+      return ok({{"document", document_json(db, *d, true)}});
     });
   }
   if (route == "/stock") {
-    std::int64_t product = intArg("product");
-    std::int64_t warehouse = body.contains("warehouse") ? intArg("warehouse") : 1;
+    std::int64_t product = int_arg("product");
+    std::int64_t warehouse = body.contains("warehouse") ? int_arg("warehouse") : 1;
     return app.db().with([&](SQLite::Database& db) {
       return ok({{"product", product},
                  {"warehouse", warehouse},
@@ -180,26 +180,26 @@ Response testControl(App& app, const Request& req) {
     });
   }
   if (route == "/company") {
-    std::string code = optionalText(body, "code").value_or("DEMO");
+    std::string code = optional_text(body, "code").value_or("DEMO");
     std::optional<int> limit;
-    if (body.contains("emissionLimit")) limit = static_cast<int>(intArg("emissionLimit"));
-    auto hoursOpen = settingValue(body, "hoursOpen");
-    auto hoursClose = settingValue(body, "hoursClose");
-    for (const auto& h : {hoursOpen, hoursClose}) {
-      if (h && !h->empty() && !parseHourMinute(*h)) throw Rechazo("Las horas van como HH:MM.");
+    if (body.contains("emissionLimit")) limit = static_cast<int>(int_arg("emissionLimit"));
+    auto hours_open = setting_value(body, "hoursOpen");
+    auto hours_close = setting_value(body, "hoursClose");
+    for (const auto& h : {hours_open, hours_close}) {
+      if (h && !h->empty() && !parse_hour_minute(*h)) throw Refusal("Las horas van como HH:MM.");
     }
     return app.db().with([&](SQLite::Database& db) {
-      auto c = company_store::byCode(db, code);
-      if (!c) return jsonResponse({{"ok", false}, {"error", "empresa no encontrada"}}, 404);
-      company_store::updateSettings(db, c->id, hoursOpen, hoursClose,
-                                    settingValue(body, "rule_codigo_barra"),
-                                    settingValue(body, "rule_stock_obligatorio"),
-                                    settingValue(body, "rule_notificaciones"), limit);
-      app.forgetCompanies();
+      auto c = company_store::by_code(db, code);
+      if (!c) return json_response({{"ok", false}, {"error", "empresa no encontrada"}}, 404);
+      company_store::update_settings(db, c->id, hours_open, hours_close,
+                                     setting_value(body, "rule_codigo_barra"),
+                                     setting_value(body, "rule_stock_obligatorio"),
+                                     setting_value(body, "rule_notificaciones"), limit);
+      app.forget_companies();
       return ok();
     });
   }
-  return jsonResponse({{"ok", false}, {"error", "ruta de control desconocida"}}, 404);
+  return json_response({{"ok", false}, {"error", "ruta de control desconocida"}}, 404);
 }
 
 }  // namespace norvek::sandbox::handlers

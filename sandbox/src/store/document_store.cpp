@@ -14,41 +14,41 @@ struct rows::Table<Document> {
   static constexpr bool kKeyed = true;
   template <typename R, typename Visit>
   static void fields(R& d, Visit&& v) {
-    v("company_id", d.companyId);
+    v("company_id", d.company_id);
     v("origin", d.origin);
     v("kind", d.kind);
-    v("doc_type", d.docType);
+    v("doc_type", d.doc_type);
     v("series", d.series);
     v("number", d.number);
     v("cnumfactura", d.cnumfactura);
     v("estado", d.estado);
     v("annulled", d.annulled);
     v("fecha", d.fecha);
-    v("customer_id", d.customerId);
-    v("customer_name", d.customerName);
-    v("customer_doc_type", d.customerDocType);
-    v("customer_doc_number", d.customerDocNumber);
-    v("customer_address", d.customerAddress);
-    v("customer_phone", d.customerPhone);
-    v("seller_id", d.sellerId);
-    v("seller_name", d.sellerName);
-    v("warehouse_id", d.warehouseId);
-    v("cash_register_id", d.cashRegisterId);
-    v("nro_caja", d.nroCaja);
-    v("total_cantidad", d.totalCantidad);
-    v("total_bruto", d.totalBruto);
+    v("customer_id", d.customer_id);
+    v("customer_name", d.customer_name);
+    v("customer_doc_type", d.customer_doc_type);
+    v("customer_doc_number", d.customer_doc_number);
+    v("customer_address", d.customer_address);
+    v("customer_phone", d.customer_phone);
+    v("seller_id", d.seller_id);
+    v("seller_name", d.seller_name);
+    v("warehouse_id", d.warehouse_id);
+    v("cash_register_id", d.cash_register_id);
+    v("nro_caja", d.nro_caja);
+    v("total_cantidad", d.total_cantidad);
+    v("total_bruto", d.total_bruto);
     v("igv", d.igv);
     v("total", d.total);
-    v("total_texto", d.totalTexto);
+    v("total_texto", d.total_texto);
     v("pagado", d.pagado);
     v("pendiente", d.pendiente);
     v("vuelto", d.vuelto);
-    v("payment_type_text", d.paymentTypeText);
-    v("payment_desc", d.paymentDesc);
+    v("payment_type_text", d.payment_type_text);
+    v("payment_desc", d.payment_desc);
     v("clocalhost", d.clocalhost);
     v("device", d.device);
-    v("request_json", d.requestJson);
-    v("booked_on_register", d.bookedOnRegister);
+    v("request_json", d.request_json);
+    v("booked_on_register", d.booked_on_register);
   }
 };
 
@@ -58,30 +58,30 @@ struct rows::Table<KardexMovement> {
   static constexpr bool kKeyed = false;
   template <typename R, typename Visit>
   static void fields(R& k, Visit&& v) {
-    v("company_id", k.companyId);
-    v("period_id", k.periodId);
-    v("warehouse_id", k.warehouseId);
+    v("company_id", k.company_id);
+    v("period_id", k.period_id);
+    v("warehouse_id", k.warehouse_id);
     v("proceso", k.proceso);
     v("item", k.item);
-    v("base_product_id", k.baseProductId);
-    v("product_id", k.productId);
-    v("origin_product_id", k.originProductId);
+    v("base_product_id", k.base_product_id);
+    v("product_id", k.product_id);
+    v("origin_product_id", k.origin_product_id);
     v("cmovimiento", k.cmovimiento);
     v("ctipomovidesc", k.ctipomovidesc);
     v("ccodtipomov", k.ccodtipomov);
-    v("document_id", k.documentId);
-    v("purchase_id", k.purchaseId);
+    v("document_id", k.document_id);
+    v("purchase_id", k.purchase_id);
     v("cnumfactura", k.cnumfactura);
     v("anulado", k.anulado);
-    v("es_equivalencia", k.esEquivalencia);
+    v("es_equivalencia", k.es_equivalencia);
     v("factor", k.factor);
-    v("qty_origin", k.qtyOrigin);
-    v("qty_equiv", k.qtyEquiv);
+    v("qty_origin", k.qty_origin);
+    v("qty_equiv", k.qty_equiv);
     v("ingreso", k.ingreso);
     v("salida", k.salida);
-    v("stock_anterior", k.stockAnterior);
-    v("stock_actual", k.stockActual);
-    v("fecha_hora", k.fechaHora);
+    v("stock_anterior", k.stock_anterior);
+    v("stock_actual", k.stock_actual);
+    v("fecha_hora", k.fecha_hora);
     v("cliente", k.cliente);
     v("direccion", k.direccion);
     v("total", k.total);
@@ -92,13 +92,13 @@ struct rows::Table<KardexMovement> {
 
 namespace norvek::sandbox::document_store {
 
-std::int64_t nextNumber(SQLite::Database& db, std::int64_t companyId, const std::string& series) {
+std::int64_t next_number(SQLite::Database& db, std::int64_t company_id, const std::string& series) {
   SQLite::Statement up(
       db,
       "INSERT INTO series_counter (company_id, series, last_number) VALUES (?, ?, 1) "
       "ON CONFLICT (company_id, series) DO UPDATE SET last_number = last_number + 1 "
       "RETURNING last_number");
-  up.bind(1, companyId);
+  up.bind(1, company_id);
   up.bind(2, series);
   up.executeStep();
   std::int64_t n = up.getColumn(0).getInt64();
@@ -108,26 +108,26 @@ std::int64_t nextNumber(SQLite::Database& db, std::int64_t companyId, const std:
 
 std::int64_t insert(SQLite::Database& db, const Document& d) { return rows::insert(db, d); }
 
-void insertLine(SQLite::Database& db, std::int64_t documentId, const DocumentLine& l) {
+void insert_line(SQLite::Database& db, std::int64_t document_id, const DocumentLine& l) {
   SQLite::Statement q(db,
                       "INSERT INTO document_line (document_id, item, product_id, descripcion, "
                       "cantidad, precio_unit, total, valuni, valbruto, igv) "
                       "VALUES (?,?,?,?,?,?,?,?,?,?)");
-  SQLite::bind(q, documentId, l.item, l.productId, l.descripcion, l.cantidad, l.precioUnit, l.total,
-               l.valuni, l.valbruto, l.igv);
+  SQLite::bind(q, document_id, l.item, l.product_id, l.descripcion, l.cantidad, l.precio_unit,
+               l.total, l.valuni, l.valbruto, l.igv);
   q.exec();
 }
 
-void insertPayment(SQLite::Database& db, std::int64_t documentId, const Payment& p,
-                   const std::vector<std::pair<std::string, double>>& parts) {
+void insert_payment(SQLite::Database& db, std::int64_t document_id, const Payment& p,
+                    const std::vector<std::pair<std::string, double>>& parts) {
   SQLite::Statement q(db,
                       "INSERT INTO payment (document_id, npagototal, nmontoventa, nvuelto, ncaja, "
                       "tipo_text) VALUES (?,?,?,?,?,?)");
-  SQLite::bind(q, documentId, p.npagototal, p.nmontoventa, p.nvuelto, p.ncaja, p.tipoText);
+  SQLite::bind(q, document_id, p.npagototal, p.nmontoventa, p.nvuelto, p.ncaja, p.tipo_text);
   q.exec();
   SQLite::Statement part(db, "INSERT INTO payment_part (document_id, tipo, monto) VALUES (?,?,?)");
   for (const auto& [tipo, monto] : parts) {
-    part.bind(1, documentId);
+    part.bind(1, document_id);
     part.bind(2, tipo);
     part.bind(3, monto);
     part.exec();
@@ -135,20 +135,20 @@ void insertPayment(SQLite::Database& db, std::int64_t documentId, const Payment&
   }
 }
 
-void insertKardex(SQLite::Database& db, const KardexMovement& k) { rows::insert(db, k); }
+void insert_kardex(SQLite::Database& db, const KardexMovement& k) { rows::insert(db, k); }
 
-std::optional<Document> byId(SQLite::Database& db, std::int64_t id) {
-  SQLite::Statement q(db, rows::selectFrom<Document>() + " WHERE id = ?");
+std::optional<Document> by_id(SQLite::Database& db, std::int64_t id) {
+  SQLite::Statement q(db, rows::select_from<Document>() + " WHERE id = ?");
   q.bind(1, id);
   if (!q.executeStep()) return std::nullopt;
   return rows::read<Document>(q);
 }
 
-std::vector<DocumentLine> lines(SQLite::Database& db, std::int64_t documentId) {
+std::vector<DocumentLine> lines(SQLite::Database& db, std::int64_t document_id) {
   SQLite::Statement q(db,
                       "SELECT item, product_id, descripcion, cantidad, precio_unit, total, valuni, "
                       "valbruto, igv FROM document_line WHERE document_id = ? ORDER BY item");
-  q.bind(1, documentId);
+  q.bind(1, document_id);
   std::vector<DocumentLine> out;
   while (q.executeStep()) {
     out.push_back({q.getColumn(0).getInt(), q.getColumn(1).getInt64(), q.getColumn(2).getString(),
@@ -159,53 +159,53 @@ std::vector<DocumentLine> lines(SQLite::Database& db, std::int64_t documentId) {
   return out;
 }
 
-std::optional<Payment> payment(SQLite::Database& db, std::int64_t documentId) {
+std::optional<Payment> payment(SQLite::Database& db, std::int64_t document_id) {
   SQLite::Statement q(db,
                       "SELECT npagototal, nmontoventa, nvuelto, ncaja, tipo_text FROM payment "
                       "WHERE document_id = ?");
-  q.bind(1, documentId);
+  q.bind(1, document_id);
   if (!q.executeStep()) return std::nullopt;
   return Payment{q.getColumn(0).getDouble(), q.getColumn(1).getDouble(), q.getColumn(2).getDouble(),
                  q.getColumn(3).getString(), q.getColumn(4).getString()};
 }
 
-std::vector<std::pair<std::string, double>> paymentParts(SQLite::Database& db,
-                                                         std::int64_t documentId) {
+std::vector<std::pair<std::string, double>> payment_parts(SQLite::Database& db,
+                                                          std::int64_t document_id) {
   SQLite::Statement q(db,
                       "SELECT tipo, monto FROM payment_part WHERE document_id = ? ORDER BY rowid");
-  q.bind(1, documentId);
+  q.bind(1, document_id);
   std::vector<std::pair<std::string, double>> out;
   while (q.executeStep()) out.emplace_back(q.getColumn(0).getString(), q.getColumn(1).getDouble());
   return out;
 }
 
-std::vector<Document> orders(SQLite::Database& db, std::int64_t companyId, const OrdersFilter& f) {
-  SQLite::Statement q(db, rows::selectFrom<Document>() +
+std::vector<Document> orders(SQLite::Database& db, std::int64_t company_id, const OrdersFilter& f) {
+  SQLite::Statement q(db, rows::select_from<Document>() +
                               " WHERE company_id = ? AND annulled = 0 "
                               "AND date(fecha, '-5 hours') = ? "
                               "AND (? = '' OR instr(upper(customer_name), upper(?)) > 0) "
                               "AND (? = '' OR customer_doc_number LIKE ? || '%') "
                               "AND (? = 0 OR warehouse_id = ?) ORDER BY id");
-  SQLite::bind(q, companyId, f.limaDay, f.cliente, f.cliente, f.nrocliente, f.nrocliente,
-               f.warehouseId, f.warehouseId);
+  SQLite::bind(q, company_id, f.lima_day, f.cliente, f.cliente, f.nrocliente, f.nrocliente,
+               f.warehouse_id, f.warehouse_id);
   std::vector<Document> out;
   while (q.executeStep()) out.push_back(rows::read<Document>(q));
   return out;
 }
 
 std::vector<Document> recent(SQLite::Database& db, int limit) {
-  SQLite::Statement q(db, rows::selectFrom<Document>() + " ORDER BY id DESC LIMIT ?");
+  SQLite::Statement q(db, rows::select_from<Document>() + " ORDER BY id DESC LIMIT ?");
   q.bind(1, limit);
   std::vector<Document> out;
   while (q.executeStep()) out.push_back(rows::read<Document>(q));
   return out;
 }
 
-std::vector<std::pair<std::string, double>> sumsByPaymentType(SQLite::Database& db,
-                                                              std::int64_t companyId,
-                                                              const std::string& sellerName,
-                                                              std::int64_t warehouseId,
-                                                              const std::string& limaDay) {
+std::vector<std::pair<std::string, double>> sums_by_payment_type(SQLite::Database& db,
+                                                                 std::int64_t company_id,
+                                                                 const std::string& seller_name,
+                                                                 std::int64_t warehouse_id,
+                                                                 const std::string& lima_day) {
   SQLite::Statement q(db,
                       "SELECT pp.tipo, round(sum(pp.monto), 2) FROM payment_part pp "
                       "JOIN document d ON d.id = pp.document_id "
@@ -213,14 +213,14 @@ std::vector<std::pair<std::string, double>> sumsByPaymentType(SQLite::Database& 
                       "AND d.seller_name = ? AND d.warehouse_id = ? "
                       "AND date(d.fecha, '-5 hours') = ? "
                       "GROUP BY pp.tipo ORDER BY min(pp.rowid)");
-  SQLite::bind(q, companyId, sellerName, warehouseId, limaDay);
+  SQLite::bind(q, company_id, seller_name, warehouse_id, lima_day);
   std::vector<std::pair<std::string, double>> out;
   while (q.executeStep()) out.emplace_back(q.getColumn(0).getString(), q.getColumn(1).getDouble());
   return out;
 }
 
-void markAnnulled(SQLite::Database& db, std::int64_t id, const std::string& by,
-                  const std::string& at) {
+void mark_annulled(SQLite::Database& db, std::int64_t id, const std::string& by,
+                   const std::string& at) {
   SQLite::Statement q(db,
                       "UPDATE document SET annulled = 1, annulled_by = ?, annulled_at = ? "
                       "WHERE id = ?");
@@ -230,36 +230,36 @@ void markAnnulled(SQLite::Database& db, std::int64_t id, const std::string& by,
   q.exec();
 }
 
-bool bookOnRegister(SQLite::Database& db, std::int64_t companyId, std::int64_t id,
-                    std::int64_t cashRegisterId) {
+bool book_on_register(SQLite::Database& db, std::int64_t company_id, std::int64_t id,
+                      std::int64_t cash_register_id) {
   SQLite::Statement q(db,
                       "UPDATE document SET booked_on_register = 1, cash_register_id = ? "
                       "WHERE id = ? AND company_id = ?");
-  q.bind(1, cashRegisterId);
+  q.bind(1, cash_register_id);
   q.bind(2, id);
-  q.bind(3, companyId);
+  q.bind(3, company_id);
   return q.exec() > 0;
 }
 
-std::vector<KardexMovement> kardexOfDocument(SQLite::Database& db, std::int64_t documentId) {
+std::vector<KardexMovement> kardex_of_document(SQLite::Database& db, std::int64_t document_id) {
   SQLite::Statement q(db,
-                      rows::selectFrom<KardexMovement>() + " WHERE document_id = ? ORDER BY id");
-  q.bind(1, documentId);
+                      rows::select_from<KardexMovement>() + " WHERE document_id = ? ORDER BY id");
+  q.bind(1, document_id);
   std::vector<KardexMovement> out;
   while (q.executeStep()) out.push_back(rows::read<KardexMovement>(q));
   return out;
 }
 
-std::vector<KardexMovement> kardexOfProduct(SQLite::Database& db, std::int64_t baseProductId) {
+std::vector<KardexMovement> kardex_of_product(SQLite::Database& db, std::int64_t base_product_id) {
   SQLite::Statement q(
-      db, rows::selectFrom<KardexMovement>() + " WHERE base_product_id = ? ORDER BY id");
-  q.bind(1, baseProductId);
+      db, rows::select_from<KardexMovement>() + " WHERE base_product_id = ? ORDER BY id");
+  q.bind(1, base_product_id);
   std::vector<KardexMovement> out;
   while (q.executeStep()) out.push_back(rows::read<KardexMovement>(q));
   return out;
 }
 
-std::int64_t documentCount(SQLite::Database& db) {
+std::int64_t document_count(SQLite::Database& db) {
   return db.execAndGet("SELECT count(*) FROM document").getInt64();
 }
 
@@ -275,21 +275,21 @@ std::optional<Purchase> purchase(SQLite::Database& db, std::int64_t id) {
                   q.getColumn(6).getString(), q.getColumn(7).getDouble()};
 }
 
-std::vector<DocumentLine> purchaseLines(SQLite::Database& db, std::int64_t purchaseId) {
+std::vector<DocumentLine> purchase_lines(SQLite::Database& db, std::int64_t purchase_id) {
   SQLite::Statement q(db,
                       "SELECT item, product_id, descripcion, cantidad, precio_unit, total "
                       "FROM purchase_line WHERE purchase_id = ? ORDER BY item");
-  q.bind(1, purchaseId);
+  q.bind(1, purchase_id);
   std::vector<DocumentLine> out;
   while (q.executeStep()) {
     DocumentLine l;
     l.item = q.getColumn(0).getInt();
-    l.productId = q.getColumn(1).getInt64();
+    l.product_id = q.getColumn(1).getInt64();
     l.descripcion = q.getColumn(2).getString();
     l.cantidad = q.getColumn(3).getDouble();
-    l.precioUnit = q.getColumn(4).getDouble();
+    l.precio_unit = q.getColumn(4).getDouble();
     l.total = q.getColumn(5).getDouble();
-    IgvSplit split = splitIgv(l.total);
+    IgvSplit split = split_igv(l.total);
     l.valbruto = split.net;
     l.igv = split.igv;
     l.valuni = l.cantidad > 0 ? l.valbruto / l.cantidad : 0;

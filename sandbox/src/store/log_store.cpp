@@ -6,51 +6,51 @@
 
 namespace norvek::sandbox::log_store {
 
-std::int64_t insertPrintJob(SQLite::Database& db, const PrintJob& job) {
+std::int64_t insert_print_job(SQLite::Database& db, const PrintJob& job) {
   SQLite::Statement q(
       db,
       "INSERT INTO print_job (company_id, printer_name, kind, caccion, document_id, "
       "ctexto, procedure, token_form, raw_text, created_at) "
       "VALUES (?,?,?,?,?,?,?,?,?,?)");
-  if (job.companyId) {
-    q.bind(1, *job.companyId);
+  if (job.company_id) {
+    q.bind(1, *job.company_id);
   } else {
     q.bind(1);
   }
-  q.bind(2, job.printerName);
+  q.bind(2, job.printer_name);
   q.bind(3, job.kind);
   q.bind(4, job.caccion);
-  if (job.documentId) {
-    q.bind(5, *job.documentId);
+  if (job.document_id) {
+    q.bind(5, *job.document_id);
   } else {
     q.bind(5);
   }
   q.bind(6, job.ctexto);
   q.bind(7, job.procedure);
-  q.bind(8, job.tokenForm);
-  q.bind(9, job.rawText);
-  q.bind(10, utcNow());
+  q.bind(8, job.token_form);
+  q.bind(9, job.raw_text);
+  q.bind(10, utc_now());
   q.exec();
   return db.getLastInsertRowid();
 }
 
-void insertRelayPing(SQLite::Database& db, const std::string& printer) {
+void insert_relay_ping(SQLite::Database& db, const std::string& printer) {
   SQLite::Statement q(db, "INSERT INTO relay_ping (printer_name, at) VALUES (?, ?)");
   q.bind(1, printer);
-  q.bind(2, utcNow());
+  q.bind(2, utc_now());
   q.exec();
 }
 
-void insertEvent(SQLite::Database& db, const std::string& service, const std::string& body,
-                 const std::string& result) {
+void insert_event(SQLite::Database& db, const std::string& service, const std::string& body,
+                  const std::string& result) {
   SQLite::Statement q(db,
                       "INSERT INTO event_log (service, body_json, result_json, at) "
                       "VALUES (?, ?, ?, ?)");
-  SQLite::bind(q, service, body, result, utcNow());
+  SQLite::bind(q, service, body, result, utc_now());
   q.exec();
 }
 
-nlohmann::json printJobs(SQLite::Database& db, const std::string& printer) {
+nlohmann::json print_jobs(SQLite::Database& db, const std::string& printer) {
   SQLite::Statement q(db,
                       "SELECT id, company_id, printer_name, kind, caccion, document_id, ctexto, "
                       "procedure, token_form, raw_text, created_at, status FROM print_job "
@@ -74,7 +74,7 @@ nlohmann::json printJobs(SQLite::Database& db, const std::string& printer) {
   return out;
 }
 
-nlohmann::json relayPings(SQLite::Database& db) {
+nlohmann::json relay_pings(SQLite::Database& db) {
   SQLite::Statement q(db, "SELECT id, printer_name, at FROM relay_ping ORDER BY id");
   nlohmann::json out = nlohmann::json::array();
   while (q.executeStep()) {

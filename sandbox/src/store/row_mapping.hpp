@@ -19,33 +19,33 @@ namespace norvek::sandbox::rows {
 template <typename Row>
 struct Table;
 
-inline void readValue(const SQLite::Column& c, std::int64_t& v) { v = c.getInt64(); }
-inline void readValue(const SQLite::Column& c, int& v) { v = c.getInt(); }
-inline void readValue(const SQLite::Column& c, double& v) { v = c.getDouble(); }
-inline void readValue(const SQLite::Column& c, bool& v) { v = c.getInt() != 0; }
-inline void readValue(const SQLite::Column& c, std::string& v) {
+inline void read_value(const SQLite::Column& c, std::int64_t& v) { v = c.getInt64(); }
+inline void read_value(const SQLite::Column& c, int& v) { v = c.getInt(); }
+inline void read_value(const SQLite::Column& c, double& v) { v = c.getDouble(); }
+inline void read_value(const SQLite::Column& c, bool& v) { v = c.getInt() != 0; }
+inline void read_value(const SQLite::Column& c, std::string& v) {
   v = c.isNull() ? std::string() : c.getString();
 }
 template <typename T>
-void readValue(const SQLite::Column& c, std::optional<T>& v) {
+void read_value(const SQLite::Column& c, std::optional<T>& v) {
   if (c.isNull()) {
     v.reset();
     return;
   }
   T value{};
-  readValue(c, value);
+  read_value(c, value);
   v = value;
 }
 
-inline void bindValue(SQLite::Statement& q, int i, std::int64_t v) { q.bind(i, v); }
-inline void bindValue(SQLite::Statement& q, int i, int v) { q.bind(i, v); }
-inline void bindValue(SQLite::Statement& q, int i, double v) { q.bind(i, v); }
-inline void bindValue(SQLite::Statement& q, int i, bool v) { q.bind(i, v ? 1 : 0); }
-inline void bindValue(SQLite::Statement& q, int i, const std::string& v) { q.bind(i, v); }
+inline void bind_value(SQLite::Statement& q, int i, std::int64_t v) { q.bind(i, v); }
+inline void bind_value(SQLite::Statement& q, int i, int v) { q.bind(i, v); }
+inline void bind_value(SQLite::Statement& q, int i, double v) { q.bind(i, v); }
+inline void bind_value(SQLite::Statement& q, int i, bool v) { q.bind(i, v ? 1 : 0); }
+inline void bind_value(SQLite::Statement& q, int i, const std::string& v) { q.bind(i, v); }
 template <typename T>
-void bindValue(SQLite::Statement& q, int i, const std::optional<T>& v) {
+void bind_value(SQLite::Statement& q, int i, const std::optional<T>& v) {
   if (v) {
-    bindValue(q, i, *v);
+    bind_value(q, i, *v);
   } else {
     q.bind(i);
   }
@@ -65,7 +65,7 @@ std::string columns(const std::string& prefix = "") {
 
 // "SELECT <columns> FROM <table>"; callers add WHERE and ORDER BY.
 template <typename Row>
-std::string selectFrom() {
+std::string select_from() {
   return "SELECT " + columns<Row>() + " FROM " + Table<Row>::kName;
 }
 
@@ -73,8 +73,8 @@ template <typename Row>
 Row read(SQLite::Statement& q, int first = 0) {
   Row row{};
   int i = first;
-  if constexpr (Table<Row>::kKeyed) readValue(q.getColumn(i++), row.id);
-  Table<Row>::fields(row, [&](const char*, auto& member) { readValue(q.getColumn(i++), member); });
+  if constexpr (Table<Row>::kKeyed) read_value(q.getColumn(i++), row.id);
+  Table<Row>::fields(row, [&](const char*, auto& member) { read_value(q.getColumn(i++), member); });
   return row;
 }
 
@@ -89,7 +89,7 @@ std::int64_t insert(SQLite::Database& db, const Row& row) {
   SQLite::Statement q(db, std::string("INSERT INTO ") + Table<Row>::kName + " (" + names +
                               ") VALUES (" + marks + ")");
   int i = 1;
-  Table<Row>::fields(row, [&](const char*, const auto& member) { bindValue(q, i++, member); });
+  Table<Row>::fields(row, [&](const char*, const auto& member) { bind_value(q, i++, member); });
   q.exec();
   return db.getLastInsertRowid();
 }
