@@ -82,5 +82,9 @@ else
   fail "the sale runs in the window" "$(tail -n 3 "$work/sale.out") $(tail -n 3 "$work/sale.err")"
 fi
 kill "$shell_pid" 2>/dev/null
+wait "$shell_pid" 2>/dev/null
+
+# The same shop in a fresh window: product cards and the layout at both sizes.
+source "$here/tarjetas.sh"
 
 finish
