@@ -116,14 +116,15 @@ else
 fi
 
 # --- print windows and hostile addresses ----------------------------------------------------
-launch popup NORVEK_TEST_SCRIPT="$here/scripts/popup.js"
+# On a machine set to English: GTK's own dialogs still speak Spanish.
+launch popup LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 LANGUAGE=en NORVEK_TEST_SCRIPT="$here/scripts/popup.js"
 popup_pid=$shell_pid
 check "window.open('') gives the page a blank window it can write" \
   wait_line "$work/popup.out" "norvek-test: written Ticket de prueba" 30
 check "the written window appears with its page's title" \
   timeout 20 bash -c "until xdotool search --onlyvisible --name '^Ticket de prueba\$' >/dev/null 2>&1; do sleep 0.1; done"
-check "print() in that window opens the print dialog" \
-  timeout 20 bash -c "until xdotool search --onlyvisible --name '^(Print|Imprimir)\$' >/dev/null 2>&1; do sleep 0.1; done"
+check "print() in that window opens the print dialog, titled in Spanish" \
+  timeout 20 bash -c "until xdotool search --onlyvisible --name '^Imprimir\$' >/dev/null 2>&1; do sleep 0.1; done"
 kill "$popup_pid" 2>/dev/null
 wait "$popup_pid" 2>/dev/null
 
