@@ -149,3 +149,25 @@ test('busy message is recognised with or without accents', () => {
     assert.strictEqual(D.esMensajeOcupado(m), esperado, String(m));
   }
 });
+
+test('buscarVentaSimilar: the newest entry with the same key, or the same total and a compatible customer', () => {
+  const historial = [
+    { total: 12.5, nombrecliente: 'ANA', direccion: 'AV. LIMA 1', claveDuplicado: 'K1', comprobantebuscar: '1' },
+    { total: 12.5, nombrecliente: 'LUIS', direccion: '', claveDuplicado: 'K2', comprobantebuscar: '2' },
+    { total: 30, nombrecliente: '', direccion: '', claveDuplicado: 'K3', comprobantebuscar: '3' },
+  ];
+  const casos = [
+    // [name, sale, document found or null]
+    ['same key wins over an older total match', { total: 99, claveDuplicado: 'K1' }, '1'],
+    ['same total, same name in other case', { total: 12.5, nombreCliente: 'ana', direccionCliente: 'av. lima 1' }, '1'],
+    ['same total, blank name is compatible: the newest', { total: 12.504, nombreCliente: '' }, '2'],
+    ['same total, other name, other address', { total: 12.5, nombreCliente: 'ANA', direccionCliente: 'JR. CUSCO' }, null],
+    ['two cents apart is another sale', { total: 12.48, nombreCliente: 'LUIS' }, null],
+    ['blank entry customer matches any name', { total: 30, nombreCliente: 'PEDRO', direccionCliente: 'X' }, '3'],
+  ];
+  for (const [nombre, venta, esperado] of casos) {
+    const e = D.buscarVentaSimilar(historial, venta);
+    assert.strictEqual(e ? e.comprobantebuscar : null, esperado, nombre);
+  }
+  assert.strictEqual(D.buscarVentaSimilar('roto', { total: 1 }), null);
+});
