@@ -3,7 +3,7 @@
 # display: no address reaches the desktop or an outside server without a person's click, a
 # clicked WhatsApp link does; a page process that keeps crashing ends on the shell's error page,
 # whose retry works; files and blobs are readable on the shell's origin; the dialogs and the
-# webview's own texts are Spanish on a machine set to English.
+# webview's own texts are Spanish on a machine set to English; downloads keep plain names.
 # Usage: tests/desktop/policy.sh <build-dir>   (needs a build with NORVEK_TEST_HOOKS=ON)
 set -uo pipefail
 
@@ -153,6 +153,21 @@ else
   fail "the logo page runs" "$(tail -n 3 "$work/logo.err")"
 fi
 grep -E '^norvek-test: (logo|blob) error' "$work/logo.out"
+stop_shell
+
+# --- downloads ------------------------------------------------------------------------------
+launch download NORVEK_TEST_SCRIPT="$here/scripts/download.js" NORVEK_TEST_RECORD_HAND_OFFS=1
+if wait_line "$work/download.out" 'norvek-test: saved' 60; then
+  # No download folder is configured in the private home, so the home itself receives them.
+  check "a page's download is saved under its own name, made plain" \
+    wait_line "$HOME/kardex_marzo.csv" '^primero$' 30
+  check "a second download with the same name keeps the first" \
+    wait_line "$HOME/kardex_marzo (1).csv" '^segundo$' 30
+  check "nothing is saved outside the download folder" \
+    test ! -e "$work/kardex:marzo.csv" -a ! -e "$work/kardex_marzo.csv"
+else
+  fail "the download page runs" "$(tail -n 3 "$work/download.err")"
+fi
 stop_shell
 
 finish
