@@ -39,7 +39,9 @@ function pedir() {
           let exito = false;
           try {
             exito = res.statusCode === 200 && JSON.parse(texto).Exito === true;
-          } catch (_) {}
+          } catch (_) {
+            // not an envelope: counted as a failure
+          }
           resolve({ ok: exito, ms });
         });
       }

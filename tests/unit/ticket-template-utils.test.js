@@ -217,6 +217,7 @@ test('printer texts carry no control bytes from backend fields: ESC p (drawer) a
   };
   for (const [nombre, t] of Object.entries(textos)) {
     // Nothing below a blank survives except the line feed; DEL and C1 controls neither.
+    // eslint-disable-next-line no-control-regex -- control characters are what is looked for
     assert.doesNotMatch(t, /[\x00-\x09\x0B-\x1F\x7F-\x9F]/, nombre);
     assert.ok(t.includes('ANAV TORRES'), nombre);
     assert.ok(t.includes('PANp'), nombre);

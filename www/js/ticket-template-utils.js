@@ -53,6 +53,7 @@
   // Printer texts reach an ESC/POS printer byte for byte: a backend field holding ESC p (open
   // the drawer) or GS V (cut) would be obeyed. Every control character but the line feed goes
   // (a tab becomes a blank) before a printer text is built.
+  // eslint-disable-next-line no-control-regex -- control characters are what is removed
   const CONTROLES = /[\u0000-\u0008\u000B-\u001F\u007F-\u009F]/g;
   function sinControles(valor) {
     return texto(valor).replace(/\t/g, ' ').replace(CONTROLES, '');
