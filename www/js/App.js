@@ -1,5 +1,5 @@
 // The sale module's start-up: it binds the pieces of the sale screen (catalog, family search,
-// product dialog, bulk adds), the cart's buttons, Cancel, sign-out, the tabs and the sale
+// product search and barcode reader, product dialog, bulk adds), the cart's buttons, Cancel, sign-out, the tabs and the sale
 // table's height, and publishes the page functions other scripts call.
 import { buscarProductoOptimizado } from '../Product.js';
 import { ui } from './venta/carrito.js';
@@ -19,6 +19,7 @@ import {
 import { renderizarListasPrecio } from './venta/listas-precio.js';
 import { enlazarBusquedaFamilias } from './venta/busqueda-familias.js';
 import { abrirDesdeTarjeta, enlazarDialogo } from './venta/dialogo-producto.js';
+import { enlazarBusquedaProductos } from './venta/busqueda-productos.js';
 import { validarStockItemsVenta, norvekUsarItemsVenta, norvekUsarCotizacionVenta } from './venta/items-venta.js';
 
 const S = window.NorvekStorage;
@@ -177,6 +178,7 @@ export function iniciar() {
   enlazarBusquedaFamilias();
   enlazarTarjetas(abrirDesdeTarjeta);
   enlazarDialogo();
+  enlazarBusquedaProductos();
   enlazarCarrito();
   enlazarAlturaTabla();
   $('btnmostrar').addEventListener('click', () => ocultarfamilias());

@@ -77,6 +77,8 @@
         enCampo: esCampoDeEscritura(doc.activeElement),
         activo: activo(),
       });
+      // The Enter that ends a scan is the scanner's, not a press of the focused button.
+      if (r.codigo && typeof ev.preventDefault === 'function') ev.preventDefault();
       if (r.accion === 'buscar' && typeof opciones.buscar === 'function') opciones.buscar(r.codigo);
     };
     doc.addEventListener('keydown', escuchar);
