@@ -69,6 +69,11 @@ measure() { # name program [VAR=value...]
   done
   event=$(awk '/^norvek-test: load-event / {print $3; exit}' "$out")
   signal=$(awk '/^norvek-test: load / {print $3; exit}' "$out")
+  local page=
+  if [[ " $* " == *" NORVEK_TEST_SCRIPT="* ]]; then
+    timeout 20 bash -c "until grep -q '^norvek-test: page ' '$out'; do sleep 0.02; done" || true
+    page=$(awk '/^norvek-test: page / {print $3; exit}' "$out")
+  fi
   # Through a file: the caller runs this in a command substitution, a subshell.
   pss_mb "$pid" >"$work/$name.pss"
   local tree
@@ -77,9 +82,15 @@ measure() { # name program [VAR=value...]
   wait "$pid" 2>/dev/null || true
   # Let the web processes of this run go before the next one starts.
   timeout 10 bash -c "while kill -0 $tree 2>/dev/null; do sleep 0.05; done" || true
-  echo "$(((event - start / 1000) / 1000)) $(((signal - start / 1000) / 1000))"
+  echo "$(((event - start / 1000) / 1000)) $(((signal - start / 1000) / 1000)) $page"
 }
 
+column() { # n "event signal"... : the n-th figure of every run
+  local n=$1
+  shift
+  printf '%s\n' "$@" | awk -v n="$n" '{print $n}'
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a / b}'; }
 median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 
 # One warm-up each: font and shader caches, the data directory.
@@ -92,7 +103,7 @@ bare_runs=()
 shell_runs=()
 small_runs=()
 shell_pss=()
-declare -A variant_runs=()
+declare -A variant_runs=() variant_ratios=() variant_pages=()
 for v in "${variants[@]}"; do
   [ -x "${v#*=}" ] || { echo "missing ${v#*=}" >&2; exit 2; }
   measure variant "${v#*=}" >/dev/null
@@ -103,15 +114,12 @@ for i in $(seq 1 "$runs"); do
   shell_pss+=("$(cat "$work/shell.pss")")
   small_runs+=("$(measure small "$shell_exe" NORVEK_TEST_START_URL="$small_page")")
   for v in "${variants[@]}"; do
-    variant_runs[${v%%=*}]+="$(measure variant "${v#*=}" | awk '{print $1}') "
+    read -r event _ page < <(measure variant "${v#*=}" NORVEK_TEST_SCRIPT="$here/startup/page-timing.js")
+    variant_runs[${v%%=*}]+="$event "
+    variant_ratios[${v%%=*}]+="$(ratio "$event" "$(column 1 "${bare_runs[-1]}")") "
+    variant_pages[${v%%=*}]+="$page "
   done
 done
-column() { # n "event signal"... : the n-th figure of every run
-  local n=$1
-  shift
-  printf '%s\n' "$@" | awk -v n="$n" '{print $n}'
-}
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a / b}'; }
 for which in 1 2; do
   mapfile -t bare_t < <(column "$which" "${bare_runs[@]}")
   mapfile -t shell_t < <(column "$which" "${shell_runs[@]}")
@@ -137,11 +145,15 @@ echo "  bare WebKitGTK window: ${bare_m[1]} ms  (runs: ${bare_list[1]})"
 echo "  norvek-desktop:        ${shell_m[1]} ms  (runs: ${shell_list[1]})"
 r=$(ratio "${shell_m[1]}" "${bare_m[1]}")
 echo "  ratio:                 $r  (limit 1.10: $(verdict "$r" 1.10))"
+paired=$(for i in "${!shell_runs[@]}"; do ratio "$(column 1 "${shell_runs[$i]}")" "$(column 1 "${bare_runs[$i]}")"; echo; done | median)
+echo "  median of each run's ratio to the bare run before it: $paired"
 echo "  norvek-desktop, small page of its table: ${small_m[1]} ms, ratio $(ratio "${small_m[1]}" "${bare_m[1]}")"
 for v in "${variants[@]}"; do
   label=${v%%=*}
   m=$(printf '%s\n' ${variant_runs[$label]} | median)
-  echo "  $label: $m ms, ratio $(ratio "$m" "${bare_m[1]}")  (runs: ${variant_runs[$label]% })"
+  echo "  $label: $m ms, ratio $(ratio "$m" "${bare_m[1]}"), median of each run's ratio to the bare run before it" \
+    "$(printf '%s\n' ${variant_ratios[$label]} | median)  (runs: ${variant_runs[$label]% })"
+  echo "    its page alone, navigation to load event: median $(printf '%s\n' ${variant_pages[$label]} | median) ms  (runs: ${variant_pages[$label]% })"
 done
 echo "start-up, process start to WebKitGTK's load-finished signal (after the first paint):"
 echo "  bare WebKitGTK window: ${bare_m[2]} ms  (runs: ${bare_list[2]})"
