@@ -1,8 +1,17 @@
 #!/usr/bin/env bash
-# Runs every benchmark; figures are recorded in bench/README.md.
-set -euo pipefail
+# Runs every benchmark, each to its end even when an earlier one misses its target; figures are
+# recorded in bench/README.md. Exits non-zero when any benchmark failed or missed.
+set -uo pipefail
 cd "$(dirname "$0")/.."
 build_dir=$(realpath "${1:-build}")
+missed=()
 for b in bench/run-*.sh; do
-  [ -x "$b" ] && "$b" "$build_dir"
+  [ -x "$b" ] || continue
+  echo "== $b"
+  "$b" "$build_dir" || missed+=("$b")
 done
+if [ ${#missed[@]} -gt 0 ]; then
+  echo "bench: missed or failed: ${missed[*]}"
+  exit 1
+fi
+echo "bench: every figure met"
