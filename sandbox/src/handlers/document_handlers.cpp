@@ -41,6 +41,8 @@ std::optional<std::int64_t> code_of(const std::string& p) {
 }
 
 std::string money_rounded(double v) { return money(round_to(v, 2)); }
+
+constexpr const char* kAnnulledMark = "ANULADA";
 }  // namespace
 
 std::string sale_ticket(App& app, const Company& c, const std::string& p) {
@@ -207,8 +209,10 @@ std::string orders(App& app, const Company& c, const std::string& p, const Reque
     RowText rows(
         {"CODIGO", "FECHA", "NOMBRE CLIENTE", "DIRECCION", "NTOTAL", "COMPROBANTE", "URLWS"});
     for (const auto& d : document_store::orders(db, c.id, f)) {
+      // An annulled sale stays in the list without its series, so the page neither counts it
+      // as emitted nor offers to send its receipt.
       rows.add({std::to_string(d.id), lima_date_time(d.fecha), d.customer_name, d.customer_address,
-                money(d.total), d.cnumfactura, receipts});
+                money(d.total), d.annulled ? kAnnulledMark : d.cnumfactura, receipts});
     }
     return rows.str();
   });

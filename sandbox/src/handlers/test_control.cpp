@@ -1,5 +1,7 @@
 // The loopback control route of the tests (only with --test-control). JSON in, JSON out;
 // documented in sandbox/README.md.
+#include <regex>
+
 #include "handlers/common.hpp"
 #include "handlers/handlers.hpp"
 #include "store/catalog_store.hpp"
@@ -169,6 +171,17 @@ Response test_control(App& app, const Request& req) {
       if (!d) return json_response({{"ok", false}, {"error", "no existe"}}, 404);
       return ok({{"document", document_json(db, *d, true)}});
     });
+  }
+  if (route == "/document/date") {
+    // Moves a sale in time (UTC "YYYY-MM-DD HH:MM:SS"), for the Lima day boundaries.
+    std::int64_t id = int_arg("id");
+    std::string fecha = text_field(body, "fecha", false);
+    static const std::regex form(R"([0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2})");
+    if (!std::regex_match(fecha, form)) throw Refusal("fecha va como AAAA-MM-DD HH:MM:SS (UTC).");
+    bool moved = app.db().with(
+        [&](SQLite::Database& db) { return document_store::move_date(db, id, fecha); });
+    if (!moved) return json_response({{"ok", false}, {"error", "no existe"}}, 404);
+    return ok();
   }
   if (route == "/stock") {
     std::int64_t product = int_arg("product");

@@ -181,8 +181,7 @@ std::vector<std::pair<std::string, double>> payment_parts(SQLite::Database& db,
 
 std::vector<Document> orders(SQLite::Database& db, std::int64_t company_id, const OrdersFilter& f) {
   SQLite::Statement q(db, rows::select_from<Document>() +
-                              " WHERE company_id = ? AND annulled = 0 "
-                              "AND date(fecha, '-5 hours') = ? "
+                              " WHERE company_id = ? AND date(fecha, '-5 hours') = ? "
                               "AND (? = '' OR instr(upper(customer_name), upper(?)) > 0) "
                               "AND (? = '' OR customer_doc_number LIKE ? || '%') "
                               "AND (? = 0 OR warehouse_id = ?) ORDER BY id");
@@ -228,6 +227,13 @@ void mark_annulled(SQLite::Database& db, std::int64_t id, const std::string& by,
   q.bind(2, at);
   q.bind(3, id);
   q.exec();
+}
+
+bool move_date(SQLite::Database& db, std::int64_t id, const std::string& utc) {
+  SQLite::Statement q(db, "UPDATE document SET fecha = ? WHERE id = ?");
+  q.bind(1, utc);
+  q.bind(2, id);
+  return q.exec() > 0;
 }
 
 bool book_on_register(SQLite::Database& db, std::int64_t company_id, std::int64_t id,

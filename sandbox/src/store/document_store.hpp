@@ -85,6 +85,7 @@ std::vector<DocumentLine> lines(SQLite::Database& db, std::int64_t document_id);
 std::optional<Payment> payment(SQLite::Database& db, std::int64_t document_id);
 std::vector<std::pair<std::string, double>> payment_parts(SQLite::Database& db,
                                                           std::int64_t document_id);
+// Sales and pre-sales of a Lima day, annulled ones included.
 std::vector<Document> orders(SQLite::Database& db, std::int64_t company_id, const OrdersFilter& f);
 std::vector<Document> recent(SQLite::Database& db, int limit);
 // Today's emitted, not annulled sales of a seller and warehouse, summed by payment type.
@@ -95,6 +96,7 @@ std::vector<std::pair<std::string, double>> sums_by_payment_type(SQLite::Databas
                                                                  const std::string& lima_day);
 void mark_annulled(SQLite::Database& db, std::int64_t id, const std::string& by,
                    const std::string& at);
+bool move_date(SQLite::Database& db, std::int64_t id, const std::string& utc);  // tests only
 bool book_on_register(SQLite::Database& db, std::int64_t company_id, std::int64_t id,
                       std::int64_t cash_register_id);
 std::vector<KardexMovement> kardex_of_document(SQLite::Database& db, std::int64_t document_id);
