@@ -282,8 +282,14 @@ test('Aceptar sends Enter and change, then detaches; the keyboard stays on for t
 });
 
 test('a triple tap switches it on, never off', () => {
-  const p = pagina('<div id="zona"></div>');
+  const p = pagina('<div id="zona"></div><button id="otro">b</button>');
   const z = p.$('zona');
+  for (const el of [z, p.$('otro'), z]) {
+    p.clic(el);
+    p.avanzar(100);
+  }
+  assert.equal(p.K.estaActivo(), false, 'quick clicks on different elements are not a triple tap');
+  p.avanzar(700);
   p.clic(z);
   p.avanzar(700);
   p.clic(z);

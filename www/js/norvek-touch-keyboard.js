@@ -52,7 +52,7 @@
     lanzador: null,
     arrastre: null,
     arrastradoReciente: false,
-    toques: { cuenta: 0, ultimo: 0 },
+    toques: { cuenta: 0, ultimo: 0, donde: null },
   };
 
   const doc = () => global.document;
@@ -569,12 +569,16 @@
     if (estado.habilitado && esEscritorioTactil() && esEditable(ev.target)) silenciarTecladoSistema(ev.target);
   }
 
-  // Three clicks no more than 600 ms apart switch it on; they never switch it off.
-  function alClic() {
+  // Three clicks on one element, no more than 600 ms apart, switch it on; they never switch it
+  // off. Quick taps on different buttons (three cards, a card and Agregar) are not a triple tap.
+  function alClic(ev) {
     if (estado.habilitado || !esEscritorioTactil()) return;
     const t = ahora();
-    estado.toques.cuenta = t - estado.toques.ultimo <= TRIPLE_TOQUE_MS ? estado.toques.cuenta + 1 : 1;
+    const donde = (ev && ev.target) || null;
+    const seguido = t - estado.toques.ultimo <= TRIPLE_TOQUE_MS && donde === estado.toques.donde;
+    estado.toques.cuenta = seguido ? estado.toques.cuenta + 1 : 1;
     estado.toques.ultimo = t;
+    estado.toques.donde = donde;
     if (estado.toques.cuenta >= 3) {
       estado.toques.cuenta = 0;
       activar();
