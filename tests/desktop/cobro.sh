@@ -6,37 +6,9 @@
 # Usage: tests/desktop/cobro.sh <build-dir>   (norvek-desktop built with NORVEK_TEST_HOOKS=ON)
 set -uo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-build=$(realpath "${1:-build}")
-exe="$build/norvek-desktop"
-sandbox=${NORVEK_SANDBOX:-$build/norvek-sandbox}
-port=61869 # the port of config/sandbox.json, compiled into the pages
-[ -x "$exe" ] || { echo "no executable at $exe" >&2; exit 2; }
-[ -x "$sandbox" ] || { echo "no sandbox at $sandbox" >&2; exit 2; }
-if ss -ltn 2>/dev/null | grep -q ":$port "; then
-  echo "port $port is in use: the check needs the settings' sandbox port" >&2
-  exit 2
-fi
-
-work=$(mktemp -d)
-started=()
-cleanup() {
-  local pid
-  [ -n "${NORVEK_DESKTOP_LOG:-}" ] && mkdir -p "$NORVEK_DESKTOP_LOG" && cp "$work"/*.out "$work"/*.err "$work"/*.png "$NORVEK_DESKTOP_LOG"/ 2>/dev/null
-  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${started[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-source "$here/private-session.sh"
-
-"$sandbox" --port "$port" --db "$work/sandbox.db" --seed demo --bind 127.0.0.1 --test-control \
-  >"$work/sandbox.out" 2>"$work/sandbox.err" &
-started+=($!)
-wait_line "$work/sandbox.out" "listening on" 20 || { echo "sandbox did not start: $(cat "$work/sandbox.err")" >&2; exit 2; }
-
-start_private_session
+source "$(dirname "$0")/desktop-check.sh"
+desktop_check_setup "${1:-build}"
+start_demo_sandbox
 
 # A RUC with a right check digit that the demo registry does not know.
 ruc=$(node -e 'const b = "2055555555", p = [5, 4, 3, 2, 7, 6, 5, 4, 3, 2];

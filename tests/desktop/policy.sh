@@ -7,40 +7,12 @@
 # Usage: tests/desktop/policy.sh <build-dir>   (needs a build with NORVEK_TEST_HOOKS=ON)
 set -uo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
-build=$(realpath "${1:-build}")
-exe="$build/norvek-desktop"
-[ -x "$exe" ] || { echo "no executable at $exe" >&2; exit 2; }
+source "$(dirname "$0")/desktop-check.sh"
+desktop_check_setup "${1:-build}"
 
-work=$(mktemp -d)
-started=()
-cleanup() {
-  local pid
-  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${started[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-source "$here/private-session.sh"
-start_private_session
-
-cc -O1 -o "$work/wm-close" "$here/wm_close.c" -lX11 || exit 2
-
-shell_pid=
-launch() { # name [VAR=value...]: starts the shell, output in $work/<name>.out/.err
-  local name=$1
-  shift
-  env "$@" "$exe" >"$work/$name.out" 2>"$work/$name.err" &
-  shell_pid=$!
-  started+=("$shell_pid")
-}
 main_window() { xdotool search --onlyvisible --name '^Norvek Pro$' 2>/dev/null | head -n1; }
-close_all() {
-  local w
-  for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do "$work/wm-close" "$w"; done
-}
-stop_shell() { # closes the windows, then makes sure the shell is gone
-  close_all
+stop_shell() { # closes every window (error pages and pop-ups too), then makes sure the shell is gone
+  close_all .
   local deadline=$((SECONDS + 20))
   while kill -0 "$shell_pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
   kill "$shell_pid" 2>/dev/null

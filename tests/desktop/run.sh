@@ -5,50 +5,12 @@
 # Usage: tests/desktop/run.sh <build-dir>   (needs a build with NORVEK_TEST_HOOKS=ON)
 set -uo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
-build=$(realpath "${1:-build}")
-exe="$build/norvek-desktop"
-[ -x "$exe" ] || { echo "no executable at $exe" >&2; exit 2; }
+source "$(dirname "$0")/desktop-check.sh"
+desktop_check_setup "${1:-build}"
 
-work=$(mktemp -d)
-started=()
-cleanup() {
-  local pid
-  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${started[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-source "$here/private-session.sh"
-start_private_session
-
-cc -O1 -o "$work/wm-close" "$here/wm_close.c" -lX11 || exit 2
-
-shell_pid=
-launch() { # name [VAR=value...]: starts the shell, output in $work/<name>.out/.err
-  local name=$1
-  shift
-  env "$@" "$exe" >"$work/$name.out" 2>"$work/$name.err" &
-  shell_pid=$!
-  started+=("$shell_pid")
-}
 windows() { xdotool search --onlyvisible --name '^Norvek Pro$' 2>/dev/null; }
 wait_windows() { # count seconds
   timeout "$2" bash -c "until [ \$(xdotool search --onlyvisible --name '^Norvek Pro\$' 2>/dev/null | wc -l) -ge $1 ]; do sleep 0.1; done"
-}
-close_all() { local w; for w in $(windows); do "$work/wm-close" "$w"; done; }
-status=
-await_exit() { # pid seconds: sets $status to the exit status, 124 when it does not end in time
-  local pid=$1 deadline=$((SECONDS + $2))
-  while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill "$pid"
-    wait "$pid" 2>/dev/null
-    status=124
-  else
-    wait "$pid"
-    status=$?
-  fi
 }
 pixel_at() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | grep -oE '#[0-9A-F]{6}' | head -n1; }
 

@@ -6,41 +6,10 @@
 # the sandbox settings; norvek-sandbox in the same build dir, or NORVEK_SANDBOX=<path>)
 set -uo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-build=$(realpath "${1:-build}")
-exe="$build/norvek-desktop"
-sandbox=${NORVEK_SANDBOX:-$build/norvek-sandbox}
-port=61869 # the port of config/sandbox.json, compiled into the pages
-[ -x "$exe" ] || { echo "no executable at $exe" >&2; exit 2; }
-[ -x "$sandbox" ] || { echo "no sandbox at $sandbox" >&2; exit 2; }
-if ss -ltn 2>/dev/null | grep -q ":$port "; then
-  echo "port $port is in use (make demo running?): the sale needs the settings' sandbox port" >&2
-  exit 2
-fi
-
-work=$(mktemp -d)
-started=()
-cleanup() {
-  local pid
-  # NORVEK_DESKTOP_LOG=<dir> keeps the window's, the sandbox's and the printer's output.
-  [ -n "${NORVEK_DESKTOP_LOG:-}" ] && mkdir -p "$NORVEK_DESKTOP_LOG" && cp "$work"/*.out "$work"/*.err "$work"/*.bin "$NORVEK_DESKTOP_LOG"/ 2>/dev/null
-  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${started[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-source "$here/private-session.sh"
+source "$(dirname "$0")/desktop-check.sh"
+desktop_check_setup "${1:-build}"
 source "$here/printer.sh"
-
-# --- the sandbox, the display, the session bus, the printer ----------------------------------
-"$sandbox" --port "$port" --db "$work/sandbox.db" --seed demo --bind 127.0.0.1 --test-control \
-  >"$work/sandbox.out" 2>"$work/sandbox.err" &
-started+=($!)
-wait_line "$work/sandbox.out" "listening on" 20 || { echo "sandbox did not start: $(cat "$work/sandbox.err")" >&2; exit 2; }
-control() { curl -s -X POST -H "Content-Type: application/json" -d "$2" "http://127.0.0.1:$port/__test/$1"; }
-
-start_private_session
+start_demo_sandbox
 
 start_printer 1 90
 reader_pid=$printer_reader_pid

@@ -6,50 +6,8 @@
 # Usage: tests/desktop/serial.sh <build-dir>   (needs a build with NORVEK_TEST_HOOKS=ON)
 set -uo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
-build=$(realpath "${1:-build}")
-exe="$build/norvek-desktop"
-[ -x "$exe" ] || { echo "no executable at $exe" >&2; exit 2; }
-
-work=$(mktemp -d)
-started=()
-cleanup() {
-  local pid
-  for pid in "${started[@]}"; do kill -CONT "$pid" 2>/dev/null; kill "$pid" 2>/dev/null; done
-  for pid in "${started[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-source "$here/private-session.sh"
-start_private_session
-
-cc -O1 -o "$work/wm-close" "$here/wm_close.c" -lX11 || exit 2
-
-shell_pid=
-launch() { # name [VAR=value...]: starts the shell, output in $work/<name>.out/.err
-  local name=$1
-  shift
-  env "$@" "$exe" >"$work/$name.out" 2>"$work/$name.err" &
-  shell_pid=$!
-  started+=("$shell_pid")
-}
-close_all() {
-  local w
-  for w in $(xdotool search --onlyvisible --name '^Norvek Pro$' 2>/dev/null); do "$work/wm-close" "$w"; done
-}
-status=
-await_exit() { # pid seconds: sets $status to the exit status, 124 when it does not end in time
-  local pid=$1 deadline=$((SECONDS + $2))
-  while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill "$pid"
-    wait "$pid" 2>/dev/null
-    status=124
-  else
-    wait "$pid"
-    status=$?
-  fi
-}
+source "$(dirname "$0")/desktop-check.sh"
+desktop_check_setup "${1:-build}"
 socat_pid=
 printer() { # name: a terminal pair, $work/<name> for the shell and $work/<name>-side for the test
   socat -d -d "pty,raw,echo=0,link=$work/$1" "pty,raw,echo=0,link=$work/$1-side" 2>"$work/$1.socat" &
