@@ -3,10 +3,8 @@
 // catalog, and a price changed on the backend must still be the price the dialog offers.
 const test = require('node:test');
 const assert = require('node:assert');
-const fs = require('fs');
-const path = require('path');
 
-const { iniciarEntorno, abrirPrimeraTarjeta, RAIZ } = require('./harness');
+const { iniciarEntorno, abrirPrimeraTarjeta, sesionCajero } = require('./harness');
 
 let entorno;
 
@@ -18,17 +16,6 @@ test.after(async () => {
   if (entorno) await entorno.cerrar();
 });
 
-const SESION = {
-  gsempresaglobal: 'TKDEMO0001',
-  gstoken: 'TKDEMO0001',
-  gsCodAlmacen: '1',
-  nombrealmacen: 'Almacén Central',
-  nombrevendedor: 'Cajero Prueba',
-  gsCod_Alma_Caja: '1',
-  validarStock: 'false',
-  datosPedido: JSON.stringify(JSON.parse(fs.readFileSync(path.join(RAIZ, 'config', 'sandbox.json'), 'utf8')).COMPANY_PROFILES.TKDEMO0001.datosPedido),
-};
-
 // The details the page holds once its price-list answer has been taken in.
 const detallesCargados = (pagina) =>
   pagina.waitForFunction(async () => (await window.NorvekListasPrecioDetalles.leer()).length > 20000, null, { timeout: 60000 });
@@ -36,7 +23,7 @@ const detallesCargados = (pagina) =>
 test('a price changed on the backend is the price offered after a reload, though the details do not fit local storage', async () => {
   // The backend's price for (list, product) as this test sets it; null leaves the answer alone.
   let cambio = null;
-  const { contexto, pagina } = await entorno.nuevaPagina({ localStorage: SESION });
+  const { contexto, pagina } = await entorno.nuevaPagina({ localStorage: sesionCajero() });
   await contexto.route('**/chatrelay/Ejecutarv2', async (ruta) => {
     const cuerpo = ruta.request().postDataJSON();
     const directo = ruta.request().url().replace(/^http:\/\/[^/]+/, entorno.sandbox.url);

@@ -3,10 +3,8 @@
 // after a resize, against the real sandbox's demo shop.
 const test = require('node:test');
 const assert = require('node:assert');
-const fs = require('fs');
-const path = require('path');
 
-const { iniciarEntorno, abrirPrimeraTarjeta, RAIZ } = require('./harness');
+const { iniciarEntorno, abrirPrimeraTarjeta } = require('./harness');
 
 let entorno;
 
@@ -18,25 +16,6 @@ test.after(async () => {
   if (entorno) await entorno.cerrar();
 });
 
-const SESION = {
-  gsempresaglobal: 'TKDEMO0001',
-  gstoken: 'TKDEMO0001',
-  gsCodAlmacen: '1',
-  nombrealmacen: 'Almacén Central',
-  nombrevendedor: 'Cajero Prueba',
-  gsCod_Alma_Caja: '1',
-  validarStock: 'false',
-  datosPedido: JSON.stringify(JSON.parse(fs.readFileSync(path.join(RAIZ, 'config', 'sandbox.json'), 'utf8')).COMPANY_PROFILES.TKDEMO0001.datosPedido),
-};
-
-async function abrir({ sesion = {}, rutas = [] } = {}) {
-  const { contexto, pagina } = await entorno.nuevaPagina({ localStorage: { ...SESION, ...sesion } });
-  for (const [patron, manejador] of rutas) await contexto.route(patron, manejador);
-  await pagina.goto(entorno.url('norvek.html'));
-  await pagina.waitForSelector('html[data-norvek-listo="1"]');
-  return { contexto, pagina };
-}
-
 const estado = (pagina) => pagina.$eval('#familiaBusquedaEstado', (e) => [e.getAttribute('data-estado'), e.textContent.trim()]);
 const familiasListadas = (pagina) => pagina.$$eval('#familiasAutocompletado .norvek-familia-opcion .fw-semibold', (els) => els.map((e) => e.textContent));
 
@@ -47,7 +26,7 @@ test('a family answer with Exito false shows the error state, not the loading te
       headers: { 'Content-Type': 'application/json', 'Access-Control-Allow-Origin': '*' },
       body: JSON.stringify({ Exito: false, MensajeError: 'Token no válido', Pila: '', Rpta: '' }),
     });
-  const { contexto, pagina } = await abrir({ rutas: [['**/ListarFamiliasnew', rechazo]] });
+  const { contexto, pagina } = await entorno.abrirPuntoVenta({ rutas: [['**/ListarFamiliasnew', rechazo]] });
   try {
     await pagina.waitForFunction(() => document.getElementById('familiaBusquedaEstado').getAttribute('data-estado') === 'error');
     assert.deepStrictEqual(await estado(pagina), ['error', 'No se pudieron cargar las familias.']);
@@ -61,7 +40,7 @@ test('a family answer with Exito false shows the error state, not the loading te
 });
 
 test('the family selector opens on every family; starts-with matches come first', async () => {
-  const { contexto, pagina } = await abrir();
+  const { contexto, pagina } = await entorno.abrirPuntoVenta();
   try {
     await pagina.waitForFunction(() => document.getElementById('familiaBusquedaEstado').getAttribute('data-estado') === 'completado');
     const total = await pagina.$eval('#cbofamilia', (s) => s.options.length);
@@ -86,7 +65,7 @@ test('the family selector opens on every family; starts-with matches come first'
 });
 
 test('typed quantities and prices follow the money rule in the product dialog', async () => {
-  const { contexto, pagina } = await abrir();
+  const { contexto, pagina } = await entorno.abrirPuntoVenta();
   try {
     // [quantity typed, price typed or null, quantity of the line or null when refused]
     const casos = [
@@ -129,7 +108,7 @@ test('typed quantities and prices follow the money rule in the product dialog', 
 });
 
 test('WhatsApp answers with its notice and the sale stays the active tab', async () => {
-  const { contexto, pagina } = await abrir();
+  const { contexto, pagina } = await entorno.abrirPuntoVenta();
   try {
     await pagina.click('#tabWhatsApp');
     await pagina.locator('.iziToast', { hasText: 'WhatsApp aún no está disponible' }).waitFor();
@@ -142,7 +121,7 @@ test('WhatsApp answers with its notice and the sale stays the active tab', async
 });
 
 test('after a small window the sale table grows back with the window', async () => {
-  const { contexto, pagina } = await abrir();
+  const { contexto, pagina } = await entorno.abrirPuntoVenta();
   try {
     const hueco = () =>
       pagina.evaluate(

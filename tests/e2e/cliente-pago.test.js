@@ -4,10 +4,8 @@
 // comma, and payments that must be refused.
 const test = require('node:test');
 const assert = require('node:assert');
-const fs = require('fs');
-const path = require('path');
 
-const { abrirPrimeraTarjeta, iniciarEntorno, leerAlmacen, RAIZ } = require('./harness');
+const { abrirPrimeraTarjeta, iniciarEntorno, leerAlmacen } = require('./harness');
 
 let entorno;
 test.before(async () => {
@@ -16,22 +14,6 @@ test.before(async () => {
 test.after(async () => {
   if (entorno) await entorno.cerrar();
 });
-
-const AJUSTES = JSON.parse(fs.readFileSync(path.join(RAIZ, 'config', 'sandbox.json'), 'utf8'));
-const SESION = {
-  gsempresaglobal: 'TKDEMO0001',
-  gstoken: 'TKDEMO0001',
-  gsCodAlmacen: '1',
-  nombrealmacen: 'ALMACÉN PRINCIPAL',
-  nombrevendedor: 'MARIA LOPEZ',
-  gsCodigoVendedor: '2',
-  gsCod_Alma_Caja: '1',
-  nombrecaja: 'CAJA 01',
-  validarStock: 'false',
-  nombreticketera: 'principal1',
-  norvekUsarBluetooth: 'false',
-  datosPedido: JSON.stringify(AJUSTES.COMPANY_PROFILES.TKDEMO0001.datosPedido),
-};
 
 // A RUC with a right check digit that the sandbox's identity registry does not know.
 function rucValido(base) {
@@ -42,15 +24,16 @@ function rucValido(base) {
 const RUC_DESCONOCIDO = rucValido('2055555555');
 
 async function abrir({ rutas = [] } = {}) {
-  const { contexto, pagina } = await entorno.nuevaPagina({ localStorage: SESION });
-  for (const [patron, manejador] of rutas) await contexto.route(patron, manejador);
   const emisiones = [];
-  pagina.on('request', (r) => {
-    if (r.url().includes('/Norvek/EmitirV3') && r.method() === 'POST') emisiones.push(r.url());
+  const abierto = await entorno.abrirPuntoVenta({
+    sesion: { nombreticketera: 'principal1', norvekUsarBluetooth: 'false' },
+    rutas,
+    antes: (contexto, pagina) =>
+      pagina.on('request', (r) => {
+        if (r.url().includes('/Norvek/EmitirV3') && r.method() === 'POST') emisiones.push(r.url());
+      }),
   });
-  await pagina.goto(entorno.url('norvek.html'));
-  await pagina.waitForSelector('html[data-norvek-listo="1"]');
-  return { contexto, pagina, emisiones, errores: pagina.erroresNoCapturados };
+  return { ...abierto, emisiones };
 }
 
 async function agregarLinea(pagina, precio) {

@@ -7,7 +7,7 @@ const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
 
-const { abrirPrimeraTarjeta, iniciarEntorno, RAIZ } = require('./harness');
+const { AJUSTES, abrirPrimeraTarjeta, iniciarEntorno } = require('./harness');
 
 let entorno;
 test.before(async () => {
@@ -16,20 +16,6 @@ test.before(async () => {
 test.after(async () => {
   if (entorno) await entorno.cerrar();
 });
-
-const AJUSTES = JSON.parse(fs.readFileSync(path.join(RAIZ, 'config', 'sandbox.json'), 'utf8'));
-const SESION = {
-  gsempresaglobal: 'TKDEMO0001',
-  gstoken: 'TKDEMO0001',
-  gsCodAlmacen: '1',
-  nombrealmacen: 'ALMACÉN PRINCIPAL',
-  nombrevendedor: 'MARIA LOPEZ',
-  gsCodigoVendedor: '2',
-  gsCod_Alma_Caja: '1',
-  nombrecaja: 'CAJA 01',
-  validarStock: 'false',
-  datosPedido: JSON.stringify(AJUSTES.COMPANY_PROFILES.TKDEMO0001.datosPedido),
-};
 
 // A 4 × 2 black PNG: as a 24 mm logo on 80 mm paper it is 173 dots wide (22 bytes a row) and
 // round(173 × 2 / 4) = 87 rows high, every row 21 × FF and F8 (the 3 padding dots stay white).
@@ -80,11 +66,14 @@ function registrarPeticiones(pagina) {
 }
 
 async function abrir({ sesion = {}, pruebas = {} } = {}) {
-  const { contexto, pagina } = await entorno.nuevaPagina({ localStorage: { ...SESION, ...sesion } });
-  await contexto.addInitScript(impresoraFalsa, pruebas);
-  const red = registrarPeticiones(pagina);
-  await pagina.goto(entorno.url('norvek.html'));
-  await pagina.waitForSelector('html[data-norvek-listo="1"]');
+  let red;
+  const { contexto, pagina } = await entorno.abrirPuntoVenta({
+    sesion,
+    antes: async (contexto, pagina) => {
+      await contexto.addInitScript(impresoraFalsa, pruebas);
+      red = registrarPeticiones(pagina);
+    },
+  });
   return { contexto, pagina, red };
 }
 

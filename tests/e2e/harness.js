@@ -15,6 +15,25 @@ const BUILD = path.resolve(RAIZ, process.env.NORVEK_BUILD_DIR || 'build');
 const CHROMIUM = process.env.NORVEK_CHROMIUM || '/usr/bin/chromium';
 // Hosts the sandbox settings point at; rewritten to the test's own sandbox port.
 const HOSTS_AJUSTES = /^http:\/\/(127\.0\.0\.1|localhost):61869(\/|$)/;
+// The deployment settings the pages are built with.
+const AJUSTES = JSON.parse(fs.readFileSync(path.join(RAIZ, 'config', 'sandbox.json'), 'utf8'));
+
+/** Local-storage keys of a cashier signed in to the demo shop, as the sign-in page leaves them. */
+function sesionCajero(extra = {}) {
+  return {
+    gsempresaglobal: 'TKDEMO0001',
+    gstoken: 'TKDEMO0001',
+    gsCodAlmacen: '1',
+    nombrealmacen: 'ALMACÉN PRINCIPAL',
+    nombrevendedor: 'MARIA LOPEZ',
+    gsCodigoVendedor: '2',
+    gsCod_Alma_Caja: '1',
+    nombrecaja: 'CAJA 01',
+    validarStock: 'false',
+    datosPedido: JSON.stringify(AJUSTES.COMPANY_PROFILES.TKDEMO0001.datosPedido),
+    ...extra,
+  };
+}
 
 // Starts a program that prints "<name> listening on http://127.0.0.1:<port>" and resolves once it has.
 function iniciarProceso(programa, args, nombre) {
@@ -182,12 +201,29 @@ async function iniciarEntorno(opciones = {}) {
     return { contexto, pagina };
   }
 
+  const url = (ruta = 'index.html') => `${paginas.url}/${ruta.replace(/^\//, '')}`;
+
+  /**
+   * The sale screen of a cashier signed in through local storage (`sesion` adds or replaces keys),
+   * once it is ready. `rutas` are [pattern, handler] pairs routed over the harness's own;
+   * `antes(contexto, pagina)` runs before the navigation (init scripts, listeners).
+   */
+  async function abrirPuntoVenta({ sesion = {}, rutas = [], antes } = {}) {
+    const { contexto, pagina } = await nuevaPagina({ localStorage: sesionCajero(sesion) });
+    for (const [patron, manejador] of rutas) await contexto.route(patron, manejador);
+    if (antes) await antes(contexto, pagina);
+    await pagina.goto(url('norvek.html'));
+    await pagina.waitForSelector('html[data-norvek-listo="1"]');
+    return { contexto, pagina, errores: pagina.erroresNoCapturados };
+  }
+
   return {
     sandbox,
     paginas,
     navegador,
     nuevaPagina,
-    url: (ruta = 'index.html') => `${paginas.url}/${ruta.replace(/^\//, '')}`,
+    abrirPuntoVenta,
+    url,
     async cerrar() {
       for (const c of contextos) await c.close().catch(() => {});
       await navegador.close().catch(() => {});
@@ -225,6 +261,7 @@ async function abrirPrimeraTarjeta(pagina) {
 }
 
 module.exports = {
+  AJUSTES,
   RAIZ,
   abrirPrimeraTarjeta,
   BUILD,
@@ -234,4 +271,5 @@ module.exports = {
   lanzarNavegador,
   leerAlmacen,
   quitarSplash,
+  sesionCajero,
 };

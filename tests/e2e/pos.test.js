@@ -1,13 +1,11 @@
 'use strict';
 // The sale screen against the real sandbox: cards, cart, stock check, customer and payment.
-// The cashier's session is written straight into local storage (keys listed in SESION), so the
+// The cashier's session is written straight into local storage (the harness's cashier session), so the
 // sign-in page is not driven here.
 const test = require('node:test');
 const assert = require('node:assert');
-const fs = require('fs');
-const path = require('path');
 
-const { iniciarEntorno, leerAlmacen, RAIZ } = require('./harness');
+const { iniciarEntorno, leerAlmacen } = require('./harness');
 
 let entorno;
 
@@ -18,26 +16,6 @@ test.before(async () => {
 test.after(async () => {
   if (entorno) await entorno.cerrar();
 });
-
-const SESION = {
-  gsempresaglobal: 'TKDEMO0001',
-  gstoken: 'TKDEMO0001',
-  gsCodAlmacen: '1',
-  nombrealmacen: 'Almacén Central',
-  nombrevendedor: 'Cajero Prueba',
-  gsCod_Alma_Caja: '1',
-  validarStock: 'false',
-  datosPedido: JSON.stringify(JSON.parse(fs.readFileSync(path.join(RAIZ, 'config', 'sandbox.json'), 'utf8')).COMPANY_PROFILES.TKDEMO0001.datosPedido),
-};
-
-// A fresh context signed in through local storage; `rutas` are added over the harness's own.
-async function abrirPuntoVenta({ sesion = {}, rutas = [] } = {}) {
-  const { contexto, pagina } = await entorno.nuevaPagina({ localStorage: { ...SESION, ...sesion } });
-  for (const [patron, manejador] of rutas) await contexto.route(patron, manejador);
-  await pagina.goto(entorno.url('norvek.html'));
-  await pagina.waitForSelector('html[data-norvek-listo="1"]');
-  return { contexto, pagina, errores: pagina.erroresNoCapturados };
-}
 
 async function primeraTarjeta(pagina) {
   await pagina.waitForSelector('#product-form .norvek-tarjeta');
@@ -58,7 +36,7 @@ const lineas = (pagina) =>
   );
 
 test('card → dialog → Agregar gives a line and the total; the edit button replaces the quantity', async () => {
-  const { contexto, pagina, errores } = await abrirPuntoVenta();
+  const { contexto, pagina, errores } = await entorno.abrirPuntoVenta();
   try {
     const estado = await pagina.textContent('#familiaBusquedaEstado');
     assert.match(estado, /producto\(s\) encontrados en|Cargando productos/);
@@ -90,7 +68,7 @@ test('card → dialog → Agregar gives a line and the total; the edit button re
 });
 
 test('stock check required and the stock service failing: the stock alert shows 0 and nothing is added', async () => {
-  const { contexto, pagina } = await abrirPuntoVenta({
+  const { contexto, pagina } = await entorno.abrirPuntoVenta({
     sesion: { validarStock: 'true' },
     rutas: [
       ['**/ValidarStock', (route) => route.abort('failed')],
@@ -124,7 +102,7 @@ test('stock check required and the stock service failing: the stock alert shows 
 });
 
 test('DNI lookup fills the name; an 11-digit RUC switches ticket to factura', async () => {
-  const { contexto, pagina, errores } = await abrirPuntoVenta();
+  const { contexto, pagina, errores } = await entorno.abrirPuntoVenta();
   try {
     await pagina.click('#btncomprobante');
     await pagina.waitForSelector('#offcanvasWithBackdrop.show');
@@ -157,7 +135,7 @@ test('DNI lookup fills the name; an 11-digit RUC switches ticket to factura', as
 });
 
 test('mixed payment YAPE 20 + EFECTIVO 15.50 for 35.50 leaves change 0.00', async () => {
-  const { contexto, pagina } = await abrirPuntoVenta();
+  const { contexto, pagina } = await entorno.abrirPuntoVenta();
   try {
     await agregarDesdeTarjeta(pagina, { cantidad: '1', precio: '35.50' });
     await pagina.waitForSelector('#staticBackdrop', { state: 'hidden' });
@@ -186,7 +164,7 @@ test('mixed payment YAPE 20 + EFECTIVO 15.50 for 35.50 leaves change 0.00', asyn
 
 test('backend names with markup render as text; damaged local copies start empty without errors', async () => {
   const nombreHostil = '<img src=x onerror="window.__norvekInyectado=1">Pan <b>francés</b>';
-  const { contexto, pagina, errores } = await abrirPuntoVenta({
+  const { contexto, pagina, errores } = await entorno.abrirPuntoVenta({
     sesion: { productos: '{"roto', ListaFamilias: '[{"NCODFAMILIA":', gslistapreciodet: 'no es json', norvekLogsServicio: '{{' },
     rutas: [
       [
@@ -223,7 +201,7 @@ test('backend names with markup render as text; damaged local copies start empty
 });
 
 test('at the 960×640 minimum every action is on screen; a long sale scrolls the table, not the totals; Cancelar clears it', async () => {
-  const { contexto, pagina, errores } = await abrirPuntoVenta({ sesion: { validarStock: 'false' } });
+  const { contexto, pagina, errores } = await entorno.abrirPuntoVenta({ sesion: { validarStock: 'false' } });
   try {
     await pagina.setViewportSize({ width: 960, height: 640 });
     const fuera = await pagina.$$eval('.norvek-acciones button, .norvek-acciones select, .norvek-rapidas button:not(.d-none), #btnemitircard, .norvek-bottom-tabs button', (els) =>
