@@ -309,3 +309,37 @@ CREATE TABLE event_log (
   result_json TEXT NOT NULL DEFAULT '',
   at TEXT NOT NULL
 );
+
+-- The accountant executor: its five descriptors, the accountants and the reports per period.
+CREATE TABLE accountant_service (
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  usuario TEXT NOT NULL,
+  contrasenia TEXT NOT NULL,
+  servidor TEXT NOT NULL,
+  baseddatos TEXT NOT NULL,
+  bdkey TEXT NOT NULL
+);
+
+CREATE TABLE accountant (
+  id INTEGER PRIMARY KEY,
+  company_id INTEGER NOT NULL REFERENCES company(id),
+  cusuario TEXT NOT NULL UNIQUE,
+  password_hash TEXT NOT NULL,
+  is_admin INTEGER NOT NULL DEFAULT 0
+);
+
+CREATE TABLE accountant_report (
+  company_id INTEGER NOT NULL REFERENCES company(id),
+  periodo TEXT NOT NULL,
+  file_name TEXT NOT NULL REFERENCES stored_file(name),
+  updated_by TEXT NOT NULL,
+  PRIMARY KEY (company_id, periodo)
+);
+
+-- Uploaded files (reports, product photos), served under /files/ by their generated name.
+CREATE TABLE stored_file (
+  name TEXT PRIMARY KEY,
+  mime TEXT NOT NULL,
+  bytes BLOB NOT NULL,
+  uploaded_at TEXT NOT NULL
+);

@@ -151,6 +151,8 @@ App::App(Database& db, bool test_control) : db_(db), test_control_(test_control)
   add("/notificarmsg", notificar_msg);
   add("/imprimir-ticket", imprimir_ticket);
   add("/recibos/enviar-comprobante-dinamico", enviar_comprobante);
+  add("/factoring/Ejecutar", ejecutar_contador);
+  add("/chatrelay/subirarchivo", subir_archivo);
 }
 
 std::optional<Company> App::company_by_token(const std::string& token) {
@@ -255,11 +257,13 @@ Response App::handle(const Request& req) {
 
 Response App::route(const Request& req, const std::string& procedure) {
   (void)procedure;
+  // Downloads are the one GET: a browser opens them in a window.
+  const bool download = req.path.rfind("/files/", 0) == 0;
   auto it = routes_.find(upper(req.path));
-  if (it == routes_.end()) return refusal(404, "Ruta no encontrada.");
-  if (req.method != "POST") return refusal(405, "Método no permitido.");
+  if (!download && it == routes_.end()) return refusal(404, "Ruta no encontrada.");
+  if (req.method != (download ? "GET" : "POST")) return refusal(405, "Método no permitido.");
   try {
-    return it->second(*this, req);
+    return download ? handlers::serve_file(*this, req) : it->second(*this, req);
   } catch (const BodyNotJson& e) {
     return refusal(400, e.what());
   } catch (const Refusal& e) {

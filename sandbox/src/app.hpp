@@ -10,6 +10,8 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -26,6 +28,7 @@ struct Request {
   std::string path;  // normalised: the backup prefix "/respaldo" removed
   std::map<std::string, std::string> query;
   std::string body;
+  std::string content_type;
   std::string host;  // Host header, for addresses the sandbox hands out about itself
 };
 
@@ -36,6 +39,7 @@ struct Response {
   bool drop = false;  // close the connection without answering
   int delay_ms = 0;
   std::shared_ptr<void> hold;  // released once the answer is written (or dropped)
+  std::vector<std::pair<std::string, std::string>> headers;  // further headers
 };
 
 // A refusal with the text the cashier sees.

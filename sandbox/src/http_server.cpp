@@ -185,6 +185,7 @@ class Session : public std::enable_shared_from_this<Session> {
     if (qpos != std::string::npos) request.query = parse_query(target.substr(qpos + 1));
     request.body = std::move(req.body());
     request.host = std::string(req[http::field::host]);
+    request.content_type = std::string(req[http::field::content_type]);
 
     Response response;
     try {
@@ -203,6 +204,7 @@ class Session : public std::enable_shared_from_this<Session> {
     res_.set(http::field::content_type, response.content_type);
     res_.set(http::field::cache_control, "no-store");
     res_.body() = std::move(response.body);
+    for (const auto& [name, value] : response.headers) res_.set(name, value);
     finish_headers(keep_alive);
     if (response.drop) {
       // Committed, but the caller never learns the result: the headers go out, the body never

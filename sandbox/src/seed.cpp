@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <tuple>
 #include <vector>
 
 #include "password.hpp"
 #include "store/customer_store.hpp"
+#include "store/file_store.hpp"
 #include "text.hpp"
 
 namespace norvek::sandbox {
@@ -324,6 +326,48 @@ void seed_purchase(SQLite::Database& db, std::int64_t purchase_id, std::int64_t 
 
 }  // namespace
 
+namespace {
+// A one-page PDF whose only text is `line`.
+std::string small_pdf(const std::string& line) {
+  const std::string stream = "BT /F1 14 Tf 72 720 Td (" + line + ") Tj ET";
+  return "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+         "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+         "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R"
+         "/Resources<</Font<</F1 5 0 R>>>>>>endobj\n"
+         "4 0 obj<</Length " +
+         std::to_string(stream.size()) + ">>stream\n" + stream +
+         "\nendstream endobj\n"
+         "5 0 obj<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>endobj\n"
+         "trailer<</Root 1 0 R>>\n%%EOF\n";
+}
+
+// The accountant's service with the descriptors of config/sandbox.json (ACCOUNTANT_SERVICE),
+// an accountant and an administrator of the demo shop, and a report for two periods.
+void seed_accountants(SQLite::Database& db, const std::string& at) {
+  SQLite::Statement service(db,
+                            "INSERT INTO accountant_service (id, usuario, contrasenia, servidor, "
+                            "baseddatos, bdkey) VALUES (1,?,?,?,?,?)");
+  SQLite::bind(service, "ZGVtby1jb250YWRvci11c3I=", "ZGVtby1jb250YWRvci1wd2Q=",
+               "ZGVtby1jb250YWRvci1zZXJ2aWRvci1zYW5kYm94LTAw",
+               "ZGVtby1jb250YWRvci1iYXNlZGF0b3Mtc2FuZGJveC0w", "DEMOKEY01");
+  service.exec();
+  for (const auto& [id, user, pass, admin] :
+       std::vector<std::tuple<int, std::string, std::string, int>>{
+           {1, "contador1", "conta123", 0}, {2, "admincontador", "admin456", 1}}) {
+    SQLite::Statement q(db,
+                        "INSERT INTO accountant (id, company_id, cusuario, password_hash, "
+                        "is_admin) VALUES (?,1,?,?,?)");
+    SQLite::bind(q, id, user, hash_password(pass, "norvek-contador-" + user), admin);
+    q.exec();
+  }
+  for (const auto& [periodo, name] : std::vector<std::pair<std::string, std::string>>{
+           {"JULIO 2026", "reporte-2026-07.pdf"}, {"AGOSTO 2026", "reporte-2026-08.pdf"}}) {
+    file_store::insert(db, {name, "application/pdf", small_pdf("BODEGA DEMO - " + periodo)}, at);
+    file_store::put_report(db, 1, periodo, name, "admincontador");
+  }
+}
+}  // namespace
+
 void seed_database(SQLite::Database& db, const std::string& kind) {
   Seeder s(db);
   const std::string year = lima_today().substr(0, 4);
@@ -491,6 +535,8 @@ void seed_database(SQLite::Database& db, const std::string& kind) {
   std::vector<std::pair<std::int64_t, double>> stock3;
   for (int i = 0; i < 5; ++i) stock3.emplace_back(9001 + i, 50);
   seed_purchase(db, 5003, 2, 3, stock3, seed_date);
+
+  seed_accountants(db, seed_date);
 
   // Document codes continue an existing numbering, as in a shop that has sold before.
   exec(db, "INSERT INTO sqlite_sequence (name, seq) VALUES ('document', 278000)");

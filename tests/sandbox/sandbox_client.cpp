@@ -37,6 +37,9 @@ HttpResult send(unsigned short port, const HttpRequest& request) {
   out.status = res.result_int();
   out.body = res.body();
   out.allow_origin = std::string(res[http::field::access_control_allow_origin]);
+  out.content_type = std::string(res[http::field::content_type]);
+  out.content_disposition = std::string(res[http::field::content_disposition]);
+  out.content_type_options = std::string(res["X-Content-Type-Options"]);
   stream.socket().shutdown(tcp::socket::shutdown_both, ec);
   return out;
 }

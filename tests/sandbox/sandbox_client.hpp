@@ -23,6 +23,7 @@ struct HttpResult {
   int status = 0;  // 0 = no answer (connection closed)
   std::string body;
   std::string allow_origin;
+  std::string content_type, content_disposition, content_type_options;
 };
 
 // Any request; "Host" defaults to 127.0.0.1 with the port, "Content-Type" to JSON.

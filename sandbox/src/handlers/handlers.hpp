@@ -34,6 +34,11 @@ Response notificar_msg(App& app, const Request& req);
 Response imprimir_ticket(App& app, const Request& req);
 Response enviar_comprobante(App& app, const Request& req);
 
+// Accountant executor, uploads and downloads
+Response ejecutar_contador(App& app, const Request& req);
+Response subir_archivo(App& app, const Request& req);
+Response serve_file(App& app, const Request& req);  // GET /files/{name}
+
 // Test control (only with --test-control)
 Response test_control(App& app, const Request& req);
 
