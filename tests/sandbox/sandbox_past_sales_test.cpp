@@ -98,7 +98,8 @@ TEST_F(SandboxPastSalesTest, OrdersAreFilteredByLimaDayWarehouseCustomerNumberAn
   }
 }
 
-TEST_F(SandboxPastSalesTest, AnnulmentGivesStockBackWithItsKardexAndLeavesTheSaleListedWithoutSeries) {
+TEST_F(SandboxPastSalesTest,
+       AnnulmentGivesStockBackWithItsKardexAndLeavesTheSaleListedWithoutSeries) {
   double rice = stock(s, 101);
   std::string kept = emit(venta("2", {{"102", "1", 5}}));
   // 3 bags of 250 g and 1 kg: both come back to the base product.
