@@ -343,3 +343,9 @@ CREATE TABLE stored_file (
   bytes BLOB NOT NULL,
   uploaded_at TEXT NOT NULL
 );
+
+-- The image host's stand-in: the API key it accepts (IMAGE_HOST_KEY of the settings).
+CREATE TABLE image_host (
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  api_key TEXT NOT NULL
+);

@@ -153,6 +153,7 @@ App::App(Database& db, bool test_control) : db_(db), test_control_(test_control)
   add("/recibos/enviar-comprobante-dinamico", enviar_comprobante);
   add("/factoring/Ejecutar", ejecutar_contador);
   add("/chatrelay/subirarchivo", subir_archivo);
+  add("/1/upload", image_host_upload);
 }
 
 std::optional<Company> App::company_by_token(const std::string& token) {

@@ -537,6 +537,9 @@ void seed_database(SQLite::Database& db, const std::string& kind) {
   seed_purchase(db, 5003, 2, 3, stock3, seed_date);
 
   seed_accountants(db, seed_date);
+  // IMAGE_HOST_KEY of config/sandbox.json.
+  s.simple("INSERT INTO image_host (id, api_key) VALUES (1, ?)",
+           {"00000000000000000000000000000000"});
 
   // Document codes continue an existing numbering, as in a shop that has sold before.
   exec(db, "INSERT INTO sqlite_sequence (name, seq) VALUES ('document', 278000)");

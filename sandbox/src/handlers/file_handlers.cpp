@@ -145,4 +145,34 @@ Response serve_file(App& app, const Request& req) {
   return r;
 }
 
+Response image_host_upload(App& app, const Request& req) {
+  auto failure = [](const std::string& message) {
+    return json_response(
+        {{"success", false}, {"status_code", 400}, {"error", {{"message", message}}}}, 400);
+  };
+  std::string key = req.query.count("key") ? req.query.at("key") : "";
+  std::string expected =
+      app.db().with([](SQLite::Database& db) { return file_store::image_host_key(db); });
+  if (expected.empty() || key != expected) return failure("Invalid API v1 key.");
+  FormPart part;
+  try {
+    part = upload_part(req, "image");
+  } catch (const BodyNotJson& e) {
+    return failure(e.what());
+  }
+  // The type comes from the bytes, whatever the sender called the file.
+  const auto starts = [&](const std::string& magic) {
+    return part.body.compare(0, magic.size(), magic) == 0;
+  };
+  const char* as = starts("\xFF\xD8\xFF")                                   ? "foto.jpg"
+                   : starts("\x89PNG\r\n\x1A\n")                            ? "foto.png"
+                   : starts("GIF8")                                         ? "foto.gif"
+                   : starts("RIFF") && part.body.compare(8, 4, "WEBP") == 0 ? "foto.webp"
+                                                                            : nullptr;
+  if (!as) return failure("Invalid image source.");
+  std::string url = file_address(req, store_file(app, "foto", as, part.body));
+  return json_response(
+      {{"success", true}, {"status", 200}, {"data", {{"url", url}, {"display_url", url}}}});
+}
+
 }  // namespace norvek::sandbox::handlers

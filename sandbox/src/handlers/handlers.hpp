@@ -38,6 +38,7 @@ Response enviar_comprobante(App& app, const Request& req);
 Response ejecutar_contador(App& app, const Request& req);
 Response subir_archivo(App& app, const Request& req);
 Response serve_file(App& app, const Request& req);  // GET /files/{name}
+Response image_host_upload(App& app, const Request& req);
 
 // Test control (only with --test-control)
 Response test_control(App& app, const Request& req);

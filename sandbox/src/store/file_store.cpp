@@ -30,6 +30,11 @@ std::optional<StoredFile> by_name(SQLite::Database& db, const std::string& name)
   return f;
 }
 
+std::string image_host_key(SQLite::Database& db) {
+  SQLite::Statement q(db, "SELECT api_key FROM image_host WHERE id = 1");
+  return q.executeStep() ? q.getColumn(0).getString() : std::string();
+}
+
 std::optional<AccountantService> accountant_service(SQLite::Database& db) {
   SQLite::Statement q(db,
                       "SELECT usuario, contrasenia, servidor, baseddatos, bdkey "

@@ -34,6 +34,8 @@ namespace file_store {
 bool insert(SQLite::Database& db, const StoredFile& f, const std::string& at);
 std::optional<StoredFile> by_name(SQLite::Database& db, const std::string& name);
 
+std::string image_host_key(SQLite::Database& db);
+
 std::optional<AccountantService> accountant_service(SQLite::Database& db);
 std::optional<Accountant> accountant(SQLite::Database& db, const std::string& cusuario);
 // The company's reports in the order their periods were first given.
