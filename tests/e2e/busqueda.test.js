@@ -182,8 +182,9 @@ test('catalog names are shown as text in the suggestions, and occupied rooms in 
   // The whole-catalog answer with a product whose name holds markup and the first room occupied.
   const catalogo = async (ruta) => {
     const cuerpo = ruta.request().postDataJSON() || {};
-    if (Number(cuerpo.NCODFAMILIA) !== 0) return ruta.continue();
-    const respuesta = await ruta.fetch();
+    if (Number(cuerpo.NCODFAMILIA) !== 0) return ruta.fallback();
+    // Fetched from this file's sandbox, as the harness's own route would send it.
+    const respuesta = await ruta.fetch({ url: ruta.request().url().replace(/^http:\/\/[^/]+/, entorno.sandbox.url) });
     const envelope = await respuesta.json();
     const listas = JSON.parse(envelope.Rpta);
     for (const l of listas) {
