@@ -172,18 +172,30 @@
     return el;
   }
 
+  // The pill shows only once requests have been pending this long. WebKitGTK draws the page on
+  // the page's own thread, and a turning spinner costs a third of a core there: shown for every
+  // quick request it delayed the answers it was waiting for (the sale's print among them).
+  const ESPERA_PILDORA_MS = 300;
+  let temporizadorPildora = null;
+
   function mostrarCargaFetch(texto) {
     global.__norvekFetchPendientes = Math.max(0, Number(global.__norvekFetchPendientes) || 0) + 1;
     const el = pildora();
     if (!el) return;
     const t = el.querySelector('.norvek-fetch-texto');
     if (t) t.textContent = texto ? String(texto) : 'Cargando...';
-    el.style.display = 'flex';
+    if (el.style.display === 'flex' || temporizadorPildora !== null) return;
+    temporizadorPildora = global.setTimeout(() => {
+      temporizadorPildora = null;
+      if (global.__norvekFetchPendientes > 0) el.style.display = 'flex';
+    }, ESPERA_PILDORA_MS);
   }
 
   function ocultarCargaFetch() {
     global.__norvekFetchPendientes = Math.max(0, (Number(global.__norvekFetchPendientes) || 0) - 1);
     if (global.__norvekFetchPendientes > 0) return;
+    if (temporizadorPildora !== null) global.clearTimeout(temporizadorPildora);
+    temporizadorPildora = null;
     const el = doc && doc.getElementById('norvekFetchLoading');
     if (el) el.style.display = 'none';
   }

@@ -4,7 +4,8 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const { execFileSync } = require('child_process');
-const { cargarScripts, respuestaJson, respuestaTexto } = require('./helpers/load-script');
+const { JSDOM } = require('jsdom');
+const { cargarScripts, crearReloj, respuestaJson, respuestaTexto } = require('./helpers/load-script');
 
 function cargar(opciones = {}) {
   const pagina = cargarScripts(['js/norvek-storage.js', 'appvuejs.js'], opciones);
@@ -67,6 +68,33 @@ test('the wrapped fetch logs status and duration without the query and passes an
   w.ocultarCargaFetch();
   assert.strictEqual(w.__norvekFetchPendientes, 0);
 });
+
+// The pill appears only for requests still pending after 300 ms, and stays while any is.
+for (const [nombre, demoras, esperado] of [
+  ['a quick request never shows it', [100], { 299: 'none', 400: 'none' }],
+  ['a slow one shows it at 300 ms until its answer', [1000], { 299: 'none', 300: 'flex', 999: 'flex', 1000: 'none' }],
+  ['overlapping requests keep it until the last answer', [200, 800], { 300: 'flex', 799: 'flex', 800: 'none' }],
+]) {
+  test(`loading pill: ${nombre}`, async () => {
+    const dom = new JSDOM('<!doctype html><body></body>');
+    const reloj = crearReloj();
+    const { w } = cargar({
+      reloj,
+      document: dom.window.document,
+      fetch: () => new Promise((resolve) => reloj.setTimeout(() => resolve(respuestaJson({})), demoras.shift())),
+    });
+    const n = demoras.length;
+    for (let i = 0; i < n; i += 1) w.fetch('http://h/x' + i);
+    let ahora = 0;
+    for (const [en, display] of Object.entries(esperado).map(([t, d]) => [Number(t), d])) {
+      await reloj.avanzar(en - ahora);
+      ahora = en;
+      const pildora = dom.window.document.getElementById('norvekFetchLoading');
+      assert.strictEqual(pildora ? pildora.style.display : 'none', display, `at ${en} ms`);
+    }
+    assert.strictEqual(w.__norvekFetchPendientes, 0);
+  });
+}
 
 test('curl line: token masked and a single quote survives a POSIX shell', () => {
   const { L } = cargar();
