@@ -246,3 +246,66 @@ test('socket: no ticket means no socket; two racing openings leave one socket', 
   assert.strictEqual(abiertos.length, 1);
   assert.strictEqual(rt.socket, abiertos[0]);
 });
+
+test('QR polling: 2000 ms after each answer; stops on other states, on connected, at the third failure in a row', async () => {
+  const { crearConsultaQr } = await importarWhatsApp('consulta-qr.js');
+  function correr(respuestas) {
+    const timers = [];
+    const registro = [];
+    const cola = [...respuestas];
+    const q = crearConsultaQr({
+      consultar: async () => {
+        const r = cola.shift();
+        if (r instanceof Error) throw r;
+        return r;
+      },
+      pintar: (qr) => registro.push('pinta:' + qr.state),
+      alConectar: async () => registro.push('conectado'),
+      alFallar: (e, n) => registro.push('falla' + n),
+      alDetenerPorErrores: () => registro.push('detenida'),
+      temporizador: { set: (f, ms) => (timers.push([f, ms]), timers.length), clear: () => {} },
+    });
+    return { q, timers, registro };
+  }
+  const falla = new Error('x');
+  const a = correr([{ state: 'qr_required' }, falla, falla, { state: 'connecting' }, falla, falla, falla]);
+  await a.q.iniciar();
+  for (let i = 0; i < 6; i++) await a.timers[i][0]();
+  assert.deepStrictEqual(a.registro, ['pinta:qr_required', 'falla1', 'falla2', 'pinta:connecting', 'falla1', 'falla2', 'falla3', 'detenida']);
+  assert.ok(a.timers.every(([, ms]) => ms === 2000));
+  assert.strictEqual(a.timers.length, 6, 'nothing scheduled after the third failure');
+  assert.strictEqual(a.q.activa, false);
+
+  for (const [estado, esperado] of [['creating', ['pinta:creating']], ['connected', ['pinta:connected', 'conectado']]]) {
+    const b = correr([{ state: estado }]);
+    await b.q.iniciar();
+    assert.deepStrictEqual(b.registro, esperado);
+    assert.strictEqual(b.timers.length, 0, estado);
+  }
+
+  const c = correr([{ state: 'qr_required' }, { state: 'qr_required' }]);
+  await c.q.iniciar();
+  c.q.detener();
+  await c.timers[0][0]();
+  assert.deepStrictEqual(c.registro, ['pinta:qr_required'], 'a stopped polling runs no further cycle');
+});
+
+test('QR payloads: only an unexpired qr_required image is shown', async () => {
+  const { leerQr } = await importarWhatsApp('consulta-qr.js');
+  const ahora = Date.parse('2026-12-15T12:00:00Z');
+  const img = 'data:image/png;base64,AAAA';
+  for (const [qr, actual, texto] of [
+    [{ state: 'qr_required', dataUrl: img }, true, 'Escanea este código desde WhatsApp.'],
+    [{ state: 'qr_required', dataUrl: img, expiresAt: '2026-12-15T12:01:00Z' }, true, 'Escanea este código desde WhatsApp.'],
+    [{ state: 'qr_required', dataUrl: img, expiresAt: '2026-12-15T11:59:00Z' }, false, 'El código QR venció. Genera uno nuevo.'],
+    [{ state: 'qr_required', dataUrl: img, expiresAt: 'nunca' }, false, 'El código QR venció. Genera uno nuevo.'],
+    [{ state: 'qr_required', dataUrl: 'javascript:alert(1)' }, false, 'Esperando respuesta de WhatsApp…'],
+    [{ state: 'connecting' }, false, 'Preparando código QR…'],
+    [{ state: 'logged_out' }, false, 'No hay un QR disponible. Genera uno nuevo.'],
+    [null, false, 'Esperando respuesta de WhatsApp…'],
+  ]) {
+    const r = leerQr(qr, ahora);
+    assert.strictEqual(r.actual, actual, JSON.stringify(qr));
+    assert.strictEqual(r.texto, texto, JSON.stringify(qr));
+  }
+});

@@ -229,3 +229,14 @@ test('capture failures: permission, busy device, other', async () => {
   assert.ok(ar.esDispositivoOcupado({ name: 'Error', message: 'Device is busy' }));
   assert.strictEqual(ar.mensajeCaptura({ name: 'OverconstrainedError', message: 'sin cámara' }, 'la cámara'), 'No se pudo iniciar la cámara: sin cámara');
 });
+
+test('outside text: bidi overrides removed, only http(s) becomes a link', async () => {
+  const tx = await importarWhatsApp('texto.js');
+  assert.strictEqual(tx.sinControlesBidi('factura\u202Efdp.exe'), 'facturafdp.exe');
+  assert.deepStrictEqual(tx.trozosConEnlaces('mira https://a.test/x?y=1). y javascript:alert(1) <b>'), [
+    { texto: 'mira ' },
+    { enlace: 'https://a.test/x?y=1' },
+    { texto: '). y javascript:alert(1) <b>' },
+  ]);
+  assert.deepStrictEqual(tx.trozosConEnlaces('JAVASCRIPT://x%0aalert(1)'), [{ texto: 'JAVASCRIPT://x%0aalert(1)' }]);
+});
