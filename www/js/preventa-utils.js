@@ -1,0 +1,155 @@
+// Pre-sales set aside ("Separar"): the device's short history of them with its duplicate
+// lookup, the mixed-payment check and the request body derived from the emission body.
+// Pure but for the history, which goes through the storage service handed in.
+(function (global) {
+  'use strict';
+
+  const CLAVE_HISTORIAL = 'norvekHistorialPventaSeparada';
+  const MAX_HISTORIAL_PVENTA_SEPARADA = 20;
+
+  // "S/ 1,050.00" → 1050; anything that is not a number counts as 0.
+  function normalizarMonto(valor) {
+    const t = String(valor === null || valor === undefined ? '' : valor)
+      .split('S/')
+      .join('')
+      .replace(/,/g, '')
+      .trim();
+    const n = t === '' ? NaN : Number(t);
+    return Number.isFinite(n) ? n : 0;
+  }
+
+  function limpiarNombre(valor) {
+    const D = global.NorvekDocumentos;
+    const t = D ? D.sanitizarNombreCliente(valor) : String(valor === null || valor === undefined ? '' : valor);
+    return String(t).trim().toUpperCase();
+  }
+
+  function limpiarDireccion(valor) {
+    return String(valor === null || valor === undefined ? '' : valor)
+      .trim()
+      .toUpperCase();
+  }
+
+  function esEntrada(e) {
+    return Boolean(e && typeof e === 'object' && !Array.isArray(e));
+  }
+
+  // Unreadable JSON is removed, so a damaged value never blocks a pre-sale.
+  function leerHistorial(almacen) {
+    if (!almacen) return [];
+    const crudo = almacen.leerTexto(CLAVE_HISTORIAL, null);
+    if (crudo === null || crudo === '') return [];
+    const v = almacen.leerJson(CLAVE_HISTORIAL, null, Array.isArray);
+    if (!v) {
+      almacen.quitar(CLAVE_HISTORIAL);
+      return [];
+    }
+    return v.filter(esEntrada);
+  }
+
+  // Appends one pre-sale (oldest first) and keeps the last 20; returns the stored list.
+  function registrar(almacen, venta, ahora) {
+    const lista = leerHistorial(almacen);
+    lista.push({
+      fecha: Number.isFinite(Number(ahora)) ? Number(ahora) : Date.now(),
+      total: normalizarMonto(venta.total),
+      nombrecliente: limpiarNombre(venta.nombreCliente),
+      direccion: limpiarDireccion(venta.direccionCliente),
+      codigo: String(venta.codigo === null || venta.codigo === undefined ? '' : venta.codigo),
+    });
+    const guardada = lista.slice(-MAX_HISTORIAL_PVENTA_SEPARADA);
+    if (almacen) almacen.escribirJson(CLAVE_HISTORIAL, guardada);
+    return guardada;
+  }
+
+  // The first entry of the same total (compared in cents: 15.01 against 15 differs by a
+  // cent, which floating point would put just below 0.01) whose name and address are compatible:
+  // equal once cleaned, or blank on either side. No time limit.
+  function buscarSimilar(historial, venta) {
+    const total = normalizarMonto(venta.total);
+    const nombre = limpiarNombre(venta.nombreCliente);
+    const direccion = limpiarDireccion(venta.direccionCliente);
+    for (const e of Array.isArray(historial) ? historial : []) {
+      if (!esEntrada(e)) continue;
+      if (Math.round(normalizarMonto(e.total) * 100) !== Math.round(total * 100)) continue;
+      const n = limpiarNombre(e.nombrecliente);
+      const d = limpiarDireccion(e.direccion);
+      if ((!nombre || !n || nombre === n) && (!direccion || !d || direccion === d)) return e;
+    }
+    return null;
+  }
+
+  // The three typed amounts must add up to the total; compared in cents so that 0.1 + 0.2
+  // pays 0.30. A text that is not a number refuses the split; a blank one is 0.
+  function pagoMixtoCuadra(montos, total) {
+    const P = global.NorvekPayment;
+    let suma = 0;
+    for (const m of montos) {
+      const t = String(m === null || m === undefined ? '' : m).trim();
+      const n = t === '' ? 0 : P ? P.leerDecimal(t) : Number(t);
+      if (n === null) continue;
+      if (!Number.isFinite(n)) return false;
+      suma += n;
+    }
+    return Math.round(suma * 100) === Math.round(Number(total) * 100);
+  }
+
+  // The header fields the pre-sale sends before the customer's name, in their order.
+  const CABECERA = [
+    'token', 'CCONEXION', 'NCODEMPRESA', 'NCODAGENCIA', 'NPEDIDO', 'NCODFACTURA', 'CDIRECCION',
+    'CCODDOCUMENTOIMP', 'CSERFACTURA', 'CNUMFACTURA', 'DFECHAFACTURA', 'CCODCLIENTE',
+  ];
+  const NO_ENVIADOS = ['CTELEFONO', 'COBSERVACIONES2'];
+
+  // cuerpoEmision: the emission body built for this cart at the request's time. datos: total,
+  // vendedor, almacen, mac, pagos ("{yape}|{efectivo}|{visa}"), iso (the payment's dates). The
+  // customer is always the generic one's code; name and number stay the cashier's.
+  function construirCuerpo(cuerpoEmision, datos) {
+    const e = cuerpoEmision;
+    const { total, vendedor, almacen, mac, pagos, iso } = datos;
+    const cambios = {
+      NPEDIDO: 1,
+      CCODCLIENTE: 3,
+      CCODVENDEDOR: vendedor,
+      CCODALMACEN: almacen === undefined || almacen === null || almacen === '' ? null : almacen,
+      CESTADOFAC: '1',
+      NMONTOPAGADO: total,
+      NMONTOPENDIENTE: total,
+      CUSERCREA: pagos,
+      CUSERMODIFICA: pagos,
+      CLOCALHOST: mac,
+    };
+    const cuerpo = {};
+    const poner = (k) => {
+      cuerpo[k] = Object.prototype.hasOwnProperty.call(cambios, k) ? cambios[k] : e[k];
+    };
+    CABECERA.forEach(poner);
+    const claves = Object.keys(e);
+    const desde = claves.indexOf('CNOMBRECLIENTE');
+    const hasta = claves.indexOf('CESTADO');
+    for (const k of claves.slice(desde, hasta + 1)) if (!CABECERA.includes(k) && !NO_ENVIADOS.includes(k)) poner(k);
+    cuerpo.DetalleComprobante = (e.DetalleComprobante || []).map((l) => ({ ...l }));
+    cuerpo.PagoCabs = (e.PagoCabs || []).map((p) => ({
+      ...p,
+      NPAGOTOTAL: total,
+      NMONTOVENTA: total,
+      NVUELTO: 0,
+      DFECHACREA: iso,
+      DFECHAMODIFICA: iso,
+      DFECHAELIMINA: '0',
+      CLOCALHOST: mac,
+    }));
+    return cuerpo;
+  }
+
+  global.NorvekPreventa = Object.freeze({
+    CLAVE_HISTORIAL,
+    MAX_HISTORIAL_PVENTA_SEPARADA,
+    normalizarMonto,
+    leerHistorial,
+    registrar,
+    buscarSimilar,
+    pagoMixtoCuadra,
+    construirCuerpo,
+  });
+})(typeof window !== 'undefined' ? window : globalThis);
