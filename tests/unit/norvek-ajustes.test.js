@@ -18,6 +18,7 @@ test('themes: the stored theme is applied, anything unknown is the official one'
     ['oficial', 'tema-sol otra', 'oficial', 'otra'],
     ['azul', 'tema-dia', 'oficial', ''],
     ['Noche', '', 'oficial', ''],
+    ['Alto sol', 'tema-noche', 'sol', 'tema-sol'],
     [null, '', 'oficial', ''],
   ];
   for (const [guardado, antes, aplicado, despues] of casos) {
@@ -28,6 +29,12 @@ test('themes: the stored theme is applied, anything unknown is the official one'
       assert.equal(body.className.trim(), despues);
     });
   }
+});
+
+test('a theme stored under its old name is read and kept under its successor', () => {
+  const pagina = cargar({ localStorage: { norvekTema: 'altosol' } });
+  assert.equal(pagina.window.NorvekAjustes.leerTema(), 'sol');
+  assert.equal(pagina.localStorage.getItem('norvekTema'), 'sol');
 });
 
 test('choosing a theme replaces the previous one and keeps it on the device', () => {

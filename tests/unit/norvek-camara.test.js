@@ -10,7 +10,7 @@ function cargar({ navigator, fetch, settings, extras = {} } = {}) {
   const pagina = cargarScripts(['js/norvek-camara.js'], {
     navigator,
     fetch,
-    settings: { IMAGE_HOST_URL: HOST, ...(settings || {}) },
+    settings: { IMAGE_HOST_URL: `${HOST}/1/upload`, ...(settings || {}) },
     extras: { FormData, Blob, NorvekFeedback: { avisarBloqueo: (m, t) => avisos.push([m, t]) > 0 }, ...extras },
   });
   return { ...pagina, C: pagina.window.NorvekCamara, avisos };
@@ -98,4 +98,16 @@ test('the image record names the product and the address, and refuses what would
     await assert.rejects(C.registrarImagen(codigo, url));
   }
   assert.equal(llamadas.length, 1);
+});
+
+test('a refused image record rejects with the backend\'s message', async () => {
+  const { C } = cargar({
+    extras: {
+      NorvekBackend: {
+        ejecutar: async () => ({ Exito: false, MensajeError: 'El producto 15 no existe.' }),
+        esRechazo: (e) => e.Exito === false,
+      },
+    },
+  });
+  await assert.rejects(C.registrarImagen(15, 'http://h/i.jpg'), /El producto 15 no existe\./);
 });

@@ -8,19 +8,27 @@
   const TEMAS = Object.freeze(['oficial', 'dia', 'tarde', 'noche', 'sol', 'futurista']);
   const ETIQUETAS_TEMA = Object.freeze({ oficial: 'Oficial', dia: 'Día', tarde: 'Tarde', noche: 'Noche', sol: 'Alto sol', futurista: 'Futurista' });
   const CLASES_TEMA = Object.freeze(TEMAS.filter((t) => t !== 'oficial').map((t) => `tema-${t}`));
-  const ID_PANEL = 'offcanvasAjustesNorvek';
+  const ID_PANEL = 'offcanvasAjustes';
   const AVISO_VIBRACION_MS = 3500;
 
   // ---- themes ----------------------------------------------------------------------------------
 
+  // Earlier releases stored "Alto sol" under the name it is shown with; it is "sol" now.
+  const SUCESORES_TEMA = Object.freeze({ altosol: 'sol', 'alto-sol': 'sol', 'Alto sol': 'sol' });
+
   function normalizarTema(valor) {
     const t = String(valor ?? '');
+    if (Object.prototype.hasOwnProperty.call(SUCESORES_TEMA, t)) return SUCESORES_TEMA[t];
     return TEMAS.includes(t) ? t : 'oficial';
   }
 
+  // A renamed theme is rewritten under its successor's name, so the key holds one of TEMAS.
   function leerTema() {
     try {
-      return normalizarTema(global.localStorage.getItem(CLAVE_TEMA));
+      const guardado = global.localStorage.getItem(CLAVE_TEMA);
+      const tema = normalizarTema(guardado);
+      if (guardado !== null && Object.prototype.hasOwnProperty.call(SUCESORES_TEMA, guardado)) global.localStorage.setItem(CLAVE_TEMA, tema);
+      return tema;
     } catch (_) {
       return 'oficial';
     }
@@ -205,6 +213,66 @@
     return vibro;
   }
 
+  // ---- fixed content ---------------------------------------------------------------------------
+
+  // Newest first. The notes of each release come with the release; none are invented here.
+  const VERSIONES = Object.freeze(
+    [
+      ['1.1.6', '17/08/2026 · Versión instalada', true],
+      ['1.1.5', '09/08/2026'],
+      ['1.1.4', '07/08/2026'],
+      ['1.1.3', '05/08/2026'],
+      ['1.1.2', '01/08/2026'],
+      ['1.1.1', '31/07/2026'],
+      ['1.1.0', '27/07/2026'],
+      ['1.0.16', '25/07/2026'],
+      ['1.0.15', '25/07/2026'],
+      ['1.0.14', 'Versión anterior'],
+    ].map(([version, fecha, instalada]) => Object.freeze({ version, fecha, instalada: Boolean(instalada), notas: Object.freeze([]) }))
+  );
+
+  const GUIA_BOTONES = Object.freeze(
+    [
+      ['Comprobante', 'Selecciona factura, boleta o ticket y registra los datos del cliente.'],
+      ['Pagar', 'Abre las formas de pago para ingresar el monto recibido y calcular el vuelto.'],
+      ['Cargar venta', 'Busca ventas anteriores, permite imprimirlas o reutilizar sus productos.'],
+      ['Cámara', 'Busca productos escaneando su código con la cámara del equipo; Android solicitará permiso si hace falta.'],
+      ['Micrófono', 'Abre la vista previa del asistente por voz manteniendo presionado mientras hablas. Esta función con IA continúa en proceso para la siguiente versión.'],
+      ['Separar', 'Guarda la venta como preventa separada sin emitir el comprobante definitivo.'],
+      ['Cancelar', 'Limpia los productos y datos de la venta actual después de confirmar.'],
+      ['Salir', 'Cierra la sesión y vuelve a la pantalla inicial.'],
+      ['Vendedor', 'Se selecciona arriba. Solo se exige al pulsar Emitir cuando la validación está activa.'],
+      ['Pagar EC', 'Registra el total exacto como pago en efectivo contado.'],
+      ['Guardar cotización', 'Guarda los productos del pedido únicamente en este equipo. No emite comprobante ni suma importes a la caja.'],
+      ['Cierre de caja y actualizar productos', 'Actualiza el catálogo y muestra, al centro y sobre toda la pantalla, el resumen de ventas por tipo de pago para imprimirlo.'],
+      ['Código de barra', 'Activa o desactiva el ingreso de productos mediante lector de códigos.'],
+      ['Ocultar familias', 'Amplía la tabla de venta ocultando temporalmente el panel de familias.'],
+      ['Emitir', 'Valida vendedor, pago, cliente y duplicados antes de registrar el comprobante.'],
+      ['Listar ticketera', 'Solicita los permisos Bluetooth de Android, permite activarlo, lista todos los dispositivos vinculados y conecta la impresora seleccionada.'],
+      ['Ticketera', 'Envía el comprobante abierto a la impresora Bluetooth. Si la plantilla tiene logo, se convierte a imagen monocromática ESC/POS.'],
+      ['Descargar PDF', 'En Android usa el generador nativo Der4; en navegador utiliza el generador PDF local o abre la impresión del sistema como alternativa.'],
+      ['Punto de venta', 'Vuelve a la pantalla principal para registrar productos y emitir ventas.'],
+      ['Inventario', 'Abre las herramientas para consultar y actualizar existencias.'],
+      ['WhatsApp', 'Abre el centro de sesiones vinculadas, chats, contactos y grupos mediante la API pública de Norvek Pro.'],
+      ['Conectar WhatsApp', 'Crea una sesión ingresando únicamente el nombre de empresa y muestra el QR para vincular el dispositivo.'],
+      ['Sesiones de WhatsApp', 'Lista los números de la empresa y permite abrir chats, revisar estados o reconectar sin ingresar tokens.'],
+      ['Nuevo mensaje', 'Permite ingresar un celular manualmente para iniciar un chat; en Perú acepta nueve dígitos y agrega el código 51.'],
+      ['QR de WhatsApp', 'Consulta el QR cada dos segundos hasta que el backend lo genere o la sesión quede conectada.'],
+      ['Eliminar sesión', 'Elimina una sesión de WhatsApp después de solicitar confirmación.'],
+      ['Eliminar sesión', 'Elimina definitivamente el registro, las credenciales y cualquier QR pendiente después de confirmar.'],
+      ['Buscar en el chat', 'Localiza texto dentro del día seleccionado y enfoca cada coincidencia.'],
+      ['Adjuntar', 'Permite seleccionar hasta cinco imágenes, videos, audios o PDF y retirarlos antes de enviar.'],
+      ['Cámara del chat', 'Toma una foto o graba un video usando la cámara disponible del celular, tablet o computadora.'],
+      ['Emojis', 'Abre el selector de emojis e inserta el elegido en el mensaje.'],
+      ['Grabar audio', 'Inicia o detiene una nota de voz para adjuntarla a la conversación.'],
+      ['Cotizaciones del chat', 'Abre las cotizaciones locales y permite enviarlas al contacto o grupo como texto o PDF A4.'],
+      ['Plantilla del ticket', 'Configura el logo, formato de 58/80 mm, textos y datos visibles de la vista previa y el PDF. La razón social y el RUC siempre llegan del servicio.'],
+      ['Plantilla de cotización', 'Personaliza logo, color, título, condiciones y pie; el diseño se guarda únicamente en el equipo.'],
+      ['Enviar WhatsApp', 'Envía el texto y los adjuntos al contacto o grupo seleccionado.'],
+      ['Ajustes', 'Abre esta ventana para cambiar el tema, administrar permisos, revisar logs y consultar la guía.'],
+    ].map(([termino, explicacion]) => Object.freeze({ termino, explicacion }))
+  );
+
   // ---- the panel -------------------------------------------------------------------------------
 
   // Two overlays never stack: the panel closes first and the action runs once it has closed.
@@ -253,6 +321,8 @@
     CLAVE_TEMA,
     TEMAS,
     ETIQUETAS_TEMA,
+    VERSIONES,
+    GUIA_BOTONES,
     normalizarTema,
     leerTema,
     aplicarTemaNorvek,

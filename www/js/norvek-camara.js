@@ -63,12 +63,13 @@
     return '';
   }
 
+  // IMAGE_HOST_URL is the host's upload route itself ("…/1/upload"); the key goes in the query.
   function direccionSubida() {
     const s = global.NorvekSettings || {};
-    const base = String(s.IMAGE_HOST_URL || '').replace(/\/+$/, '');
+    const ruta = String(s.IMAGE_HOST_URL || '').replace(/\/+$/, '');
     const clave = String(s.IMAGE_HOST_KEY || '');
-    if (!base || !clave) return '';
-    return `${base}/1/upload?key=${encodeURIComponent(clave)}`;
+    if (!ruta || !clave) return '';
+    return `${ruta}${ruta.includes('?') ? '&' : '?'}key=${encodeURIComponent(clave)}`;
   }
 
   // Resolves with the stored image's address; the host's refusal or a failed request rejects
@@ -105,7 +106,13 @@
     if (!/^https?:\/\//i.test(url) || /[|¬]/.test(url)) return Promise.reject(new Error('Dirección de imagen no válida.'));
     const B = global.NorvekBackend;
     if (!B || typeof B.ejecutar !== 'function') return Promise.reject(new Error('Servicio Norvek no disponible.'));
-    return B.ejecutar('spINVACTUALIZARIMAGENCSVWEB', `${cod}|${url}`);
+    return B.ejecutar('spINVACTUALIZARIMAGENCSVWEB', `${cod}|${url}`).then((envelope) => {
+      // A refusal is not a recorded image: the product would keep its old one unnoticed.
+      if (typeof B.esRechazo === 'function' && B.esRechazo(envelope)) {
+        throw new Error(String((envelope && envelope.MensajeError) || 'El servicio no registró la imagen.'));
+      }
+      return envelope;
+    });
   }
 
   // The canvas as the JPEG the photo dialog uploads.
