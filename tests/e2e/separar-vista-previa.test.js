@@ -240,6 +240,12 @@ test('a past sale previewed: name with markup as text, PDF, Ticketera bytes, and
     assert.ok((await marco.locator('.cliente').textContent()).includes(`Cliente: ${nombre}`));
     assert.strictEqual(await marco.locator('img').count(), 0, 'the name is not markup');
     assert.strictEqual(await pagina.evaluate(() => window.__inyectado), undefined);
+    // The paper strip is shown whole: the frame is as tall as the ticket it holds.
+    const alturas = await pagina.evaluate(() => {
+      const m = document.getElementById('marcoPreviewVenta');
+      return [m.getBoundingClientRect().height, m.contentDocument.documentElement.scrollHeight];
+    });
+    assert.ok(alturas[0] > 300 && Math.abs(alturas[0] - alturas[1]) <= 2, `frame ${alturas[0]} px, ticket ${alturas[1]} px`);
 
     const [descarga] = await Promise.all([pagina.waitForEvent('download'), pagina.click('#btnPreviewPdf')]);
     assert.strictEqual(descarga.suggestedFilename(), `${d.CNUMFACTURA}.pdf`);

@@ -60,14 +60,18 @@
           return;
         }
         const d = dialogo('modalPreviewVenta');
-        if (d) d.modal.show();
+        if (!d) return;
+        // A frame laid out inside a hidden dialog has no height yet: measured again once shown.
+        d.el.addEventListener('shown.bs.modal', () => this.ajustarAltoPreviewVenta(), { once: true });
+        d.modal.show();
       },
       // The ticket document has no scripts; its frame is sized to the paper it draws.
-      ajustarAltoPreviewVenta(ev) {
-        const marco = ev && ev.target;
+      ajustarAltoPreviewVenta() {
+        const marco = doc().getElementById('marcoPreviewVenta');
         const d = marco && marco.contentDocument;
         if (!d || !d.body) return;
-        marco.style.height = Math.ceil(d.documentElement.scrollHeight) + 'px';
+        const alto = Math.ceil(d.documentElement.scrollHeight);
+        if (alto > 0) marco.style.height = alto + 'px';
       },
       registrarToquePreview(pedido) {
         const codigo = pedido && pedido.ncodigo !== undefined ? pedido.ncodigo : '';
