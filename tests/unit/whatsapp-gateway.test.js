@@ -207,14 +207,19 @@ test('socket: ticket in the address, repeated and malformed frames ignored, a th
 test('socket: reconnects 5000 ms after a drop while shown, keeps seen ids, closing never reconnects', async () => {
   const { crearTiempoReal } = await importarWhatsApp('tiempo-real.js');
   const b = banco();
-  const rt = crearTiempoReal(b.opciones);
+  let recargas = 0;
+  const rt = crearTiempoReal({ ...b.opciones, alReabrir: () => recargas++ });
   await rt.conectar();
+  b.sockets[0].onopen();
+  assert.strictEqual(recargas, 0, 'the first opening reloads nothing');
   b.sockets[0].recibir('{"type":"t","eventId":"e1"}');
   b.sockets[0].caer();
   assert.strictEqual(b.timers.length, 1);
   assert.strictEqual(b.timers[0].ms, 5000);
   await b.timers[0].f();
   assert.strictEqual(b.sockets[1].url, 'ws://gw/ws?ticket=t2');
+  b.sockets[1].onopen();
+  assert.strictEqual(recargas, 1, 'a reopened socket reloads what arrived while it was down');
   b.sockets[1].recibir('{"type":"t","eventId":"e1"}');
   assert.strictEqual(b.eventos.length, 1, 'an event replayed after reconnection is handled once');
 

@@ -29,7 +29,14 @@ export function crearCompositor(ctx) {
     temporizadorAudio: null,
     cancelarGrabacionAudio: false,
     pcm: null,
+    // Sends whose answer never came, by content: a retry reuses the id, so the gateway's
+    // idempotency turns it into the same message instead of a second one.
+    sinRespuesta: new Map(),
   };
+  function idParaEnvio(clave) {
+    const previo = s.sinRespuesta.get(clave);
+    return previo || crearId();
+  }
   const conv = () => ctx.conversacion.estado;
 
   function actualizarDisponibilidad(item) {
@@ -184,11 +191,13 @@ export function crearCompositor(ctx) {
     pintarAdjuntos();
     ctx.mostrarMensaje('Enviando mensaje…', true);
     let enVuelo = null;
+    let claveEnVuelo = '';
     let ultima = null;
     try {
       if (adjuntos.length) {
         for (let i = 0; i < adjuntos.length; i++) {
-          const clientMessageId = crearId();
+          claveEnVuelo = 'a|' + destino + '|' + adjuntos[i].id + '|' + (i === 0 ? texto : '');
+          const clientMessageId = idParaEnvio(claveEnVuelo);
           enVuelo = clientMessageId;
           ctx.enviosPendientes.set(clientMessageId, { destino, jid, estado: 'pending', creadoEn: Date.now() });
           ctx.mostrarMensaje(`Enviando adjunto ${i + 1} de ${adjuntos.length}…`, true);
@@ -204,6 +213,7 @@ export function crearCompositor(ctx) {
             headers: { 'Idempotency-Key': clientMessageId },
             body: form,
           });
+          s.sinRespuesta.delete(claveEnVuelo);
           ultima = evaluarRespuestaEnvio(r, clientMessageId, registrarEnvio);
           const p = ctx.enviosPendientes.get(clientMessageId);
           if (p) p.estado = ultima.status;
@@ -213,7 +223,8 @@ export function crearCompositor(ctx) {
           if (i === 0 && texto) caja.value = '';
         }
       } else {
-        const clientMessageId = crearId();
+        claveEnVuelo = 't|' + destino + '|' + texto;
+        const clientMessageId = idParaEnvio(claveEnVuelo);
         enVuelo = clientMessageId;
         ctx.enviosPendientes.set(clientMessageId, { destino, jid, estado: 'pending', creadoEn: Date.now() });
         const r = await ctx.cliente.api('/messages/text', {
@@ -221,6 +232,7 @@ export function crearCompositor(ctx) {
           headers: { 'Idempotency-Key': clientMessageId },
           body: JSON.stringify({ to: destino, text: texto, clientMessageId }),
         });
+        s.sinRespuesta.delete(claveEnVuelo);
         ultima = evaluarRespuestaEnvio(r, clientMessageId, registrarEnvio);
         const p = ctx.enviosPendientes.get(clientMessageId);
         if (p) p.estado = ultima.status;
@@ -234,7 +246,10 @@ export function crearCompositor(ctx) {
         ctx.registrarError('No se pudo refrescar el chat después del envío', e),
       );
     } catch (error) {
-      if (enVuelo) ctx.enviosPendientes.delete(enVuelo);
+      if (enVuelo) {
+        ctx.enviosPendientes.delete(enVuelo);
+        if (error && error.sinRespuesta) s.sinRespuesta.set(claveEnVuelo, enVuelo);
+      }
       ctx.manejarError(error);
     } finally {
       s.envioEnCurso = false;

@@ -58,9 +58,13 @@ export function errorApiWhatsapp(resultado, status, predeterminado) {
   return error;
 }
 
+// The request may or may not have reached the gateway: `sinRespuesta` lets a send be retried
+// under the same idempotency key.
 export function errorRed(causa) {
   const mensaje = String((causa && causa.message) || causa || '');
-  return new Error(/failed to fetch|networkerror/i.test(mensaje) ? TEXTO_SIN_CONEXION : mensaje || TEXTO_SIN_CONEXION);
+  const error = new Error(/failed to fetch|networkerror/i.test(mensaje) ? TEXTO_SIN_CONEXION : mensaje || TEXTO_SIN_CONEXION);
+  error.sinRespuesta = true;
+  return error;
 }
 
 export function validarTransporteNorvek(datos, contexto) {

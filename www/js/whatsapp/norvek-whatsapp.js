@@ -164,6 +164,12 @@ const tiempoReal = crearTiempoReal({
     alEvento(envoltura).catch(manejarError);
   },
   registrar: (titulo, error) => registrarError(titulo, error, 'Norvek Realtime'),
+  alReabrir: () => {
+    if (!centro.sesionActual || vistaActual() !== 'chat') return;
+    const recargas = [conversacion.cargarChats()];
+    if (conversacion.estado.seleccionado) recargas.push(conversacion.cargarDiasChat({}));
+    Promise.all(recargas).catch(manejarError);
+  },
 });
 
 const consultaQr = crearConsultaQr({

@@ -48,6 +48,7 @@ export function crearTiempoReal(op) {
   let socket = null;
   let reintento = null;
   let abriendo = 0;
+  let abiertos = 0;
 
   function alMensaje(ev) {
     const envoltura = leerEnvoltura(ev && ev.data);
@@ -76,6 +77,7 @@ export function crearTiempoReal(op) {
     s.onclose = null;
     s.onerror = null;
     s.onmessage = null;
+    s.onopen = null;
     try {
       s.close();
     } catch (_) {
@@ -97,6 +99,11 @@ export function crearTiempoReal(op) {
       const s = new op.WebSocket(op.direccion + '?ticket=' + encodeURIComponent(ticket));
       socket = s;
       s.onmessage = alMensaje;
+      // Events sent while no socket was open are not replayed: a reopened socket asks the
+      // caller to reload what it shows.
+      s.onopen = () => {
+        if (abiertos++ > 0 && typeof op.alReabrir === 'function') op.alReabrir();
+      };
       s.onerror = () => op.registrar('WebSocket de WhatsApp', new Error('No se pudo mantener la conexión en tiempo real.'));
       s.onclose = () => {
         if (socket === s) socket = null;
