@@ -390,6 +390,17 @@
     actualizarResumen();
   }
 
+  // Labels: the bytes of one copy come from the label commands; every copy is one write, so a
+  // failure mid-job leaves the copies already written printed. Checks fail before connecting.
+  async function imprimirEtiquetaCodigo(codigo, textoInferior, cantidad, formato, opcionesTexto) {
+    const comandos = global.NorvekEtiquetaComandos;
+    if (!comandos) throw new Error('La impresión de etiquetas por Bluetooth no está disponible.');
+    const etiqueta = comandos.construirEtiqueta(codigo, textoInferior, cantidad, formato, opcionesTexto);
+    await asegurarConexion();
+    for (let i = 0; i < etiqueta.copias; i++) await escribirBytes(etiqueta.bloque);
+    return etiqueta.copias;
+  }
+
   function fechaLima(ahora) {
     if (global.NorvekHoraLima) return global.NorvekHoraLima.fechaHora(ahora);
     try {
@@ -462,6 +473,8 @@
     asegurarConexion,
     imprimirTexto,
     imprimirPrueba,
+    imprimirEtiquetaCodigo,
+    imprimirEtiquetaQr: (codigo, textoInferior, cantidad, opcionesTexto) => imprimirEtiquetaCodigo(codigo, textoInferior, cantidad, 'qr', opcionesTexto),
     desconectarActual,
     abrirAjustesBluetooth,
     convertirLogoEscPos,

@@ -1,0 +1,319 @@
+// Root view: the quotation centre (save the current order on this device, find, send to a
+// customer's WhatsApp, load back into the sale, delete) and the quotation template editor.
+// Quotations never reach the backend or the cash register.
+(function (global) {
+  'use strict';
+
+  const V = global.NorvekVista;
+  if (!V) return;
+  const C = () => global.NorvekCotizaciones;
+  const doc = () => global.document;
+  const ESPERA_CIERRE_MS = 180;
+
+  function alerta(mensaje, titulo) {
+    if (typeof global.norvekMostrarAlerta === 'function') global.norvekMostrarAlerta(mensaje, titulo);
+  }
+
+  function mensaje(error, defecto) {
+    if (typeof error === 'string' && error) return error;
+    return (error && error.message) || defecto;
+  }
+
+  function confirmar(opciones) {
+    const D = global.NorvekDialog;
+    return D ? D.confirmar(opciones) : Promise.resolve(false);
+  }
+
+  // The centre closes first so the dialog that follows is not under its backdrop.
+  function pausa() {
+    return new Promise((resolve) => global.setTimeout(resolve, ESPERA_CIERRE_MS));
+  }
+
+  function normalizarBusqueda(valor) {
+    return String(valor === null || valor === undefined ? '' : valor)
+      .normalize('NFD')
+      .replace(/[\u0300-\u036f]/g, '')
+      .trim()
+      .toLocaleLowerCase('es');
+  }
+
+  function productos(n) {
+    return n + ' ' + (n === 1 ? 'producto' : 'productos');
+  }
+
+  // Logo of the quotation: the ticket logo's rules with a larger box.
+  const LOGO_MAX_ANCHO = 600;
+  const LOGO_MAX_ALTO = 260;
+
+  function leerComoDataUrl(archivo) {
+    return new Promise((resolve, reject) => {
+      const lector = new global.FileReader();
+      lector.onload = () => (typeof lector.result === 'string' && /^data:/i.test(lector.result) ? resolve(lector.result) : reject(new Error('Lectura vacía')));
+      lector.onerror = () => reject(lector.error || new Error('Lectura fallida'));
+      lector.readAsDataURL(archivo);
+    });
+  }
+
+  async function logoJpeg(archivo) {
+    const url = await leerComoDataUrl(archivo);
+    const img = await new Promise((resolve, reject) => {
+      const i = new global.Image();
+      i.onload = () => resolve(i);
+      i.onerror = () => reject(new Error('Imagen ilegible'));
+      i.src = url;
+    });
+    const w = img.naturalWidth || img.width;
+    const h = img.naturalHeight || img.height;
+    if (!(w > 0 && h > 0)) throw new Error('Imagen sin tamaño');
+    const f = Math.min(1, LOGO_MAX_ANCHO / w, LOGO_MAX_ALTO / h);
+    const canvas = doc().createElement('canvas');
+    canvas.width = Math.max(1, Math.round(w * f));
+    canvas.height = Math.max(1, Math.round(h * f));
+    const ctx = canvas.getContext('2d');
+    ctx.fillStyle = '#fff';
+    ctx.fillRect(0, 0, canvas.width, canvas.height);
+    ctx.drawImage(img, 0, 0, canvas.width, canvas.height);
+    const jpeg = canvas.toDataURL('image/jpeg', 0.84);
+    if (!/^data:image\/jpeg;base64,/i.test(jpeg)) throw new Error('Sin codificador JPEG');
+    return jpeg;
+  }
+
+  V.registrar('cotizaciones', {
+    data() {
+      return {
+        cotizacionesLocales: [],
+        cotizacionVista: 'menu',
+        cotizacionBusqueda: '',
+        cotizacionDetalleId: '',
+        cotizacionWhatsappId: '',
+        cotizacionWhatsappNumero: '',
+        cotizacionWhatsappMensaje: '',
+        cotizacionEnviando: false,
+        plantillaCotizacion: C() ? { ...C().PLANTILLA_DEFAULT } : {},
+      };
+    },
+    computed: {
+      cotizacionesFiltradas() {
+        const q = normalizarBusqueda(this.cotizacionBusqueda);
+        if (!q) return this.cotizacionesLocales;
+        return this.cotizacionesLocales.filter((c) => normalizarBusqueda([c.numero, c.cliente, c.documento, c.almacen].join(' ')).includes(q));
+      },
+      muestraLogoCotizacionPx() {
+        return Math.round(Number(this.plantillaCotizacion.logoAnchoMm || 29) * 3.2);
+      },
+    },
+    methods: {
+      abrirCentroCotizaciones(vista) {
+        if (!C()) {
+          alerta('El módulo de cotizaciones todavía no está disponible.', 'Cotizaciones');
+          return;
+        }
+        this.RecargarCotizacionesLocales();
+        this.cotizacionVista = vista === 'lista' ? 'lista' : 'menu';
+        this.cotizacionBusqueda = '';
+        this.cotizacionDetalleId = '';
+        this.cotizacionWhatsappId = '';
+        this.cotizacionWhatsappNumero = '';
+        this.cotizacionWhatsappMensaje = '';
+        V.panel('modalCentroCotizaciones', 'show');
+        if (this.cotizacionVista === 'lista') this.enfocarBusquedaCotizacion();
+      },
+      RecargarCotizacionesLocales() {
+        this.cotizacionesLocales = C() ? C().listar(global.localStorage) : [];
+      },
+      VerCotizacionesLocales() {
+        this.cotizacionVista = 'lista';
+        this.RecargarCotizacionesLocales();
+        this.enfocarBusquedaCotizacion();
+      },
+      enfocarBusquedaCotizacion() {
+        this.$nextTick(() => {
+          const campo = doc().getElementById('txtBuscarCotizacion');
+          if (campo) campo.focus();
+        });
+      },
+      async CrearCotizacionDesdeCentro() {
+        V.panel('modalCentroCotizaciones', 'hide');
+        await pausa();
+        return this.guardarCotizacionLocal();
+      },
+      async guardarCotizacionLocal() {
+        try {
+          const cotizacion = C().capturarDesdePos(doc(), global.localStorage);
+          if (!cotizacion.items.length) throw new Error('Agrega al menos un producto antes de guardar la cotización.');
+          const n = cotizacion.items.length;
+          const acepta = await confirmar({
+            titulo: 'Guardar cotización local',
+            mensaje: `¿Confirmas guardar esta cotización con ${productos(n)} por S/ ${C().dinero(cotizacion.total)}? No se emitirá comprobante ni se afectará la caja.`,
+            confirmarTexto: 'Sí, guardar',
+            cancelarTexto: 'Revisar pedido',
+          });
+          if (!acepta) return null;
+          const guardada = C().guardar(cotizacion, global.localStorage);
+          this.RecargarCotizacionesLocales();
+          alerta(
+            `Se guardó ${guardada.numero} únicamente en este equipo. No se emitió un comprobante ni se sumó a caja. Puedes enviarla desde el chat de WhatsApp.`,
+            'Cotización local guardada'
+          );
+          return guardada;
+        } catch (error) {
+          V.bloqueo();
+          alerta(mensaje(error, 'No se pudo guardar la cotización.'), 'Cotización pendiente');
+          return null;
+        }
+      },
+      AlternarDetalleCotizacion(cotizacion) {
+        this.cotizacionDetalleId = this.cotizacionDetalleId === cotizacion.id ? '' : cotizacion.id;
+      },
+      async UsarCotizacionLocal(cotizacion) {
+        const items = (cotizacion && cotizacion.items) || [];
+        if (!items.length) {
+          alerta('La cotización no contiene productos.', 'Cotización pendiente');
+          return;
+        }
+        if (typeof global.norvekUsarCotizacionVenta !== 'function') {
+          alerta('El punto de venta todavía no está listo.', 'Cotización pendiente');
+          return;
+        }
+        const acepta = await confirmar({
+          titulo: 'Usar cotización para venta',
+          mensaje: `¿Deseas agregar ${items.length} producto(s) de ${cotizacion.numero} a la venta actual? La cotización seguirá guardada.`,
+          confirmarTexto: 'Sí, usar productos',
+          cancelarTexto: 'Cancelar',
+        });
+        if (!acepta) return;
+        try {
+          const n = Number(await global.norvekUsarCotizacionVenta(cotizacion)) || 0;
+          if (!n) throw new Error('No se pudo agregar ningún producto de la cotización.');
+          V.panel('modalCentroCotizaciones', 'hide');
+          alerta(`${n} producto(s) agregados al punto de venta. Revisa el pedido antes de emitir.`, 'Cotización cargada');
+        } catch (error) {
+          alerta(mensaje(error, 'No se pudo usar la cotización.'), 'Cotización pendiente');
+        }
+      },
+      async EliminarCotizacionLocal(cotizacion) {
+        const acepta = await confirmar({
+          titulo: 'Eliminar cotización local',
+          mensaje: `¿Deseas eliminar ${cotizacion.numero}? Esta acción no afecta ventas ni caja.`,
+          confirmarTexto: 'Sí, eliminar',
+          cancelarTexto: 'Conservar',
+          peligro: true,
+        });
+        if (!acepta) return;
+        C().eliminar(cotizacion.id, global.localStorage);
+        this.RecargarCotizacionesLocales();
+        this.cotizacionDetalleId = '';
+      },
+      PrepararEnvioCotizacionWhatsapp(cotizacion) {
+        const abierto = this.cotizacionWhatsappId === cotizacion.id;
+        this.cotizacionWhatsappId = abierto ? '' : cotizacion.id;
+        this.cotizacionWhatsappNumero = '';
+        this.cotizacionWhatsappMensaje = '';
+        if (abierto) return;
+        this.$nextTick(() => {
+          const campo = doc().querySelector('#modalCentroCotizaciones .norvek-cotizacion-celular');
+          if (campo) campo.focus();
+        });
+      },
+      async EnviarCotizacionWhatsapp(cotizacion) {
+        if (this.cotizacionEnviando) return;
+        let numero;
+        try {
+          numero = C().numeroWhatsApp(this.cotizacionWhatsappNumero);
+        } catch (error) {
+          this.cotizacionWhatsappMensaje = mensaje(error, 'Ingresa los 9 dígitos del celular peruano; el código +51 ya está incluido.');
+          return;
+        }
+        const W = global.NorvekWhatsApp;
+        if (!W || typeof W.enviarCotizacionPorNumero !== 'function') {
+          this.cotizacionWhatsappMensaje = 'El centro de WhatsApp todavía no está disponible.';
+          return;
+        }
+        this.cotizacionEnviando = true;
+        this.cotizacionWhatsappMensaje = '';
+        try {
+          V.panel('modalCentroCotizaciones', 'hide');
+          await pausa();
+          const r = await W.enviarCotizacionPorNumero(numero, cotizacion);
+          if (!r || !r.enviada) {
+            alerta(
+              (r && r.mensaje) || 'Debes crear o vincular una sesión de WhatsApp mediante el código QR antes de enviar la cotización.',
+              'Conecta WhatsApp con QR'
+            );
+          }
+        } catch (error) {
+          alerta(mensaje(error, 'No se pudo enviar la cotización por WhatsApp.'), 'Cotización pendiente');
+        } finally {
+          this.cotizacionEnviando = false;
+        }
+      },
+      FormatearFechaCotizacion(fecha) {
+        return C() ? C().fechaPeru(fecha) : '';
+      },
+      FormatearDineroCotizacion(valor) {
+        return C() ? C().dinero(valor) : '0.00';
+      },
+
+      // ------------------------------------------------------------ template editor
+
+      abrirPlantillaCotizacionDesdeAjustes() {
+        if (!C()) {
+          alerta('El módulo de cotizaciones todavía no está disponible.', 'Cotizaciones');
+          return;
+        }
+        this.plantillaCotizacion = C().obtenerPlantilla(global.localStorage);
+        V.panel('offcanvasAjustes', 'hide');
+        V.panel('modalPlantillaCotizacion', 'show');
+      },
+      guardarPlantillaCotizacion() {
+        try {
+          this.plantillaCotizacion = C().guardarPlantilla(this.plantillaCotizacion, global.localStorage);
+          alerta('La plantilla quedó guardada únicamente en este equipo y se aplicará a las nuevas cotizaciones.', 'Plantilla guardada');
+        } catch (error) {
+          alerta(mensaje(error, 'No se pudo guardar la plantilla.'), 'Plantilla pendiente');
+        }
+      },
+      restaurarPlantillaCotizacion() {
+        this.plantillaCotizacion = { ...C().PLANTILLA_DEFAULT };
+      },
+      quitarLogoCotizacion() {
+        this.plantillaCotizacion = { ...this.plantillaCotizacion, logoDataUrl: '' };
+        const archivo = doc().getElementById('logoCotizacionArchivo');
+        if (archivo) archivo.value = '';
+      },
+      async cargarLogoCotizacion(evento) {
+        const entrada = evento && evento.target;
+        const archivo = entrada && entrada.files && entrada.files[0];
+        if (!archivo) return;
+        if (!/^image\/(png|jpeg|jpg|webp)$/i.test(String(archivo.type || ''))) {
+          alerta('Selecciona una imagen PNG, JPG o WebP.', 'Logo no compatible');
+          entrada.value = '';
+          return;
+        }
+        try {
+          this.plantillaCotizacion = { ...this.plantillaCotizacion, logoDataUrl: await logoJpeg(archivo) };
+        } catch (error) {
+          V.registrarLog('ERROR', 'Logo de la cotización', mensaje(error, 'Sin detalle'), 'cargarLogoCotizacion');
+          entrada.value = '';
+          alerta('No se pudo leer la imagen seleccionada.', 'Logo pendiente');
+        }
+      },
+    },
+    mounted() {
+      // The settings panel's entry for the template of this concern.
+      const ajustesPanel = doc().querySelector('#offcanvasAjustes .offcanvas-body');
+      if (ajustesPanel && !doc().getElementById('btnPlantillaCotizacion')) {
+        const b = doc().createElement('button');
+        b.type = 'button';
+        b.id = 'btnPlantillaCotizacion';
+        b.className = 'btn btn-outline-primary btn-lg';
+        const i = doc().createElement('i');
+        i.className = 'bi bi-file-earmark-richtext';
+        i.setAttribute('aria-hidden', 'true');
+        b.append(i, doc().createTextNode(' Plantilla de cotización'));
+        b.addEventListener('click', () => this.abrirPlantillaCotizacionDesdeAjustes());
+        ajustesPanel.append(b);
+      }
+    },
+  });
+})(typeof window !== 'undefined' ? window : globalThis);
