@@ -19,7 +19,7 @@ import {
 import { renderizarListasPrecio } from './venta/listas-precio.js';
 import { enlazarBusquedaFamilias } from './venta/busqueda-familias.js';
 import { abrirDesdeTarjeta, enlazarDialogo } from './venta/dialogo-producto.js';
-import { enlazarBusquedaProductos } from './venta/busqueda-productos.js';
+import { enlazarBusquedaProductos, addToTable } from './venta/busqueda-productos.js';
 import { validarStockItemsVenta, norvekUsarItemsVenta, norvekUsarCotizacionVenta } from './venta/items-venta.js';
 
 const S = window.NorvekStorage;
@@ -184,7 +184,6 @@ export function iniciar() {
   $('btnmostrar').addEventListener('click', () => ocultarfamilias());
   $('btncancelarventa').addEventListener('click', cancelarVenta);
   $('btnsalirsistema').addEventListener('click', cerrarSesion);
-  $('btncierrecaja').addEventListener('click', () => ListarPreciosTodos());
   $('btnactualizaroculto').addEventListener('click', () => ListarPreciosTodos());
   $('chkConfigStock').addEventListener('change', (ev) => {
     const c = window.NorvekSystemConfig;
@@ -225,6 +224,8 @@ window.NorvekVenta = Object.freeze({
   ocultarfamilias,
   validarStockItemsVenta,
   buscarProductoOptimizado,
+  // A code read by the camera goes the handheld reader's way.
+  addToTable,
 });
 
 // The page marks the element its sale screen lives in; anything else importing this module
