@@ -16,6 +16,7 @@
 #include "platform/gtk/scheme_handler.hpp"
 #include "platform/gtk/serial_bridge.hpp"
 #include "platform/gtk/spanish_texts.hpp"
+#include "platform/gtk/speech_bridge.hpp"
 #include "platform/gtk/test_hooks.hpp"
 #include "platform/gtk/window_policy.hpp"
 #include "platform/platform.hpp"
@@ -32,6 +33,7 @@ struct Shell {
   GObjectPtr<WebKitWebContext> web_context;
   std::unique_ptr<SchemeHandler> scheme;
   std::unique_ptr<SerialBridge> serial;
+  std::unique_ptr<SpeechBridge> speech;
   std::string test_script;
   std::string origin;
 };
@@ -68,6 +70,7 @@ void on_startup(GApplication*, gpointer data) {
   GCharPtr ports_file(g_build_filename(data_dir.c_str(), "serial-ports.json", nullptr));
   shell->serial =
       std::make_unique<SerialBridge>(ports_file.get(), shell->origin, shell->hooks.serial_choice);
+  shell->speech = std::make_unique<SpeechBridge>(shell->origin, shell->hooks.speech_wav_dir);
   install_download_handling(web_context);
 
 #ifdef NORVEK_TEST_HOOKS
@@ -117,6 +120,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   if (event == WEBKIT_LOAD_STARTED) {
     // A new page in this window: ports the previous page left open are closed, as browsers do.
     shell->serial->release_ports_of(view);
+    shell->speech->stop_speech_of(view);
   }
 #ifdef NORVEK_TEST_HOOKS
   if (event == WEBKIT_LOAD_FINISHED && shell->hooks.report_load) report_load(view);
@@ -127,6 +131,8 @@ WebKitSettings* make_settings(const Shell& shell) {
   WebKitSettings* settings = webkit_settings_new();
   // The print flow opens its blank window after a backend answer, outside the click.
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+  // getUserMedia: the camera for codes and photos, the microphone for the voice assistant. The
+  // permission requests are answered in window_policy.cpp.
   webkit_settings_set_enable_media_stream(settings, TRUE);
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -141,6 +147,9 @@ WebKitSettings* make_settings(const Shell& shell) {
   webkit_settings_set_hardware_acceleration_policy(settings,
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, !shell.test_script.empty());
+#ifdef NORVEK_TEST_HOOKS
+  webkit_settings_set_enable_mock_capture_devices(settings, shell.hooks.mock_capture);
+#endif
   return settings;
 }
 
@@ -175,12 +184,15 @@ void open_main_window(Shell* shell) {
                                             content.get(), "settings", settings.get(), nullptr));
   webkit_web_view_set_background_color(view, &background);
   shell->serial->attach(view);
+  shell->speech->attach(view);
   install_test_channel(content.get(), *shell);
   install_window_policy(view, WindowPolicy{shell->origin, shell->context.window.title,
                                            shell->hooks.record_hand_offs});
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), shell);
   g_signal_connect(view, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
-                     static_cast<Shell*>(data)->serial->release_ports_of(WEBKIT_WEB_VIEW(widget));
+                     auto* shell = static_cast<Shell*>(data);
+                     shell->serial->release_ports_of(WEBKIT_WEB_VIEW(widget));
+                     shell->speech->stop_speech_of(WEBKIT_WEB_VIEW(widget));
                    }),
                    shell);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
@@ -223,6 +235,7 @@ int run(const AppContext& context) {
   }
   const int status = g_application_run(G_APPLICATION(app.get()), 0, nullptr);
   shell.serial.reset();
+  shell.speech.reset();
   return status;
 }
 

@@ -17,6 +17,8 @@ TestHooks TestHooks::from_environment() {
   hooks.stall_assets = !text("NORVEK_TEST_STALL_ASSETS").empty();
   hooks.report_load = !text("NORVEK_TEST_REPORT_LOAD").empty();
   hooks.record_hand_offs = !text("NORVEK_TEST_RECORD_HAND_OFFS").empty();
+  hooks.mock_capture = !text("NORVEK_TEST_MOCK_CAPTURE").empty();
+  hooks.speech_wav_dir = text("NORVEK_TEST_SPEECH_WAV");
 #endif
   return hooks;
 }

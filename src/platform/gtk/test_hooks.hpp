@@ -15,6 +15,10 @@ struct TestHooks {
   // NORVEK_TEST_RECORD_HAND_OFFS: print the addresses the desktop would open, and the refused
   // ones, instead of opening them
   bool record_hand_offs = false;
+  // NORVEK_TEST_MOCK_CAPTURE: WebKit's own stand-in camera and microphone instead of devices
+  bool mock_capture = false;
+  // NORVEK_TEST_SPEECH_WAV: folder where spoken text is written as WAV files instead of played
+  std::string speech_wav_dir;
 
   static TestHooks from_environment();
 };

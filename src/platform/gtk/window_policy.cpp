@@ -12,6 +12,7 @@
 #include "shell/crash_recovery.hpp"
 #include "shell/download_name.hpp"
 #include "shell/link_policy.hpp"
+#include "shell/permission_policy.hpp"
 
 namespace norvek::platform {
 namespace {
@@ -179,21 +180,43 @@ bool belongs_to(const char* uri, const std::string& origin) {
          scheme_of(uri) == scheme_of(origin);
 }
 
-gboolean on_permission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
-  // Camera (codes), microphone (assistant) and notifications, for the shop's own pages only.
-  bool allow = belongs_to(webkit_web_view_get_uri(view), state_of(data).policy.origin);
+PermissionKind kind_of(WebKitPermissionRequest* request) {
   if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
-    allow = allow && !webkit_user_media_permission_is_for_display_device(
-                         WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request));
-  } else if (!WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request) &&
-             !WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
-    allow = false;
+    return webkit_user_media_permission_is_for_display_device(
+               WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request))
+               ? PermissionKind::kDisplayCapture
+               : PermissionKind::kUserMedia;
   }
-  if (allow) {
+  if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return PermissionKind::kNotifications;
+  if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) return PermissionKind::kDeviceInfo;
+  return PermissionKind::kOther;
+}
+
+gboolean on_permission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
+  // WebKitGTK does not say which frame asks, only the page. A frame of another origin reaches
+  // this point only if the page delegates the camera or microphone to it (an `allow`
+  // attribute), which the shop's pages never do: WebKit refuses it earlier otherwise.
+  const char* uri = webkit_web_view_get_uri(view);
+  if (allow_permission(kind_of(request), uri ? uri : "", state_of(data).policy.origin)) {
     webkit_permission_request_allow(request);
   } else {
     webkit_permission_request_deny(request);
   }
+  return TRUE;
+}
+
+// navigator.permissions.query for the camera and microphone gives the answer a request would
+// get, by the asking document's own origin.
+gboolean on_query_permission_state(WebKitWebView*, WebKitPermissionStateQuery* query,
+                                   gpointer data) {
+  WebKitSecurityOrigin* asking = webkit_permission_state_query_get_security_origin(query);
+  GCharPtr origin(asking ? webkit_security_origin_to_string(asking) : nullptr);
+  const PermissionQueryAnswer answer =
+      answer_permission_query(webkit_permission_state_query_get_name(query),
+                              origin ? origin.get() : "", state_of(data).policy.origin);
+  if (!answer.answered) return FALSE;
+  webkit_permission_state_query_finish(
+      query, answer.granted ? WEBKIT_PERMISSION_STATE_GRANTED : WEBKIT_PERMISSION_STATE_DENIED);
   return TRUE;
 }
 
@@ -262,6 +285,7 @@ void install_window_policy(WebKitWebView* view, const WindowPolicy& policy) {
   g_signal_connect(view, "create", G_CALLBACK(on_create), data);
   g_signal_connect(view, "close", G_CALLBACK(on_close), data);
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission), data);
+  g_signal_connect(view, "query-permission-state", G_CALLBACK(on_query_permission_state), data);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), data);
 }
 

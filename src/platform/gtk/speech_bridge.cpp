@@ -1,0 +1,231 @@
+#include "platform/gtk/speech_bridge.hpp"
+
+#include <utility>
+
+#include "platform/gtk/gobject_ptr.hpp"
+
+// The page's script and the relay, embedded by speech_bridge_js.S.
+extern "C" const char norvek_speech_bridge_js[];
+extern "C" const char norvek_speech_relay_js[];
+
+namespace norvek::platform {
+
+namespace {
+
+// The relay's script world: page scripts and frames have no way into it.
+constexpr const char* kRelayWorld = "norvek-speech";
+constexpr const char* kViewKey = "norvek-speech-view";
+
+std::string string_property(JSCValue* object, const char* name) {
+  if (!jsc_value_is_object(object)) return {};
+  GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
+  if (!value || !jsc_value_is_string(value.get())) return {};
+  GCharPtr text(jsc_value_to_string(value.get()));
+  return text ? text.get() : "";
+}
+
+}  // namespace
+
+// The pending answer to one page call; answers "interrupted" if dropped unanswered.
+class SpeechReply {
+ public:
+  SpeechReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(JSC_CONTEXT(g_object_ref(context))) {}
+  ~SpeechReply() {
+    fail("interrupted");
+    webkit_script_message_reply_unref(reply_);
+  }
+  SpeechReply(const SpeechReply&) = delete;
+  SpeechReply& operator=(const SpeechReply&) = delete;
+
+  bool answered() const { return answered_; }
+  void fail(const std::string& error) { send(speech::failure_answer(error)); }
+  void send(const std::string& answer) {
+    if (answered_) return;
+    answered_ = true;
+    GObjectPtr<JSCValue> result(jsc_value_new_from_json(context_.get(), answer.c_str()));
+    webkit_script_message_reply_return_value(reply_, result.get());
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  GObjectPtr<JSCContext> context_;
+  bool answered_ = false;
+};
+
+SpeechBridge::SpeechBridge(std::string page_origin, std::string test_wav_dir)
+    : page_origin_(std::move(page_origin)), test_wav_dir_(std::move(test_wav_dir)) {}
+
+SpeechBridge::~SpeechBridge() {
+  *self_ = nullptr;
+  views_.clear();
+  synthesizer_.reset();
+}
+
+void SpeechBridge::attach(WebKitWebView* view) {
+  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
+  g_object_set_data(G_OBJECT(manager), kViewKey, view);
+  // Top frame only: a frame inside the page, whatever its origin, gets neither script.
+  WebKitUserScript* page_script =
+      webkit_user_script_new(norvek_speech_bridge_js, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, page_script);
+  webkit_user_script_unref(page_script);
+  WebKitUserScript* relay = webkit_user_script_new_for_world(
+      norvek_speech_relay_js, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kRelayWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, relay);
+  webkit_user_script_unref(relay);
+  g_signal_connect(manager, "script-message-with-reply-received::norvekSpeech",
+                   G_CALLBACK(on_message), this);
+  // Registered in the relay's world only: the page's own scripts and every frame's lack it.
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, "norvekSpeech",
+                                                                         kRelayWorld);
+}
+
+void SpeechBridge::stop_speech_of(WebKitWebView* view) {
+  const auto it = views_.find(view);
+  if (it == views_.end()) return;
+  interrupt(view);
+  views_.erase(view);
+}
+
+gboolean SpeechBridge::on_message(WebKitUserContentManager* manager, JSCValue* message,
+                                  WebKitScriptMessageReply* reply, gpointer self) {
+  auto* bridge = static_cast<SpeechBridge*>(self);
+  auto answer = std::make_shared<SpeechReply>(reply, jsc_value_get_context(message));
+  auto* view = static_cast<WebKitWebView*>(g_object_get_data(G_OBJECT(manager), kViewKey));
+  const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
+  // The relay names the origin of the document it runs in, which the page cannot change.
+  speech::Request request =
+      speech::parse_request(string_property(message, "request"), string_property(message, "origin"),
+                            uri ? uri : "", bridge->page_origin_);
+  bridge->handle(view, std::move(request), answer);
+  return TRUE;
+}
+
+void SpeechBridge::handle(WebKitWebView* view, speech::Request request, const Reply& reply) {
+  if (const auto* failure = std::get_if<speech::Failure>(&request)) {
+    reply->fail(failure->error);
+    return;
+  }
+  ViewState& state = views_[view];
+  if (auto* speak_request = std::get_if<speech::Speak>(&request)) {
+    speak(view, std::move(speak_request->settings), reply);
+  } else if (const auto* wait = std::get_if<speech::Wait>(&request)) {
+    if (state.current && state.current->id == wait->id && !state.current->ended) {
+      state.current->ended = reply;
+    } else if (state.last_id == wait->id) {
+      state.last_error.empty() ? reply->send(speech::done_answer()) : reply->fail(state.last_error);
+    } else {
+      reply->fail("interrupted");
+    }
+  } else if (std::holds_alternative<speech::Cancel>(request)) {
+    state.paused = false;
+    interrupt(view);
+    reply->send(speech::done_answer());
+  } else if (std::holds_alternative<speech::Pause>(request)) {
+    state.paused = true;
+    if (state.current && state.current->player) state.current->player->pause();
+    reply->send(speech::done_answer());
+  } else if (std::holds_alternative<speech::Resume>(request)) {
+    state.paused = false;
+    if (state.current && state.current->player) state.current->player->resume();
+    if (state.current && state.current->held) {
+      speech::Sound sound = std::move(*state.current->held);
+      state.current->held.reset();
+      play(view, std::move(sound));
+    }
+    reply->send(speech::done_answer());
+  }
+}
+
+void SpeechBridge::speak(WebKitWebView* view, speech::SpeechSettings settings, const Reply& reply) {
+  // One voice per window: a new text replaces whatever the window was still saying.
+  interrupt(view);
+  if (!synthesizer_) synthesizer_ = std::make_unique<speech::SpeechSynthesizer>();
+  const int id = next_id_++;
+  Utterance& utterance = views_[view].current.emplace();
+  utterance.id = id;
+  utterance.started = reply;
+  std::weak_ptr<SpeechBridge*> weak = self_;
+  utterance.synthesis =
+      synthesizer_->submit(std::move(settings), [weak, view, id](speech::Sound sound) {
+        // From the synthesiser's thread to the window's.
+        struct Done {
+          std::weak_ptr<SpeechBridge*> bridge;
+          WebKitWebView* view;
+          int id;
+          speech::Sound sound;
+        };
+        auto done = std::make_unique<Done>(Done{weak, view, id, std::move(sound)});
+        g_main_context_invoke_full(
+            nullptr, G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+              auto* d = static_cast<Done*>(data);
+              const auto bridge = d->bridge.lock();
+              if (bridge && *bridge) (*bridge)->synthesised(d->view, d->id, std::move(d->sound));
+              return G_SOURCE_REMOVE;
+            },
+            done.release(), [](gpointer data) { std::unique_ptr<Done>(static_cast<Done*>(data)); });
+      });
+}
+
+void SpeechBridge::synthesised(WebKitWebView* view, int id, speech::Sound sound) {
+  const auto it = views_.find(view);
+  // Cancelled, replaced, or its window gone: the view pointer is only compared, never used.
+  if (it == views_.end() || !it->second.current || it->second.current->id != id) return;
+  if (!sound.error.empty()) {
+    finish(view, sound.error);
+    return;
+  }
+  if (it->second.paused) {
+    it->second.current->held = std::move(sound);
+    return;
+  }
+  play(view, std::move(sound));
+}
+
+void SpeechBridge::play(WebKitWebView* view, speech::Sound sound) {
+  Utterance& utterance = *views_[view].current;
+  std::string wav_path;
+  if (!test_wav_dir_.empty()) {
+    GCharPtr name(g_strdup_printf("voz-%d.wav", utterance.id));
+    GCharPtr path(g_build_filename(test_wav_dir_.c_str(), name.get(), nullptr));
+    wav_path = path.get();
+  }
+  utterance.player = SpeechPlayer::create(
+      sound, wav_path, [this, view](const std::string& error) { finish(view, error); });
+  if (!utterance.player || !utterance.player->start()) {
+    finish(view, "audio-hardware");
+    return;
+  }
+  utterance.started->send(speech::started_answer(utterance.id));
+}
+
+// The current text of the view has ended (empty error) or failed.
+void SpeechBridge::finish(WebKitWebView* view, const std::string& error) {
+  ViewState& state = views_[view];
+  if (!state.current) return;
+  Utterance utterance = std::move(*state.current);
+  state.current.reset();
+  state.last_id = utterance.id;
+  state.last_error = error;
+  if (!utterance.started->answered()) {
+    utterance.started->fail(error.empty() ? "synthesis-failed" : error);
+  } else if (utterance.ended) {
+    error.empty() ? utterance.ended->send(speech::done_answer()) : utterance.ended->fail(error);
+  }
+  // The player, if any, goes with `utterance`, after its callback has returned to GStreamer.
+}
+
+// Stops the view's current text: not yet heard, it is "canceled"; heard, "interrupted".
+void SpeechBridge::interrupt(WebKitWebView* view) {
+  const auto it = views_.find(view);
+  if (it == views_.end() || !it->second.current) return;
+  if (it->second.current->synthesis) it->second.current->synthesis->store(true);
+  finish(view, it->second.current->started->answered() ? "interrupted" : "canceled");
+}
+
+}  // namespace norvek::platform

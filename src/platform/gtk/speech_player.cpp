@@ -1,0 +1,108 @@
+#include "platform/gtk/speech_player.hpp"
+
+#include <gst/app/gstappsrc.h>
+
+#include <cstring>
+#include <utility>
+
+namespace norvek::platform {
+namespace {
+
+bool gstreamer_ready() {
+  static const bool ready = gst_init_check(nullptr, nullptr, nullptr);
+  return ready;
+}
+
+// A new element, or nullptr when its plug-in is missing.
+GstElement* element(const char* factory) { return gst_element_factory_make(factory, nullptr); }
+
+}  // namespace
+
+SpeechPlayer::SpeechPlayer(Key, GstElement* pipeline, Finished finished)
+    : pipeline_(pipeline), finished_(std::move(finished)) {
+  GstBus* bus = gst_element_get_bus(pipeline_);
+  bus_watch_ = gst_bus_add_watch(bus, on_bus_message, this);
+  gst_object_unref(bus);
+}
+
+SpeechPlayer::~SpeechPlayer() {
+  if (bus_watch_ != 0) g_source_remove(bus_watch_);
+  gst_element_set_state(pipeline_, GST_STATE_NULL);
+  gst_object_unref(pipeline_);
+}
+
+std::unique_ptr<SpeechPlayer> SpeechPlayer::create(const speech::Sound& sound,
+                                                   const std::string& wav_path, Finished finished) {
+  if (!gstreamer_ready() || sound.sample_rate <= 0) return nullptr;
+  GstElement* pipeline = gst_pipeline_new("norvek-speech");
+  GstElement* source = element("appsrc");
+  GstElement* convert = element("audioconvert");
+  GstElement* resample = element("audioresample");
+  GstElement* encode = wav_path.empty() ? nullptr : element("wavenc");
+  GstElement* sink = element(wav_path.empty() ? "autoaudiosink" : "filesink");
+  const bool complete = source && convert && resample && sink && (wav_path.empty() || encode);
+  for (GstElement* e : {source, convert, resample, encode, sink}) {
+    if (e) gst_bin_add(GST_BIN(pipeline), e);
+  }
+  bool linked = complete && gst_element_link_many(source, convert, resample, nullptr);
+  if (linked && encode) {
+    // Set as a property, never parsed from a pipeline description.
+    g_object_set(sink, "location", wav_path.c_str(), nullptr);
+    linked = gst_element_link_many(resample, encode, sink, nullptr);
+  } else if (linked) {
+    linked = gst_element_link(resample, sink);
+  }
+  if (!linked) {
+    gst_object_unref(pipeline);
+    return nullptr;
+  }
+  GstCaps* caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "rate",
+                                      G_TYPE_INT, sound.sample_rate, "channels", G_TYPE_INT, 1,
+                                      "layout", G_TYPE_STRING, "interleaved", nullptr);
+  g_object_set(source, "caps", caps, "format", GST_FORMAT_TIME, nullptr);
+  gst_caps_unref(caps);
+  // The whole text in one buffer, then the end of the stream.
+  const gsize bytes = sound.samples.size() * sizeof(std::int16_t);
+  GstBuffer* buffer = gst_buffer_new_allocate(nullptr, bytes, nullptr);
+  gst_buffer_fill(buffer, 0, sound.samples.data(), bytes);
+  GST_BUFFER_PTS(buffer) = 0;
+  GST_BUFFER_DURATION(buffer) =
+      gst_util_uint64_scale(sound.samples.size(), GST_SECOND, sound.sample_rate);
+  gst_app_src_push_buffer(GST_APP_SRC(source), buffer);
+  gst_app_src_end_of_stream(GST_APP_SRC(source));
+  return std::make_unique<SpeechPlayer>(Key{}, pipeline, std::move(finished));
+}
+
+bool SpeechPlayer::start() {
+  return gst_element_set_state(pipeline_, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+}
+
+void SpeechPlayer::pause() { gst_element_set_state(pipeline_, GST_STATE_PAUSED); }
+
+void SpeechPlayer::resume() { gst_element_set_state(pipeline_, GST_STATE_PLAYING); }
+
+gboolean SpeechPlayer::on_bus_message(GstBus*, GstMessage* message, gpointer self) {
+  auto* player = static_cast<SpeechPlayer*>(self);
+  std::string error;
+  switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_EOS:
+      break;
+    case GST_MESSAGE_ERROR: {
+      GError* raw = nullptr;
+      gst_message_parse_error(message, &raw, nullptr);
+      g_warning("speech output: %s", raw ? raw->message : "unknown error");
+      if (raw) g_error_free(raw);
+      error = "audio-hardware";
+      break;
+    }
+    default:
+      return G_SOURCE_CONTINUE;
+  }
+  // The callback may destroy the player: nothing of it is touched afterwards.
+  player->bus_watch_ = 0;
+  Finished finished = std::move(player->finished_);
+  finished(error);
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace norvek::platform
