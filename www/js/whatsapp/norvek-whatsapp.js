@@ -9,6 +9,7 @@ import * as dias from './dias.js';
 import { crearConversacion } from './conversacion.js';
 import { crearCompositor } from './compositor.js';
 import { crearCotizaciones } from './cotizaciones.js';
+import { crearImportacion } from './importacion.js';
 
 const global = window;
 const doc = global.document;
@@ -467,6 +468,7 @@ function alCerrarVentana() {
   mostrarVistaWhatsapp('sesiones');
   compositor.reiniciar();
   cotizaciones.cerrar(false);
+  importacion.cerrar();
   conversacion.reiniciar();
   if (global.appOstravin && typeof global.appOstravin.activarTabPrincipal === 'function') {
     global.appOstravin.activarTabPrincipal('tabPuntoVenta');
@@ -532,6 +534,8 @@ function notificar(m) {
 // ---- quotations ------------------------------------------------------------------------------
 
 const cotizaciones = crearCotizaciones(ctx);
+ctx.sesionActual = () => centro.sesionActual;
+const importacion = crearImportacion(ctx);
 
 async function enviarCotizacionPorNumero(numero, cotizacion) {
   const tel = id.normalizarTelefonoWhatsapp(numero);
@@ -587,6 +591,7 @@ function enlazar() {
   conversacion.enlazar();
   compositor.enlazar();
   cotizaciones.enlazar();
+  importacion.enlazar();
   $('tabWhatsApp').addEventListener('click', abrirCentroWhatsapp);
   $('modalWhatsApp').addEventListener('hidden.bs.modal', alCerrarVentana);
   $('formSesionWhatsApp').addEventListener('submit', (ev) => {
