@@ -85,6 +85,13 @@ CREATE TABLE product (
 );
 CREATE INDEX product_company_family ON product(company_id, family_id);
 CREATE UNIQUE INDEX product_barcode ON product(company_id, barcode) WHERE barcode IS NOT NULL;
+-- Further codes a product is sold under (a shop's own labels, supplier codes with letters).
+CREATE TABLE product_code (
+  company_id INTEGER NOT NULL REFERENCES company(id),
+  code TEXT NOT NULL,
+  product_id INTEGER NOT NULL REFERENCES product(id),
+  PRIMARY KEY (company_id, code)
+);
 
 CREATE TABLE price_list (
   id INTEGER PRIMARY KEY,

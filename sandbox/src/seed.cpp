@@ -506,6 +506,14 @@ void seed_database(SQLite::Database& db, const std::string& kind) {
     s.price(2, id, 5);
   }
 
+  // Codes with letters and with characters that mean something in an address, beside the
+  // EAN-13 codes, so a scan's code must travel encoded to find its product.
+  for (const auto& [alias, product_id] : std::vector<std::pair<std::string, std::int64_t>>{
+           {"LECHE-ENT 1L", 110}, {"P&G#12+3", 120}, {"AB+CD 500", 130}, {"NV-0042X", 140}}) {
+    s.simple("INSERT INTO product_code (company_id, code, product_id) VALUES (1, ?, ?)",
+             {alias, std::to_string(product_id)});
+  }
+
   // The second company's few products (codes unique across companies).
   s.simple("INSERT INTO family (id, company_id, descripcion) VALUES (90, 2, 'GENERAL')", {});
   for (int i = 0; i < 5; ++i) {

@@ -122,8 +122,8 @@ async function iniciarServidorPaginas() {
   return { url: s.url, cerrar: () => detener(s.proceso) };
 }
 
-/** Headless Chromium; nothing outside loopback resolves. */
-function lanzarNavegador() {
+/** Headless Chromium; nothing outside loopback resolves. `extra`: more switches (a fake camera). */
+function lanzarNavegador(extra = []) {
   return chromium.launch({
     executablePath: CHROMIUM,
     headless: true,
@@ -131,6 +131,7 @@ function lanzarNavegador() {
       '--no-sandbox',
       '--disable-dev-shm-usage',
       '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1, EXCLUDE localhost',
+      ...extra,
     ],
   });
 }
@@ -152,13 +153,13 @@ function scriptAjustes(cambios) {
  *   const { contexto, pagina } = await e.nuevaPagina({ localStorage: {...} });
  *   await pagina.goto(e.url('index.html'));
  *   ...; await e.cerrar();
- * opciones: sandbox (default true), seed ('demo').
+ * opciones: sandbox (default true), seed ('demo'), argsNavegador (more Chromium switches).
  */
 async function iniciarEntorno(opciones = {}) {
   const [sandbox, paginas, navegador] = await Promise.all([
     opciones.sandbox === false ? Promise.resolve(null) : iniciarSandbox({ seed: opciones.seed }),
     iniciarServidorPaginas(),
-    lanzarNavegador(),
+    lanzarNavegador(opciones.argsNavegador),
   ]);
   const contextos = new Set();
 

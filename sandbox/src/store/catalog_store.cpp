@@ -90,12 +90,16 @@ std::optional<CatalogEntry> by_barcode(SQLite::Database& db, std::int64_t compan
                                        const std::string& barcode) {
   auto list = retail_list(db, company_id);
   if (!list) return std::nullopt;
-  SQLite::Statement q(db, std::string("SELECT COALESCE(pr.precio, 0), ") + kProductColumns +
-                              " FROM product p LEFT JOIN price pr ON pr.product_id = p.id "
-                              "AND pr.price_list_id = ? WHERE p.company_id = ? AND p.barcode = ?");
+  SQLite::Statement q(db,
+                      std::string("SELECT COALESCE(pr.precio, 0), ") + kProductColumns +
+                          " FROM product p LEFT JOIN price pr ON pr.product_id = p.id "
+                          "AND pr.price_list_id = ? WHERE p.company_id = ? AND (p.barcode = ? OR "
+                          "p.id = (SELECT product_id FROM product_code "
+                          "WHERE company_id = p.company_id AND code = ?))");
   q.bind(1, list->id);
   q.bind(2, company_id);
   q.bind(3, barcode);
+  q.bind(4, barcode);
   if (!q.executeStep()) return std::nullopt;
   return CatalogEntry{list->id, read_product(q, 1), q.getColumn(0).getDouble()};
 }
