@@ -356,3 +356,9 @@ CREATE TABLE image_host (
   id INTEGER PRIMARY KEY CHECK (id = 1),
   api_key TEXT NOT NULL
 );
+
+-- The administrative password of the inventory and analytics screens, hashed like the users'.
+CREATE TABLE inventory_access (
+  company_id INTEGER PRIMARY KEY REFERENCES company(id),
+  password_hash TEXT NOT NULL
+);

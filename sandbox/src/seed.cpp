@@ -18,6 +18,8 @@ namespace {
 // The demo shop's administrator: the stock check hands it out for stock notices, and the
 // sandbox deployment settings (ADMIN_PHONE) repeat it as their fallback.
 constexpr const char* kDemoAdminPhone = "51987654321";
+// The demo shop's inventory password; the end-to-end tests type it.
+constexpr const char* kDemoInventoryPassword = "inventario2026";
 
 struct FamilySeed {
   const char* name;
@@ -394,6 +396,9 @@ void seed_database(SQLite::Database& db, const std::string& kind) {
   s.user(2, 1, "MARIA LOPEZ", "maria123");
   s.user(3, 1, "JUAN PÉREZ", "juan123");
   s.user(10, 2, "ADMIN", "prueba123");
+  // The inventory's administrative password of the demo shop (stored hashed like the users').
+  s.simple("INSERT INTO inventory_access (company_id, password_hash) VALUES (1, ?)",
+           {hash_password(kDemoInventoryPassword, "norvek-inventario-1")});
 
   const char* const kWarehouse = "INSERT INTO warehouse (id, company_id, nombre) VALUES (?,?,?)";
   s.simple(kWarehouse, {"1", "1", "ALMACÉN PRINCIPAL"});

@@ -30,6 +30,19 @@ const std::map<std::string, Procedure>& first_form_procedures() {
       {"SPVNT_ANULARVENTA", proc::annul_sale},
       {"SP_SUMATORIA_TIPO_PAGO", proc::sums_by_payment_type},
       {"SPVNT_CIERRECAJACSV", proc::cash_closing},
+      {"SPINVPRODUCTOSCSVWEBV2", proc::save_product},
+      {"SPINVPRODUCTOSBARRASCSVWEB", proc::save_barcode},
+  };
+  return procs;
+}
+
+const std::map<std::string, Procedure>& inventory_procedures() {
+  static const std::map<std::string, Procedure> procs = {
+      {"SPCONTRASENIINVENTARIOWEB", proc::inventory_password},
+      {"SPINVPRODUCTOSTOCKCSVWEBV2", proc::stock_list},
+      {"SPINVACTUALIZARSTOCKCSVWEBV2", proc::stock_adjustment},
+      {"SPINVKARDEXPRODUCTOSWEB", proc::kardex},
+      {"SPINV_PARTEPRODUCTOSWEB", proc::equivalences},
   };
   return procs;
 }
@@ -90,6 +103,9 @@ Response ejecutar_v2(App& app, const Request& req) {
     rpta = proc::price_lists(app, *c, obs);
   } else if (iequals(procedure, "spvnt_pedidoscsvweb4")) {
     rpta = proc::orders(app, *c, obs, req);
+  } else if (auto inv = inventory_procedures().find(upper(procedure));
+             inv != inventory_procedures().end()) {
+    rpta = inv->second(app, *c, obs);
   } else if (iequals(procedure, "spvnt_imprimircsvweb2")) {
     rpta = proc::print_job(app, &*c, procedure, obs, "second");
   } else {

@@ -63,6 +63,14 @@ std::string sums_by_payment_type(App& app, const Company& c, const std::string& 
 std::string cash_closing(App& app, const Company& c, const std::string& p);
 std::string price_lists(App& app, const Company& c, const std::string& p);
 std::string orders(App& app, const Company& c, const std::string& p, const Request& req);
+// Inventory: password, stock, adjustments, kardex, equivalences, product and barcode saving.
+std::string inventory_password(App& app, const Company& c, const std::string& obs);
+std::string stock_list(App& app, const Company& c, const std::string& obs);
+std::string stock_adjustment(App& app, const Company& c, const std::string& obs);
+std::string kardex(App& app, const Company& c, const std::string& obs);
+std::string equivalences(App& app, const Company& c, const std::string& obs);
+std::string save_product(App& app, const Company& c, const std::string& p);
+std::string save_barcode(App& app, const Company& c, const std::string& p);
 // Print jobs: company may be null for the print-queue token (it names no company).
 std::string print_job(App& app, const Company* c, const std::string& procedure,
                       const std::string& p, const std::string& token_form);
