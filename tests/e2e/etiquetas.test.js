@@ -7,7 +7,7 @@ const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
 
-const { RAIZ, iniciarEntorno, leerAlmacen } = require('./harness');
+const { AJUSTES, RAIZ, iniciarEntorno, leerAlmacen } = require('./harness');
 
 let entorno;
 test.before(async () => {
@@ -69,6 +69,9 @@ test('TSPL barcode label: three copies of the golden bytes; the status and the s
     // The preview drew the barcode on the device.
     await pagina.waitForFunction(() => document.querySelectorAll('#etiquetaQrBarras rect').length > 10);
 
+    // An empty text prints the default label text, and the preview says so.
+    await pagina.fill('#etiquetaQrTexto', '');
+    assert.strictEqual((await pagina.textContent('#etiquetaQrBloqueTexto')).trim(), AJUSTES.LABEL_DEFAULT_TEXT);
     await pagina.fill('#etiquetaQrTexto', 'Arroz Costeño 1 kg');
     await pagina.locator('#etiquetaQrTexto').blur();
     await pagina.fill('#etiquetaQrCantidad', '3');

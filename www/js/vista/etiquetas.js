@@ -65,6 +65,10 @@
       etiquetaQrBotonImprimir() {
         return this.etiquetaQrImprimiendo ? 'Imprimiendo…' : `Imprimir ${this.cantidadEtiquetaQr()} etiqueta(s)`;
       },
+      // An empty text prints the default label text, so the preview shows it too.
+      textoEtiquetaQrVista() {
+        return String(this.etiquetaQrDiseno.texto || '').trim() || String(ajustes().LABEL_DEFAULT_TEXT || '');
+      },
       estiloCodigoEtiquetaQr() {
         const d = this.etiquetaQrDiseno;
         return { left: d.posCodigo.x + '%', top: d.posCodigo.y + '%', width: d.dimCodigo.ancho + '%', height: d.dimCodigo.alto + '%' };
