@@ -57,6 +57,7 @@ if grep -q "norvek-test: error" "$work/window.out"; then
   grep "norvek-test: error" "$work/window.out" >&2
   exit 2
 fi
+grep -o 'partes pedidos.*' "$work/window.out" | sed 's/^partes pedidos /  medians: /'
 median=$(grep -o 'medida pedidos [0-9.]*' "$work/window.out" | awk '{print $3}' | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}')
 echo "desktop window: 2,000 sales listed ${median} ms after the answer (median of $(grep -c 'medida pedidos' "$work/window.out")), target ≤ ${target} ms"
 awk -v m="$median" -v t="$target" 'BEGIN { exit !(m <= t) }' || status=1

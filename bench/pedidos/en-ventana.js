@@ -27,6 +27,7 @@
     await abierto;
     const r = await window.__norvekMedirPedidos(2000, Number('__REPETICIONES__'));
     for (const t of r.tiempos.slice(1)) report(`medida pedidos ${t.toFixed(1)}`);
+    report(`partes pedidos lectura+vista ${r.partes[0].toFixed(0)} ms, maquetado ${r.partes[1].toFixed(0)} ms, hasta el cuadro ${r.partes[2].toFixed(0)} ms`);
     report('fin');
   } catch (error) {
     report('error ' + (error && error.message));

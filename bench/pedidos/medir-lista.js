@@ -34,6 +34,10 @@
       return Promise.resolve(r);
     };
     const tiempos = [];
+    // Where each run went: answer read and view patched, layout, waiting for the frame.
+    const partes = [];
+    let patchado = 0;
+    vista.$on('hook:updated', () => (patchado = performance.now()));
     try {
       for (let i = 0; i < repeticiones; i++) {
         vista.pedidos = [];
@@ -45,7 +49,10 @@
         if (!document.querySelector('#tbodyCargarVenta tr[data-i="0"]')) throw new Error('la primera venta no está en la lista');
         // Layout now, then the next frame: the rows are ready to paint.
         void document.getElementById('tbodyCargarVenta').offsetHeight;
-        tiempos.push((await cuadro()) - llegada);
+        const maquetado = performance.now();
+        const fin = await cuadro();
+        tiempos.push(fin - llegada);
+        partes.push([patchado - llegada, maquetado - patchado, fin - maquetado]);
       }
       // The last sale is reachable: scrolled to the end, it is drawn at the next frame.
       const lista = document.getElementById('listaCargarVenta');
@@ -58,7 +65,8 @@
       window.fetch = original;
     }
     // The first run warms the view's template and the engine's code paths.
-    return { mediana: mediana(tiempos.slice(1)), tiempos };
+    const medianaParte = (k) => mediana(partes.slice(1).map((p) => p[k]));
+    return { mediana: mediana(tiempos.slice(1)), tiempos, partes: [medianaParte(0), medianaParte(1), medianaParte(2)] };
   }
 
   window.__norvekMedirPedidos = medir;

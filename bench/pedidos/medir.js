@@ -18,6 +18,7 @@ async function main() {
     await pagina.addScriptTag({ content: fs.readFileSync(path.join(__dirname, 'medir-lista.js'), 'utf8') });
     const r = await pagina.evaluate((n) => window.__norvekMedirPedidos(2000, n), REPETICIONES);
     console.log(`Chromium: 2,000 sales listed ${r.mediana.toFixed(1)} ms after the answer (median of ${r.tiempos.length - 1}; runs ${r.tiempos.map((t) => t.toFixed(0)).join(', ')} ms), target ≤ ${OBJETIVO_MS} ms`);
+    console.log(`  medians: answer read and view patched ${r.partes[0].toFixed(1)} ms, layout ${r.partes[1].toFixed(1)} ms, until the frame ${r.partes[2].toFixed(1)} ms`);
     if (r.mediana > OBJETIVO_MS) process.exitCode = 1;
   } finally {
     await entorno.cerrar();
