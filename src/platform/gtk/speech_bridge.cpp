@@ -148,10 +148,13 @@ void SpeechBridge::speak(WebKitWebView* view, speech::SpeechSettings settings, c
   const int id = next_id_++;
   Utterance& utterance = views_[view].current.emplace();
   utterance.id = id;
+  if (!test_wav_dir_.empty()) utterance.text = settings.text;
   utterance.started = reply;
   std::weak_ptr<SpeechBridge*> weak = self_;
   utterance.synthesis =
       synthesizer_->submit(std::move(settings), [weak, view, id](speech::Sound sound) {
+        // Still on the synthesiser's thread, so that loading GStreamer never holds the window.
+        SpeechPlayer::prepare();
         // From the synthesiser's thread to the window's.
         struct Done {
           std::weak_ptr<SpeechBridge*> bridge;
@@ -194,14 +197,25 @@ void SpeechBridge::play(WebKitWebView* view, speech::Sound sound) {
     GCharPtr name(g_strdup_printf("voz-%d.wav", utterance.id));
     GCharPtr path(g_build_filename(test_wav_dir_.c_str(), name.get(), nullptr));
     wav_path = path.get();
+    GCharPtr text_name(g_strdup_printf("voz-%d.txt", utterance.id));
+    GCharPtr text_path(g_build_filename(test_wav_dir_.c_str(), text_name.get(), nullptr));
+    g_file_set_contents(text_path.get(), utterance.text.c_str(), -1, nullptr);
   }
+  const int id = utterance.id;
   utterance.player = SpeechPlayer::create(
-      sound, wav_path, [this, view](const std::string& error) { finish(view, error); });
-  if (!utterance.player || !utterance.player->start()) {
+      sound, wav_path,
+      [this, view, id] {
+        auto& state = views_[view];
+        if (state.current && state.current->id == id) {
+          state.current->started->send(speech::started_answer(id));
+        }
+      },
+      [this, view](const std::string& error) { finish(view, error); });
+  if (!utterance.player) {
     finish(view, "audio-hardware");
     return;
   }
-  utterance.started->send(speech::started_answer(utterance.id));
+  utterance.player->start();
 }
 
 // The current text of the view has ended (empty error) or failed.

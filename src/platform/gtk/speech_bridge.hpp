@@ -24,7 +24,8 @@ class SpeechReply;
 class SpeechBridge {
  public:
   // `page_origin` is the only origin allowed to speak ("norvek://localhost").
-  // `test_wav_dir` (test builds) receives each spoken text as voz-<n>.wav instead of playing it.
+  // `test_wav_dir` (test builds) receives each spoken text as voz-<n>.wav instead of playing it,
+  // and the text itself as voz-<n>.txt.
   SpeechBridge(std::string page_origin, std::string test_wav_dir);
   ~SpeechBridge();
   SpeechBridge(const SpeechBridge&) = delete;
@@ -40,8 +41,9 @@ class SpeechBridge {
   // What one view is saying: synthesising, waiting to start (paused), or playing.
   struct Utterance {
     int id = 0;
-    Reply started;  // answered when the sound starts
-    Reply ended;    // answered when it ends
+    std::string text;  // kept for the test hook's record
+    Reply started;     // answered when the sound starts
+    Reply ended;       // answered when it ends
     speech::SpeechSynthesizer::CancelFlag synthesis;
     std::optional<speech::Sound> held;  // synthesised while paused
     std::unique_ptr<SpeechPlayer> player;

@@ -8,18 +8,30 @@
 namespace norvek::platform {
 namespace {
 
-bool gstreamer_ready() {
-  static const bool ready = gst_init_check(nullptr, nullptr, nullptr);
-  return ready;
-}
-
 // A new element, or nullptr when its plug-in is missing.
 GstElement* element(const char* factory) { return gst_element_factory_make(factory, nullptr); }
 
 }  // namespace
 
-SpeechPlayer::SpeechPlayer(Key, GstElement* pipeline, Finished finished)
-    : pipeline_(pipeline), finished_(std::move(finished)) {
+bool SpeechPlayer::prepare() {
+  static const bool ready = [] {
+    if (!gst_init_check(nullptr, nullptr, nullptr)) return false;
+    // Loading the plug-ins is the other slow first step.
+    for (const char* name :
+         {"appsrc", "audioconvert", "audioresample", "autoaudiosink", "wavenc", "filesink"}) {
+      GstElementFactory* factory = gst_element_factory_find(name);
+      if (!factory) continue;
+      GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory));
+      if (loaded) gst_object_unref(loaded);
+      gst_object_unref(factory);
+    }
+    return true;
+  }();
+  return ready;
+}
+
+SpeechPlayer::SpeechPlayer(Key, GstElement* pipeline, Started started, Finished finished)
+    : pipeline_(pipeline), started_(std::move(started)), finished_(std::move(finished)) {
   GstBus* bus = gst_element_get_bus(pipeline_);
   bus_watch_ = gst_bus_add_watch(bus, on_bus_message, this);
   gst_object_unref(bus);
@@ -32,8 +44,9 @@ SpeechPlayer::~SpeechPlayer() {
 }
 
 std::unique_ptr<SpeechPlayer> SpeechPlayer::create(const speech::Sound& sound,
-                                                   const std::string& wav_path, Finished finished) {
-  if (!gstreamer_ready() || sound.sample_rate <= 0) return nullptr;
+                                                   const std::string& wav_path, Started started,
+                                                   Finished finished) {
+  if (!prepare() || sound.sample_rate <= 0) return nullptr;
   GstElement* pipeline = gst_pipeline_new("norvek-speech");
   GstElement* source = element("appsrc");
   GstElement* convert = element("audioconvert");
@@ -70,11 +83,24 @@ std::unique_ptr<SpeechPlayer> SpeechPlayer::create(const speech::Sound& sound,
       gst_util_uint64_scale(sound.samples.size(), GST_SECOND, sound.sample_rate);
   gst_app_src_push_buffer(GST_APP_SRC(source), buffer);
   gst_app_src_end_of_stream(GST_APP_SRC(source));
-  return std::make_unique<SpeechPlayer>(Key{}, pipeline, std::move(finished));
+  return std::make_unique<SpeechPlayer>(Key{}, pipeline, std::move(started), std::move(finished));
 }
 
-bool SpeechPlayer::start() {
-  return gst_element_set_state(pipeline_, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+void SpeechPlayer::start() {
+  gst_element_call_async(
+      pipeline_,
+      [](GstElement* pipeline, gpointer) {
+        if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+          // Not every sink says why: make sure the bus hears of it.
+          gst_element_post_message(
+              pipeline,
+              gst_message_new_error(GST_OBJECT(pipeline),
+                                    g_error_new_literal(GST_CORE_ERROR, GST_CORE_ERROR_STATE_CHANGE,
+                                                        "no sound output"),
+                                    nullptr));
+        }
+      },
+      nullptr, nullptr);
 }
 
 void SpeechPlayer::pause() { gst_element_set_state(pipeline_, GST_STATE_PAUSED); }
@@ -85,6 +111,17 @@ gboolean SpeechPlayer::on_bus_message(GstBus*, GstMessage* message, gpointer sel
   auto* player = static_cast<SpeechPlayer*>(self);
   std::string error;
   switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_STATE_CHANGED: {
+      GstState state = GST_STATE_NULL;
+      gst_message_parse_state_changed(message, nullptr, &state, nullptr);
+      if (GST_MESSAGE_SRC(message) == GST_OBJECT(player->pipeline_) && state == GST_STATE_PLAYING &&
+          player->started_) {
+        Started started = std::move(player->started_);
+        player->started_ = nullptr;
+        started();
+      }
+      return G_SOURCE_CONTINUE;
+    }
     case GST_MESSAGE_EOS:
       break;
     case GST_MESSAGE_ERROR: {
