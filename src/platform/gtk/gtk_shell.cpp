@@ -118,7 +118,8 @@ void install_test_channel(WebKitUserContentManager* manager, const Shell& shell)
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   if (event == WEBKIT_LOAD_STARTED) {
-    // A new page in this window: ports the previous page left open are closed, as browsers do.
+    // A new page in this window: ports the previous page left open are closed and its speech
+    // stops, as browsers do.
     shell->serial->release_ports_of(view);
     shell->speech->stop_speech_of(view);
   }
