@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Product search in the real desktop window (WebKitGTK) under a private Xvfb display, against
+# the sandbox's large seed: one keystroke's suggestions, by the page's own clock
+# (bench/busqueda/en-ventana.js); exits non-zero when a term's median is above 8 ms.
+# Usage: bench/run-busqueda-desktop.sh <build-dir>   (norvek-desktop built with NORVEK_TEST_HOOKS=ON
+# and the sandbox settings; norvek-sandbox in the same build dir)
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+build=$(realpath "${1:-build}")
+exe="$build/norvek-desktop"
+sandbox="$build/norvek-sandbox"
+port=61869 # the port of config/sandbox.json, compiled into the pages
+target_ms=8
+for f in "$exe" "$sandbox"; do
+  [ -x "$f" ] || { echo "missing $f (build norvek-desktop and norvek-sandbox)" >&2; exit 2; }
+done
+if ss -ltn 2>/dev/null | grep -q ":$port "; then
+  echo "port $port is in use (make demo or a desktop check running?)" >&2
+  exit 2
+fi
+
+work=$(mktemp -d)
+started=()
+cleanup() {
+  local pid
+  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${started[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+source "$root/tests/desktop/private-session.sh"
+
+"$sandbox" --port "$port" --db "$work/sandbox.db" --seed large --bind 127.0.0.1 \
+  >"$work/sandbox.out" 2>"$work/sandbox.err" &
+started+=($!)
+wait_line "$work/sandbox.out" "listening on" 60 || { echo "sandbox did not start: $(cat "$work/sandbox.err")" >&2; exit 2; }
+start_private_session
+
+node "$root/tests/desktop/cashier-session.js" "$root/config/sandbox.json" "$here/busqueda/en-ventana.js" "$work/bench.js"
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+env NORVEK_TEST_SCRIPT="$work/bench.js" NORVEK_TEST_START_URL="norvek://localhost/norvek.html" \
+  "$exe" >"$work/window.out" 2>"$work/window.err" &
+started+=($!)
+if ! wait_line "$work/window.out" "norvek-test: (fin|error)" 1800; then
+  echo "the window did not finish: $(tail -n 5 "$work/window.out")" >&2
+  exit 2
+fi
+echo "load average after:  $(cut -d' ' -f1-3 /proc/loadavg)"
+if grep -q "norvek-test: error" "$work/window.out"; then
+  grep "norvek-test: error" "$work/window.out" >&2
+  exit 2
+fi
+echo "| term | suggestions | median per keystroke |"
+echo "|---|---|---|"
+grep -o 'medida .*' "$work/window.out" |
+  awk '{ t = $0; sub(/^medida [^ ]+ [^ ]+ /, "", t); printf "| \"%s\" | %s | %s ms |\n", t, $2, $3 }'
+worst=$(grep -o 'medida .*' "$work/window.out" | awk '{ if ($3 + 0 > w) w = $3 + 0 } END { print w + 0 }')
+grep -o 'otros .*' "$work/window.out" | awk '{ printf "key-up the search ignores (the page'"'"'s other listeners): %s ms\n", $2 }'
+echo "worst median ${worst} ms in the desktop window, target ≤ ${target_ms} ms"
+awk -v w="$worst" -v t="$target_ms" 'BEGIN { exit !(w <= t) }'
