@@ -243,7 +243,7 @@ test('the theme chosen in Ajustes survives a reload, and a renamed stored theme 
   }
 });
 
-test('Ajustes closes before it opens another window: the button guide and the permissions centre', async () => {
+test('Ajustes closes before it opens another window: the button guide, the printer and the permissions centre', async () => {
   const { contexto, pagina } = await ean.abrirPuntoVenta({ antes: camara });
   try {
     await pagina.click('#tabAjustes');
@@ -255,6 +255,14 @@ test('Ajustes closes before it opens another window: the button guide and the pe
     assert.deepStrictEqual([terminos[0], terminos[terminos.length - 1]], ['Comprobante', 'Ajustes']);
     await pagina.click('#modalGuiaBotonesNorvek .modal-footer button');
     await pagina.waitForSelector('#modalGuiaBotonesNorvek', { state: 'hidden' });
+
+    await pagina.click('#tabAjustes');
+    await pagina.waitForSelector('#offcanvasAjustes.show');
+    await pagina.click('#btnAdministrarTicketera');
+    await pagina.waitForSelector('#modalTicketeraBluetooth.show');
+    assert.strictEqual(await pagina.isVisible('#offcanvasAjustes'), false);
+    await pagina.click('#modalTicketeraBluetooth .btn-close');
+    await pagina.waitForSelector('#modalTicketeraBluetooth', { state: 'hidden' });
 
     await pagina.click('#tabAjustes');
     await pagina.waitForSelector('#offcanvasAjustes.show');
