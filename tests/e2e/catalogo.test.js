@@ -107,14 +107,17 @@ test('typed quantities and prices follow the money rule in the product dialog', 
   }
 });
 
-test('WhatsApp answers with its notice and the sale stays the active tab', async () => {
+test('WhatsApp opens its centre on the session form, and closing it gives the sale back its tab', async () => {
   const { contexto, pagina } = await entorno.abrirPuntoVenta();
   try {
     await pagina.click('#tabWhatsApp');
-    await pagina.locator('.iziToast', { hasText: 'WhatsApp aún no está disponible' }).waitFor();
+    await pagina.waitForSelector('#modalWhatsApp.show #txtNombreSesionWhatsApp');
+    assert.strictEqual(await pagina.getAttribute('#tabWhatsApp', 'aria-selected'), 'true');
+    await pagina.click('#modalWhatsApp .btn-close');
+    await pagina.waitForSelector('#modalWhatsApp', { state: 'hidden' });
     const activas = await pagina.$$eval('.norvek-bottom-tabs .active', (t) => t.map((x) => x.id));
     assert.deepStrictEqual(activas, ['tabPuntoVenta']);
-    assert.strictEqual(await pagina.getAttribute('#tabWhatsApp', 'aria-selected'), 'false');
+    assert.deepStrictEqual(pagina.erroresNoCapturados, []);
   } finally {
     await contexto.close();
   }

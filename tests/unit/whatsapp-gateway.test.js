@@ -208,10 +208,10 @@ test('socket: reconnects 5000 ms after a drop while shown, keeps seen ids, closi
   const { crearTiempoReal } = await importarWhatsApp('tiempo-real.js');
   const b = banco();
   let recargas = 0;
-  const rt = crearTiempoReal({ ...b.opciones, alReabrir: () => recargas++ });
+  const rt = crearTiempoReal({ ...b.opciones, alAbrir: () => recargas++ });
   await rt.conectar();
   b.sockets[0].onopen();
-  assert.strictEqual(recargas, 0, 'the first opening reloads nothing');
+  assert.strictEqual(recargas, 1, 'an opening reloads what came before it');
   b.sockets[0].recibir('{"type":"t","eventId":"e1"}');
   b.sockets[0].caer();
   assert.strictEqual(b.timers.length, 1);
@@ -219,7 +219,7 @@ test('socket: reconnects 5000 ms after a drop while shown, keeps seen ids, closi
   await b.timers[0].f();
   assert.strictEqual(b.sockets[1].url, 'ws://gw/ws?ticket=t2');
   b.sockets[1].onopen();
-  assert.strictEqual(recargas, 1, 'a reopened socket reloads what arrived while it was down');
+  assert.strictEqual(recargas, 2, 'a reopened socket reloads what arrived while it was down');
   b.sockets[1].recibir('{"type":"t","eventId":"e1"}');
   assert.strictEqual(b.eventos.length, 1, 'an event replayed after reconnection is handled once');
 

@@ -165,7 +165,7 @@ const tiempoReal = crearTiempoReal({
     alEvento(envoltura).catch(manejarError);
   },
   registrar: (titulo, error) => registrarError(titulo, error, 'Norvek Realtime'),
-  alReabrir: () => {
+  alAbrir: () => {
     if (!centro.sesionActual || vistaActual() !== 'chat') return;
     const recargas = [conversacion.cargarChats()];
     if (conversacion.estado.seleccionado) recargas.push(conversacion.cargarDiasChat({}));

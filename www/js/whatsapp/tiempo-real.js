@@ -48,7 +48,6 @@ export function crearTiempoReal(op) {
   let socket = null;
   let reintento = null;
   let abriendo = 0;
-  let abiertos = 0;
 
   function alMensaje(ev) {
     const envoltura = leerEnvoltura(ev && ev.data);
@@ -99,10 +98,10 @@ export function crearTiempoReal(op) {
       const s = new op.WebSocket(op.direccion + '?ticket=' + encodeURIComponent(ticket));
       socket = s;
       s.onmessage = alMensaje;
-      // Events sent while no socket was open are not replayed: a reopened socket asks the
-      // caller to reload what it shows.
+      // Events sent while no socket was open (before the first one, or between a drop and the
+      // reconnection) are never delivered: each opening asks the caller to reload what it shows.
       s.onopen = () => {
-        if (abiertos++ > 0 && typeof op.alReabrir === 'function') op.alReabrir();
+        if (typeof op.alAbrir === 'function') op.alAbrir();
       };
       s.onerror = () => op.registrar('WebSocket de WhatsApp', new Error('No se pudo mantener la conexión en tiempo real.'));
       s.onclose = () => {
