@@ -1,0 +1,155 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { cargarScripts } = require('./helpers/load-script');
+
+const { window: w } = cargarScripts(['js/payment-utils.js', 'js/inventario-utils.js', 'js/kardex-utils.js'], {});
+const I = w.NorvekInventario;
+const K = w.NorvekKardex;
+const plano = (v) => JSON.parse(JSON.stringify(v));
+// Values made inside the script's context compare by their JSON form.
+const igual = (real, esperado, mensaje) => assert.deepEqual(plano(real), esperado, mensaje);
+
+test('kardex classification and quantities of the typical movements', () => {
+  const casos = [
+    ['equivalence sale', { CMOVIMIENTO: 'VENTA', CTIPOMOVIDESC: 'VENTA NACIONAL', NSALIDA: 0.25, NCANTIDADORIGEN: 1, NESQUIVALENCIA: true },
+      'salidas', { salidas: 0.25, neto: 0.25 }, true],
+    ['web income is an adjustment', { CMOVIMIENTO: 'INGRESO', CTIPOMOVIDESC: 'INGRESO STOCK WEB', NINGRESO: 5 }, 'ajustes', { ajustes: 5 }, false],
+    ['web outgoing without in/out', { CMOVIMIENTO: 'SALIDA', CTIPOMOVIDESC: 'SALIDA STOCK WEB', NCANTIDADORIGEN: 2 }, 'ajustes', { ajustes: -2 }, false],
+    ['return', { CMOVIMIENTO: 'DEVOLUCION', CTIPOMOVIDESC: 'DEVOLUCIÓN RECIBIDA', CCODTIPOMOV: '05', NCANTIDADORIGEN: 1 }, 'ingresos', { ingresos: 1 }, false],
+    ['purchase by its description', { CTIPOMOVIDESC: 'COMPRA NACIONAL', NCODPROCESO: 812, NINGRESO: 10 }, 'ingresos', { ingresos: 10 }, false],
+    ['purchase by its code, field name padded', { ' ncodcompra ': 4, CMOVIMIENTO: 'SALIDA', NINGRESO: 1 }, 'ingresos', { ingresos: 1 }, false],
+    ['annulled sale', { CMOVIMIENTO: 'ANULACION VENTA', CTIPOMOVIDESC: 'ANULACION DE VENTA', NINGRESO: 3, NCODFACTURA: 9 }, 'anulaciones', { anulaciones: 3, neto: -3 }, true],
+    ['annulled purchase', { CMOVIMIENTO: 'COMPRA', CTIPOMOVIDESC: 'COMPRA NACIONAL', NANULADO: 'sí', NSALIDA: 4 }, 'anulaciones', { anulaciones: 4, neto: 0 }, false],
+    ['commercial code never decides', { CMOVIMIENTO: 'X', CCODTIPOMOV: '02', NINGRESO: 2 }, 'ingresos', { ingresos: 2 }, false],
+    ['plain 02', { CMOVIMIENTO: ' 02 ', NCANTIDADEQUIVALENTE: -1.5, NCANTIDADORIGEN: 6 }, 'salidas', { salidas: 1.5, neto: 1.5 }, false],
+  ];
+  for (const [nombre, item, tipo, cantidades, venta] of casos) {
+    assert.equal(K.tipo(item), tipo, nombre);
+    igual(plano(K.cantidades(item)), { ingresos: 0, salidas: 0, anulaciones: 0, ajustes: 0, neto: 0, ...cantidades }, nombre);
+    assert.equal(K.esVenta(item), venta, nombre);
+  }
+  const compra = K.pedidoFactura({ CTIPOMOVIDESC: 'COMPRA NACIONAL', NCODPROCESO: 812, NCODFACTURA: 5 });
+  igual([compra.ncodigo, compra.esCompra, compra.comprobantebuscar], [812, true, 'Comprobante 812']);
+  assert.equal(K.pedidoFactura({ CMOVIMIENTO: 'VENTA', NCODFACTURA: '0', CNUMFACTURA: 'B001-7' }).ncodigo, 0);
+});
+
+test('totals, day pages and filters keep the backend order', () => {
+  const movs = [
+    { DFECHAHORA: '2026-09-02T10:00:00', CMOVIMIENTO: 'VENTA', NSALIDA: 1 },
+    { DFECHAHORA: '2026-09-01T23:00:00', CMOVIMIENTO: 'COMPRA', NINGRESO: 10 },
+    { DFECHAHORA: '2026-09-02T09:00:00', CMOVIMIENTO: 'ANULACION VENTA', NINGRESO: 1 },
+    { DFECHAHORA: '2026-09-02T09:30:00', CMOVIMIENTO: 'SALIDA', CTIPOMOVIDESC: 'SALIDA STOCK WEB', NSALIDA: 12.5 },
+  ];
+  igual(plano(K.dias(movs)), ['2026-09-01', '2026-09-02']);
+  const dia2 = K.filtrar(movs, { vista: 'total', pagina: 2 });
+  assert.equal(dia2.dia, '2026-09-02');
+  igual(dia2.filtrados.map((f) => f.n), [1, 3, 4], 'never re-sorted by time');
+  igual(plano(K.totales(dia2.filtrados.map((f) => f.m))), { ingresos: 0, salidas: 1, anulaciones: 1, ajustes: -12.5, neto: 0 });
+  igual(K.filtrar(movs, { vista: 'parcial', tipo: 'ajustes', orden: 'desc' }).filtrados.map((f) => f.n), [4]);
+  igual(K.filtrar(movs, { vista: 'total', orden: 'desc', pagina: 1 }).dia, '2026-09-02');
+
+  const [ingresos, salidas, , ajustes] = K.grupos(dia2.filtrados.map((f) => f.m), { vista: 'total' });
+  assert.equal(ingresos.maximo, 0);
+  igual(salidas.barras.map((b) => b.etiqueta), ['09:00', '10:00']);
+  igual(salidas.barras.map((b) => b.porcentaje), [0, 100]);
+  assert.equal(ajustes.negativos, true);
+});
+
+test('date keys, hours and written forms', () => {
+  for (const [v, clave, hora] of [
+    ['2026-09-08T14:05:00', '2026-09-08', 14],
+    ['8/9/2026 02:30 p. m.', '2026-09-08', 14],
+    ['08-09-2026 12:10 AM', '2026-09-08', 0],
+    ['2026-09-08 25:00', '2026-09-08', -1],
+    ['', '', -1],
+    ['basura', '', -1],
+  ]) {
+    assert.equal(K.claveFecha({ DFECHAHORA: v }), clave, v);
+    assert.equal(K.horaMovimiento({ DFECHAHORA: v }), hora, v);
+  }
+  assert.equal(K.claveFecha({ DFECHA: '2026-09-01' }), '2026-09-01');
+  assert.equal(K.fechaHora('2026-09-08T14:05:00.123'), '2026-09-08 14:05:00');
+  assert.equal(K.fechaHora(''), '—');
+  assert.match(K.fechaLarga('2026-09-08'), /^Martes, 8 de (septiembre|setiembre) de 2026$/);
+  assert.equal(K.fechaLarga('x'), 'Fecha no válida');
+  assert.equal(K.kg('12.500'), '12.500');
+  assert.equal(K.kg(3), '3');
+  assert.equal(K.kg('abc'), '0');
+  for (const [v, palabra] of [['01', 'Ingreso'], [' 02', 'Salida'], ['devolución', 'Devolución'], ['', 'Movimiento'], ['venta', 'VENTA']]) {
+    assert.equal(K.palabraMovimiento({ CMOVIMIENTO: v }), palabra);
+  }
+  assert.equal(K.tipoMovimientoTexto({ CTIPOMOVIDESC: 'VENTA NACIONAL', CCODTIPOMOV: '01' }), 'VENTA NACIONAL (01)');
+  assert.equal(K.tipoMovimientoTexto({ CCODTIPOMOV: '05' }), 'Devolución');
+  for (const [v, codigo] of [['17000 - CONFITADO', 17000], ['17000', 17000], ['', 0], ['CONFITADO', null], ['17000CONFITADO', null]]) {
+    assert.equal(K.codigoProductoCampo(v), codigo, v);
+  }
+});
+
+test('workbook rows hold every movement, whatever the filter, with missing numbers as 0', () => {
+  const filas = K.filasLibro({
+    kardex: [
+      { CPRODUCTODESC: '=HYPERLINK("x")', CMOVIMIENTO: 'VENTA', NSALIDA: '0.25', NESQUIVALENCIA: 1, NCODFACTURA: 278001, DFECHAHORA: '2026-09-08T10:00:00' },
+      { NITEM: 7, CPRODUCTODESC: '<b>ARROZ</b>', CMOVIMIENTO: 'SALIDA', CTIPOMOVIDESC: 'SALIDA STOCK WEB' },
+    ],
+    resumen: [{ NCODPRODUCTO: 101, NSTOCKACTUAL: 3 }],
+  });
+  igual(plano(filas.movimientos[0].slice(0, 8)), [1, '2026-09-08 10:00:00', '=HYPERLINK("x")', '=HYPERLINK("x")', 'VENTA', '—', 'Equivalencia', '278001']);
+  assert.equal(filas.movimientos[0][14], 0.25);
+  assert.equal(filas.movimientos[1][0], 7);
+  assert.equal(filas.movimientos[1][2], '<b>ARROZ</b>');
+  igual(plano(filas.resumen[0]), ['Resumen general', '101', 0, 0, 0, 0, 0, 0, 3]);
+});
+
+test('inventory entries, name catalog ranking and page windows', () => {
+  const e = I.entradaStock({ NCODPRODUCTO: 7, CPRODUCTODESC: 'ARROZ', NCODALMACEN: 1, NSTOCKACTUAL: '12.5', NINGRESO: 'x' }, true);
+  igual([e.clave, e.cproducto, e.nstock, e.ningreso, e.calmacen, e.controlaStock], ['7|1', '7-ARROZ', '12.500', '0', 'Almacén', true]);
+  assert.equal(I.entradaStock({ CPRODUCTODESC: 'sin código' }), null);
+
+  const catalogo = I.catalogoNombres([
+    { NCODPRODUCTO: 1, CPRODUCTODESC: 'AZÚCAR RUBIA' },
+    { ncodproducto: '1', cdescripcion: 'repetido' },
+    { codigo: 2, nombre: 'ARROZ AZUL' },
+    { NCODPRODUCTO: 3, CPRODUCTODESC: 'AZUCAR' },
+    { NCODPRODUCTO: 4 },
+    { nombre: 'sin código' },
+  ]);
+  igual(catalogo.map((p) => p.nombre), ['ARROZ AZUL', 'AZUCAR', 'AZÚCAR RUBIA', 'Producto 4']);
+  igual(I.filtrarNombres(catalogo, ' azúcar ').map((p) => p.codigo), ['3', '1']);
+  igual(I.filtrarNombres(catalogo, 'azu').map((p) => p.codigo), ['3', '1', '2']);
+  igual(I.filtrarNombres(catalogo, 'rubia azucar').map((p) => p.codigo), ['1']);
+
+  for (const [cantidad, actual, ventana, resumen] of [
+    [0, 1, [1], 'Mostrando 0–0 de 0'],
+    [20, 3, [1, 2, 3], 'Mostrando 17–20 de 20'],
+    [80, 10, [6, 7, 8, 9, 10], 'Mostrando 73–80 de 80'],
+    [80, 5, [3, 4, 5, 6, 7], 'Mostrando 33–40 de 80'],
+  ]) {
+    const p = I.paginas(cantidad, actual);
+    igual([plano(p.ventana), p.resumen], [ventana, resumen]);
+  }
+});
+
+test('stock adjustment: quantities, replacing and refusals', () => {
+  const base = { codigo: '101', almacen: '1', anterior: '12.500', comentario: 'conteo', tipo: '01', reemplazar: false };
+  for (const [cambio, esperado] of [
+    [{ reemplazar: true, cantidad: '12.5' }, { error: 'El nuevo stock es igual al stock anterior. No hay ningún movimiento por registrar.' }],
+    [{ reemplazar: true, cantidad: '0' }, { tipo: '02', cantidad: 12.5, nuevo: 0 }],
+    [{ reemplazar: true, cantidad: '15,25' }, { tipo: '01', cantidad: 2.75, nuevo: 15.25 }],
+    [{ tipo: '02', cantidad: '13' }, { error: 'La salida no puede ser mayor al stock disponible.' }],
+    [{ tipo: '02', cantidad: '2' }, { tipo: '02', cantidad: 2, nuevo: 10.5 }],
+    [{ cantidad: '-1' }, { error: 'Ingresa una cantidad válida mayor a cero.' }],
+    [{ cantidad: '1e9' }, { error: 'Ingresa una cantidad válida mayor a cero.' }],
+    [{ cantidad: 'abc' }, { error: 'Ingresa una cantidad válida mayor a cero.' }],
+    [{ cantidad: '0' }, { error: 'Ingresa una cantidad válida mayor a cero.' }],
+    [{ cantidad: '1', comentario: '  ' }, { error: 'Agrega un comentario para identificar el motivo del movimiento.', campo: 'comentario' }],
+    [{ cantidad: '1', almacen: '0' }, { error: 'Selecciona un almacén específico antes de ajustar el stock.' }],
+    [{ cantidad: '1', codigo: '' }, { error: 'Selecciona un producto desde el listado de stock.' }],
+  ]) {
+    igual(plano(I.planAjuste({ ...base, ...cambio })), esperado, JSON.stringify(cambio));
+  }
+  const r = I.resumenAjuste({ reemplazar: true, cantidad: '0', anterior: '12.5', tipo: '01' });
+  igual([r.etiqueta, r.tipo, r.ayuda, r.resumen], ['Nuevo stock total', '02', 'Salida calculada: 12.500 kg.', 'Stock anterior: 12.500 kg → Stock resultante: 0.000 kg']);
+  assert.equal(I.resumenAjuste({ reemplazar: false, cantidad: '20', anterior: '12.5', tipo: '02' }).error, true);
+  assert.equal(I.resumenAjuste({ reemplazar: false, cantidad: '', anterior: '1', tipo: '01' }).ayuda, 'Elige si la cantidad ingresa o sale del almacén.');
+});

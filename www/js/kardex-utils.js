@@ -1,0 +1,343 @@
+// Rules of the kardex report that need no screen: date and hour keys, the classification of a
+// movement (income, outgoing, annulment, adjustment), its quantities in kilograms, the day pages
+// and filters, totals, chart groups, the written forms and the workbook rows. Movements keep the
+// backend's order throughout: balances only read continuously in that order.
+(function (global) {
+  'use strict';
+
+  const CATEGORIAS = Object.freeze([
+    Object.freeze({ clave: 'ingresos', titulo: 'Ingresos', color: '#16854b' }),
+    Object.freeze({ clave: 'salidas', titulo: 'Salidas', color: '#d64242' }),
+    Object.freeze({ clave: 'anulaciones', titulo: 'Anulaciones', color: '#c48113' }),
+    Object.freeze({ clave: 'ajustes', titulo: 'Ajustes', color: '#6e55ad' }),
+  ]);
+
+  function texto(v) {
+    return v === null || v === undefined ? '' : String(v);
+  }
+
+  function sinAcentos(t) {
+    return texto(t).normalize('NFD').replace(/[\u0300-\u036f]/g, '');
+  }
+
+  function mayus(t) {
+    return sinAcentos(t).toUpperCase();
+  }
+
+  function num(v) {
+    const n = typeof v === 'number' ? v : parseFloat(texto(v).trim());
+    return Number.isFinite(n) ? n : 0;
+  }
+
+  function presente(v) {
+    return v !== null && v !== undefined && texto(v).trim() !== '';
+  }
+
+  function esSi(v) {
+    if (v === true) return true;
+    return ['1', 'true', 'si', 'sí'].includes(texto(v).trim().toLowerCase());
+  }
+
+  // A field whose name matches after trimming, in any case.
+  function campo(item, nombre) {
+    if (!item) return undefined;
+    if (nombre in item) return item[nombre];
+    for (const k of Object.keys(item)) if (k.trim().toUpperCase() === nombre) return item[k];
+    return undefined;
+  }
+
+  function dosDigitos(n) {
+    return String(n).padStart(2, '0');
+  }
+
+  function fechaLocal(d) {
+    return `${d.getFullYear()}-${dosDigitos(d.getMonth() + 1)}-${dosDigitos(d.getDate())}`;
+  }
+
+  function textoFecha(item) {
+    return texto(item && (presente(item.DFECHAHORA) ? item.DFECHAHORA : item.DFECHA)).trim();
+  }
+
+  function claveFecha(item) {
+    const t = textoFecha(item);
+    let m = /^(\d{4})-(\d{2})-(\d{2})/.exec(t);
+    if (m) return `${m[1]}-${m[2]}-${m[3]}`;
+    m = /^(\d{1,2})[/-](\d{1,2})[/-](\d{4})/.exec(t);
+    if (m) return `${m[3]}-${dosDigitos(m[2])}-${dosDigitos(m[1])}`;
+    m = /^\/Date\((-?\d+)/.exec(t);
+    if (m) return fechaLocal(new Date(Number(m[1])));
+    if (!t) return '';
+    const d = new Date(t);
+    return Number.isNaN(d.getTime()) ? '' : fechaLocal(d);
+  }
+
+  function horaMovimiento(item) {
+    const t = textoFecha(item);
+    const m = /[T ](\d{1,2}):(\d{2})/.exec(t);
+    if (m) {
+      let h = Number(m[1]);
+      const resto = mayus(t.slice(m.index + m[0].length)).replace(/[.\s]/g, '');
+      if (resto.includes('PM') && h < 12) h += 12;
+      else if (resto.includes('AM') && h === 12) h = 0;
+      return h >= 0 && h <= 23 ? h : -1;
+    }
+    const ms = /^\/Date\((-?\d+)/.exec(t);
+    if (ms) return new Date(Number(ms[1])).getHours();
+    if (!t) return -1;
+    const d = new Date(t);
+    return Number.isNaN(d.getTime()) ? -1 : d.getHours();
+  }
+
+  function textoMovimiento(item) {
+    return mayus([item.CMOVIMIENTO, item.CTIPOMOVIDESC, item.CESTADO].map(texto).join(' '));
+  }
+
+  function esAjuste(item) {
+    const t = texto(item && item.CMOVIMIENTO).toUpperCase() + ' ' + texto(item && item.CTIPOMOVIDESC).toUpperCase();
+    return /AJUSTE|AJUSTAR|RESET|(?:SALIDA|INGRESO|ENTRADA)\s+STOCK\s+WEB/.test(t);
+  }
+
+  function esCompra(item) {
+    if (!item) return false;
+    const t = mayus(texto(campo(item, 'CTIPOMOVIDESC')) + ' ' + texto(campo(item, 'CMOVIMIENTO')));
+    return t.includes('COMPRA') || num(campo(item, 'NCODCOMPRA')) > 0;
+  }
+
+  function tipo(item) {
+    const t = textoMovimiento(item || {});
+    if (t.includes('ANULA') || esSi(item.NANULADO)) return 'anulaciones';
+    if (esAjuste(item)) return 'ajustes';
+    if (esCompra(item)) return 'ingresos';
+    if (t.includes('VENTA') || t.includes('SALIDA')) return 'salidas';
+    if (t.includes('INGRESO') || t.includes('ENTRADA') || t.includes('DEVOLUCION')) return 'ingresos';
+    if (num(item.NSALIDA) > 0) return 'salidas';
+    if (num(item.NINGRESO) > 0) return 'ingresos';
+    return texto(item.CMOVIMIENTO).trim() === '02' ? 'salidas' : 'ingresos';
+  }
+
+  function cantidades(item) {
+    const r = { ingresos: 0, salidas: 0, anulaciones: 0, ajustes: 0, neto: 0 };
+    const base = presente(item.NCANTIDADEQUIVALENTE) ? item.NCANTIDADEQUIVALENTE : item.NCANTIDADORIGEN;
+    const q = Math.abs(num(base));
+    const i = Math.abs(num(item.NINGRESO));
+    const s = Math.abs(num(item.NSALIDA));
+    const t = tipo(item);
+    if (t === 'ajustes') {
+      if (i || s) r.ajustes = i - s;
+      else {
+        const sale = (texto(item.CMOVIMIENTO) + ' ' + texto(item.CTIPOMOVIDESC)).toUpperCase().includes('SALIDA') || texto(item.CMOVIMIENTO).trim() === '02';
+        r.ajustes = sale ? -q : q;
+      }
+    } else if (t === 'anulaciones') {
+      r.anulaciones = i || s || q;
+      r.neto = esCompra(item) || esAjuste(item) ? 0 : -r.anulaciones;
+    } else if (t === 'salidas') {
+      r.salidas = s || q;
+      r.neto = r.salidas;
+    } else {
+      r.ingresos = i || q;
+    }
+    return r;
+  }
+
+  function esVenta(item) {
+    if (esCompra(item) || esAjuste(item)) return false;
+    const t = tipo(item);
+    if (t !== 'salidas' && t !== 'anulaciones') return false;
+    const palabras = texto(item.CMOVIMIENTO) + ' ' + texto(item.CTIPOMOVIDESC);
+    return palabras.toUpperCase().includes('VENTA') || num(item.NCODFACTURA) > 0;
+  }
+
+  function esDevolucion(item) {
+    return texto(item.CCODTIPOMOV).trim() === '05';
+  }
+
+  function pedidoFactura(item) {
+    const compra = esCompra(item);
+    const bruto = num(campo(item, compra ? 'NCODPROCESO' : 'NCODFACTURA'));
+    const codigo = bruto > 0 ? bruto : 0;
+    return {
+      ncodigo: codigo,
+      esCompra: compra,
+      comprobantebuscar: texto(item.CNUMFACTURA) || `Comprobante ${codigo}`,
+      nombrecliente: texto(item.CNOMBRECLIENTE),
+      direccion: texto(item.CDIRECCION),
+      fecha: texto(presente(item.DFECHAHORA) ? item.DFECHAHORA : item.DFECHA),
+      total: presente(item.NTOTAL) ? item.NTOTAL : 0,
+    };
+  }
+
+  // Digits, optionally followed by blanks and "-": the product code; empty: 0; otherwise null.
+  function codigoProductoCampo(valor) {
+    const t = texto(valor).trim();
+    if (!t) return 0;
+    const m = /^(\d+)(?:\s*-.*)?$/s.exec(t);
+    return m ? Number(m[1]) : null;
+  }
+
+  function kg(v) {
+    return num(v).toFixed(3).replace(/\.000$/, '');
+  }
+
+  function fechaHora(v) {
+    const t = texto(v).replace('T', ' ').slice(0, 19);
+    return t.trim() ? t : '—';
+  }
+
+  function fechaLarga(v) {
+    const d = new Date(`${texto(v).slice(0, 10)}T12:00:00`);
+    if (Number.isNaN(d.getTime())) return 'Fecha no válida';
+    const t = d.toLocaleDateString('es-PE', { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric' });
+    return t.charAt(0).toUpperCase() + t.slice(1);
+  }
+
+  function fechaGrafico(clave) {
+    const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(texto(clave));
+    return m ? `${m[3]}/${m[2]}` : texto(clave);
+  }
+
+  function etiquetaHora(h) {
+    return h < 0 ? 'Sin hora' : `${dosDigitos(h)}:00`;
+  }
+
+  // The workbook's "Movimiento" word.
+  function palabraMovimiento(item) {
+    const v = (presente(item.CMOVIMIENTO) ? texto(item.CMOVIMIENTO) : texto(item.CCODTIPOMOV)).trim().toUpperCase();
+    if (!v) return 'Movimiento';
+    if (v === '01') return 'Ingreso';
+    if (v === '02') return 'Salida';
+    if (v === '05' || v === 'DEVOLUCION' || v === 'DEVOLUCIÓN') return 'Devolución';
+    return v;
+  }
+
+  function tipoMovimientoTexto(item) {
+    const desc = texto(item.CTIPOMOVIDESC).trim();
+    const cod = texto(item.CCODTIPOMOV).trim();
+    if (desc && cod) return `${desc} (${cod})`;
+    if (desc) return desc;
+    if (cod) return palabraMovimiento({ CMOVIMIENTO: cod });
+    return '—';
+  }
+
+  function productoOrigen(item) {
+    const nombre = texto(item.CPRODUCTOORIGEN || item.CPRODUCTOBASE || item.CPRODUCTODESC);
+    return presente(item.NCODPRODUCTOORIGEN) ? `${nombre} (${texto(item.NCODPRODUCTOORIGEN)})` : nombre;
+  }
+
+  function dias(movimientos, orden = 'asc') {
+    const set = new Set();
+    for (const m of movimientos) set.add(claveFecha(m));
+    const lista = [...set].sort();
+    return orden === 'desc' ? lista.reverse() : lista;
+  }
+
+  // The movements shown for the view, type, order and page (the day in the "total" view).
+  function filtrar(movimientos, { vista = 'total', tipo: t = 'todos', orden = 'asc', pagina = 1 } = {}) {
+    const listaDias = dias(movimientos, orden);
+    let dia = null;
+    if (vista === 'total' && listaDias.length) dia = listaDias[Math.min(Math.max(1, pagina), listaDias.length) - 1];
+    const filtrados = [];
+    for (let i = 0; i < movimientos.length; i++) {
+      const m = movimientos[i];
+      if (dia !== null && claveFecha(m) !== dia) continue;
+      if (t !== 'todos' && tipo(m) !== t) continue;
+      filtrados.push({ m, n: i + 1 });
+    }
+    if (orden === 'desc') filtrados.reverse();
+    return { dias: listaDias, dia, filtrados };
+  }
+
+  function totales(movimientos) {
+    const r = { ingresos: 0, salidas: 0, anulaciones: 0, ajustes: 0, neto: 0 };
+    for (const m of movimientos) {
+      const c = cantidades(m);
+      for (const k of Object.keys(r)) r[k] += c[k];
+    }
+    for (const k of Object.keys(r)) r[k] = Math.round(r[k] * 1000) / 1000;
+    return r;
+  }
+
+  // Bar chart groups per hour ("total" view) or per day, each category summed per group.
+  function grupos(movimientos, { vista = 'total', orden = 'asc' } = {}) {
+    const mapa = new Map();
+    for (const m of movimientos) {
+      const clave = vista === 'total' ? horaMovimiento(m) : claveFecha(m);
+      const etiqueta = vista === 'total' ? etiquetaHora(clave) : fechaGrafico(clave);
+      const k = vista === 'total' ? (clave < 0 ? 'zz' : dosDigitos(clave)) : clave;
+      if (!mapa.has(k)) mapa.set(k, { clave: k, etiqueta, ingresos: 0, salidas: 0, anulaciones: 0, ajustes: 0 });
+      const g = mapa.get(k);
+      const c = cantidades(m);
+      for (const cat of CATEGORIAS) g[cat.clave] += c[cat.clave];
+    }
+    const lista = [...mapa.values()].sort((a, b) => a.clave.localeCompare(b.clave, undefined, { numeric: true }));
+    if (orden === 'desc') lista.reverse();
+    return CATEGORIAS.map((cat) => {
+      const valores = lista.map((g) => ({ etiqueta: g.etiqueta, valor: Math.round(g[cat.clave] * 1000) / 1000 }));
+      const maximo = valores.reduce((mx, v) => Math.max(mx, Math.abs(v.valor)), 0);
+      const total = Math.round(valores.reduce((s, v) => s + v.valor, 0) * 1000) / 1000;
+      return {
+        ...cat,
+        maximo,
+        negativos: valores.some((v) => v.valor < 0),
+        total,
+        barras: valores.map((v) => ({ ...v, porcentaje: maximo ? (Math.abs(v.valor) / maximo) * 100 : 0 })),
+      };
+    });
+  }
+
+  // Rows of the workbook's sheets: every movement of the report, in the backend's order.
+  function filasLibro(reporte) {
+    const r = reporte || {};
+    const equivalencias = (r.equivalencias || []).map((e) => ({
+      producto: texto(e.CPRODUCTODESC),
+      codigo: texto(e.NCODPRODUCTO),
+      tipo: esSi(e.NESQUIVALENCIA) ? 'Equivalencia' : 'Producto base',
+      factor: num(e.NFACTOREQUIVALENCIA),
+    }));
+    const resumen = (r.resumen || []).map((p) => [
+      texto(p.CPRODUCTODESC) || 'Resumen general',
+      texto(p.NCODPRODUCTO),
+      ...['NSTOCKINICIAL', 'NINGRESOANTERIOR', 'NSALIDAANTERIOR', 'NSTOCKAPERTURA', 'NINGRESO', 'NSALIDA', 'NSTOCKACTUAL'].map((k) => num(p[k])),
+    ]);
+    const movimientos = (r.kardex || []).map((m, i) => [
+      presente(m.NITEM) ? num(m.NITEM) : i + 1,
+      fechaHora(m.DFECHAHORA || m.DFECHA),
+      texto(m.CPRODUCTODESC),
+      productoOrigen(m),
+      palabraMovimiento(m),
+      tipoMovimientoTexto(m),
+      esSi(m.NESQUIVALENCIA) ? 'Equivalencia' : 'Directo',
+      presente(m.NCODFACTURA) ? texto(m.NCODFACTURA) : '',
+      ...['NCANTIDADORIGEN', 'NCANTIDADEQUIVALENTE', 'NFACTOREQUIVALENCIA', 'NSTOCKAPERTURA', 'NSTOCKANTERIOR', 'NINGRESO', 'NSALIDA', 'NSTOCKACTUAL'].map((k) => num(m[k])),
+    ]);
+    return { equivalencias, resumen, movimientos };
+  }
+
+  global.NorvekKardex = Object.freeze({
+    CATEGORIAS,
+    esSi,
+    claveFecha,
+    horaMovimiento,
+    tipo,
+    cantidades,
+    esCompra,
+    esAjuste,
+    esVenta,
+    esDevolucion,
+    pedidoFactura,
+    codigoProductoCampo,
+    kg,
+    fechaHora,
+    fechaLarga,
+    fechaGrafico,
+    etiquetaHora,
+    palabraMovimiento,
+    tipoMovimientoTexto,
+    productoOrigen,
+    dias,
+    filtrar,
+    totales,
+    grupos,
+    filasLibro,
+  });
+})(typeof window !== 'undefined' ? window : globalThis);

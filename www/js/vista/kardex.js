@@ -1,0 +1,315 @@
+// Root view: the kardex section of the inventory panel — the request form with its product
+// suggestions, the day and movement views, totals, bar charts, document buttons and the workbook.
+(function (global) {
+  'use strict';
+
+  const V = global.NorvekVista;
+  if (!V) return;
+  const K = () => global.NorvekKardex;
+  const I = () => global.NorvekInventario;
+  const S = () => global.NorvekStockSql;
+  const st = () => global.NorvekStorage;
+  const DESDE_INICIAL = '2026-08-05';
+  const EXCELJS = 'vendor/exceljs/exceljs.min.js';
+
+  function hoyLocal() {
+    const d = new Date();
+    return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+  }
+
+  function estadisticasVacias() {
+    return { totalMovimientos: 0, totalMovimientosDirectos: 0, totalMovimientosEquivalencia: 0 };
+  }
+
+  V.registrar('kardex', {
+    data() {
+      const s = st();
+      return {
+        kardexPeriodo: (s && s.leerTexto('norvekInventarioPeriodo', '')) || '188',
+        kardexAlmacen: '',
+        kardexAlmacenes: [],
+        kardexProducto: '',
+        kardexCatalogo: null,
+        kardexSugerencias: [],
+        kardexSugerenciasAbiertas: false,
+        kardexIndice: -1,
+        kardexCargandoCatalogo: false,
+        kardexDesde: DESDE_INICIAL,
+        kardexHasta: hoyLocal(),
+        kardexResumen: [],
+        kardexMovimientos: [],
+        kardexEquivalencias: [],
+        kardexEstadisticas: estadisticasVacias(),
+        kardexMensaje: '',
+        kardexError: false,
+        kardexConsultado: false,
+        kardexCargando: false,
+        kardexProductoConsultado: '',
+        kardexVista: 'total',
+        kardexTipo: 'todos',
+        kardexOrden: 'asc',
+        kardexPaginaActual: 1,
+        kardexPorPagina: 20,
+      };
+    },
+    computed: {
+      kardexFiltro() {
+        return K().filtrar(this.kardexMovimientos, { vista: this.kardexVista, tipo: this.kardexTipo, orden: this.kardexOrden, pagina: this.kardexPaginaActual });
+      },
+      kardexFiltrados() {
+        return this.kardexFiltro.filtrados.map((f) => f.m);
+      },
+      kardexPaginacion() {
+        if (this.kardexVista === 'total') {
+          const total = Math.max(1, this.kardexFiltro.dias.length);
+          return { total, pagina: Math.min(Math.max(1, this.kardexPaginaActual), total), ventana: [], resumen: '' };
+        }
+        return I().paginas(this.kardexFiltro.filtrados.length, this.kardexPaginaActual, this.kardexPorPagina);
+      },
+      kardexFilasVista() {
+        let lista = this.kardexFiltro.filtrados;
+        if (this.kardexVista !== 'total') {
+          const p = this.kardexPaginacion;
+          lista = lista.slice((p.pagina - 1) * this.kardexPorPagina, p.pagina * this.kardexPorPagina);
+        }
+        const k = K();
+        return lista.map(({ m, n }) => {
+          const ref = k.pedidoFactura(m);
+          const c = k.cantidades(m);
+          return {
+            clave: n,
+            item: `${n}-${m.NCODPROCESO ?? ''}`.replace(/-$/, '') || '—',
+            fecha: k.fechaHora(m.DFECHAHORA || m.DFECHA),
+            base: m.CPRODUCTODESC,
+            codigoBase: m.NCODPRODUCTO,
+            origen: k.productoOrigen(m),
+            tipo: k.tipo(m),
+            devolucion: k.esDevolucion(m),
+            tipoTexto: k.tipoMovimientoTexto(m),
+            aplicacion: k.esSi(m.NESQUIVALENCIA) ? 'Equivalencia' : 'Directo',
+            referencia: ref,
+            conDocumento: ref.esCompra || ref.ncodigo > 0,
+            cantidadOrigen: k.kg(m.NCANTIDADORIGEN),
+            cantidadEquivalente: k.kg(m.NCANTIDADEQUIVALENTE),
+            factor: k.kg(m.NFACTOREQUIVALENCIA),
+            apertura: k.kg(m.NSTOCKAPERTURA),
+            anterior: k.kg(m.NSTOCKANTERIOR),
+            ingreso: k.kg(c.ingresos),
+            salida: k.kg(c.salidas),
+            anulacion: k.kg(c.anulaciones),
+            ajuste: k.kg(c.ajustes),
+            actual: k.kg(m.NSTOCKACTUAL),
+          };
+        });
+      },
+      kardexTotales() {
+        return K().totales(this.kardexFiltrados);
+      },
+      kardexTituloTotales() {
+        return this.kardexVista === 'total' && this.kardexFiltro.dia ? K().fechaLarga(this.kardexFiltro.dia) : 'Totales del periodo filtrado';
+      },
+      kardexGraficos() {
+        return K()
+          .grupos(this.kardexFiltrados, { vista: this.kardexVista, orden: this.kardexOrden })
+          .map((g) => {
+            const ancho = Math.max(520, g.barras.length * 76 + 70);
+            const cero = g.negativos ? 145 : 240;
+            const escala = g.negativos ? 1.05 : 2;
+            return {
+              ...g,
+              ancho,
+              cero,
+              barras: g.barras.map((b, k) => {
+                const alto = b.porcentaje * escala;
+                const y = b.valor >= 0 ? cero - alto : 145;
+                return { ...b, x: 70 + 76 * k, y, alto, texto: K().kg(b.valor), yTexto: b.valor >= 0 ? y - 8 : 160 + b.porcentaje * 1.05 };
+              }),
+            };
+          });
+      },
+      kardexComparacion() {
+        const max = this.kardexGraficos.reduce((m, g) => Math.max(m, Math.abs(g.total)), 0);
+        return this.kardexGraficos.map((g) => ({ titulo: g.titulo, color: g.color, total: g.total, ancho: max ? (Math.abs(g.total) / max) * 100 : 0 }));
+      },
+      kardexAyudaProducto() {
+        return this.kardexCargandoCatalogo ? 'Cargando productos…' : 'Escribe para buscar o déjalo vacío para enviar NCODPRODUCTO = 0.';
+      },
+    },
+    methods: {
+      PrepararAlmacenesKardex(lista, actual) {
+        this.kardexAlmacenes = lista;
+        this.kardexAlmacen = lista.some((a) => a.codigo === actual) ? actual : (lista[0] && lista[0].codigo) || '';
+      },
+      InicializarKardex() {
+        this.kardexDesde = this.kardexDesde || DESDE_INICIAL;
+        this.kardexHasta = this.kardexHasta || hoyLocal();
+      },
+      async CargarCatalogoProductosKardex(forzar) {
+        if (this.kardexCargandoCatalogo) return;
+        const almacen = this.kardexAlmacen;
+        if (!forzar && this.kardexCatalogo && this.kardexCatalogo.almacen === almacen) return this.FiltrarProductosKardex(this.kardexProducto);
+        this.kardexCargandoCatalogo = true;
+        try {
+          const s = st();
+          const cache = s ? s.leerJson('productos', [], s.es.lista) : [];
+          let fuentes = cache.length ? cache : null;
+          if (!fuentes) {
+            try {
+              fuentes = await S().consultar({ busqueda: '', codigoAlmacen: almacen, codigoListaPrecio: 1 });
+            } catch (_) {
+              try {
+                fuentes = Number(almacen) !== 0 ? await S().consultar({ busqueda: '', codigoAlmacen: 0, codigoListaPrecio: 1 }) : null;
+              } catch (__) {
+                fuentes = null;
+              }
+            }
+          }
+          this.kardexCatalogo = { almacen, lista: I().catalogoNombres(fuentes || this.stockProductos || []) };
+        } finally {
+          this.kardexCargandoCatalogo = false;
+        }
+        this.FiltrarProductosKardex(this.kardexProducto);
+      },
+      FiltrarProductosKardex(termino) {
+        const lista = this.kardexCatalogo ? this.kardexCatalogo.lista : [];
+        const q = String(termino || '').trim().toLocaleUpperCase('es');
+        const out = [];
+        for (const p of lista) {
+          if (out.length >= 50) break;
+          if (!q || `${p.codigo} ${p.nombre}`.toLocaleUpperCase('es').includes(q)) out.push(p);
+        }
+        this.kardexSugerencias = out;
+        this.kardexIndice = out.length ? 0 : -1;
+      },
+      BuscarProductosKardex(termino) {
+        this.kardexSugerenciasAbiertas = Boolean(String(termino || '').trim());
+        global.clearTimeout(this._kardexFiltro);
+        this._kardexFiltro = global.setTimeout(() => this.FiltrarProductosKardex(termino), 80);
+      },
+      SeleccionarProductoKardex(producto) {
+        if (!producto) return;
+        this.kardexProducto = `${producto.codigo} - ${producto.nombre}`;
+        this.kardexSugerenciasAbiertas = false;
+      },
+      MoverAutocompleteKardex(delta) {
+        const n = this.kardexSugerencias.length;
+        if (!n) return;
+        this.kardexSugerenciasAbiertas = true;
+        this.kardexIndice = (this.kardexIndice + delta + n) % n;
+      },
+      ConfirmarAutocompleteKardex() {
+        if (this.kardexSugerenciasAbiertas && this.kardexSugerencias[this.kardexIndice]) this.SeleccionarProductoKardex(this.kardexSugerencias[this.kardexIndice]);
+      },
+      CerrarAutocompleteKardexLuego() {
+        global.setTimeout(() => (this.kardexSugerenciasAbiertas = false), 120);
+      },
+      CambiarAlmacenKardex() {
+        this.CargarCatalogoProductosKardex(true);
+      },
+      async ConsultarKardexAdmin() {
+        const codigo = K().codigoProductoCampo(this.kardexProducto);
+        if (codigo === null) {
+          V.avisar('Kardex', 'Selecciona un producto válido del autocompletado o deja el campo vacío para consultar todos.', 'warning');
+          return;
+        }
+        const periodo = Number(this.kardexPeriodo);
+        const almacen = Number(this.kardexAlmacen);
+        this.kardexResumen = [];
+        this.kardexMovimientos = [];
+        this.kardexEquivalencias = [];
+        this.kardexEstadisticas = estadisticasVacias();
+        this.kardexPaginaActual = 1;
+        this.kardexMensaje = '';
+        this.kardexError = false;
+        this.kardexProductoConsultado = this.kardexProducto.trim() || 'Todos los productos';
+        this.kardexCargando = true;
+        try {
+          const servicio = S();
+          if (!servicio) throw new Error('No se cargó el servicio de Kardex.');
+          const r = await servicio.consultarKardex({
+            codigoPeriodo: Number.isFinite(periodo) ? periodo : 0,
+            codigoAlmacen: Number.isFinite(almacen) ? almacen : 0,
+            codigoProducto: codigo,
+            desde: this.kardexDesde,
+            hasta: this.kardexHasta,
+          });
+          st().escribirTexto('norvekInventarioPeriodo', String(periodo));
+          this.kardexResumen = r.resumen;
+          this.kardexEquivalencias = r.equivalencias;
+          this.kardexVista = 'total';
+          this.kardexTipo = 'todos';
+          this.kardexOrden = 'asc';
+          this.kardexMovimientos = Object.freeze(r.kardex.slice());
+          // The most recent day first.
+          this.kardexPaginaActual = Math.max(1, K().dias(r.kardex).length);
+          this.kardexEstadisticas = {
+            totalMovimientos: Number(r.totalMovimientos) || r.kardex.length,
+            totalMovimientosDirectos: Number(r.totalMovimientosDirectos) || 0,
+            totalMovimientosEquivalencia: Number(r.totalMovimientosEquivalencia) || 0,
+          };
+          this.kardexMensaje = r.mensaje || 'Kardex generado correctamente.';
+          this.kardexConsultado = true;
+        } catch (e) {
+          this.kardexMensaje = (e && e.message) || 'No se pudo generar el Kardex.';
+          this.kardexError = true;
+          V.avisar('Kardex', this.kardexMensaje, 'error');
+        } finally {
+          this.kardexCargando = false;
+        }
+      },
+      CambiarFiltrosKardex() {
+        this.kardexPaginaActual = 1;
+      },
+      CambiarPaginaKardex(pagina) {
+        const total = this.kardexPaginacion.total;
+        const p = Math.min(Math.max(1, Number(pagina) || 1), total);
+        if (p === this.kardexPaginaActual) return;
+        this.kardexPaginaActual = p;
+        const tabla = global.document && global.document.getElementById('kardexTablaMovimientos');
+        if (tabla && typeof tabla.scrollTo === 'function') tabla.scrollTo({ top: 0, behavior: 'smooth' });
+      },
+      TipoMovimientoKardex: (item) => K().tipo(item),
+      CantidadesMovimientoKardex: (item) => K().cantidades(item),
+      EsCompraKardex: (item) => K().esCompra(item),
+      EsAjusteStockKardex: (item) => K().esAjuste(item),
+      EsVentaKardex: (item) => K().esVenta(item),
+      PedidoFacturaKardex: (item) => K().pedidoFactura(item),
+      FormatearCantidadInventario: (v) => K().kg(v),
+      FormatearFechaHoraKardex: (v) => K().fechaHora(v),
+      FormatearFechaLarga: (v) => K().fechaLarga(v),
+      FormatearFechaGrafico: (v) => K().fechaGrafico(v),
+      ObtenerHoraMovimientoKardex: (item) => K().horaMovimiento(item),
+      ObtenerClaveFechaKardex: (item) => K().claveFecha(item),
+      EsSiKardex: (v) => K().esSi(v),
+      AbrirDocumentoKardex(referencia) {
+        if (!referencia || !(referencia.ncodigo > 0)) return;
+        if (typeof this.mostrarTicketVenta === 'function') this.mostrarTicketVenta(referencia);
+        else V.avisar('Kardex', 'La vista previa del comprobante no está disponible.', 'info');
+      },
+      async DescargarExcelKardex() {
+        try {
+          if (!global.ExcelJS) await V.cargarScript(EXCELJS);
+        } catch (_) {
+          /* reported below */
+        }
+        if (!global.ExcelJS || !global.NorvekKardexLibro) {
+          V.avisar('Kardex', 'No se cargó el módulo para generar Excel.', 'error');
+          return;
+        }
+        const L = global.NorvekKardexLibro;
+        const ahora = new Date();
+        const libro = L.crear(global.ExcelJS, { kardex: this.kardexMovimientos, resumen: this.kardexResumen, equivalencias: this.kardexEquivalencias }, ahora);
+        const datos = await libro.xlsx.writeBuffer();
+        const url = global.URL.createObjectURL(new global.Blob([datos], { type: L.MIME }));
+        const a = global.document.createElement('a');
+        a.href = url;
+        a.download = L.nombreArchivo(ahora);
+        a.style.display = 'none';
+        global.document.body.appendChild(a);
+        a.click();
+        a.remove();
+        global.setTimeout(() => global.URL.revokeObjectURL(url), 1500);
+      },
+    },
+  });
+})(typeof window !== 'undefined' ? window : globalThis);
