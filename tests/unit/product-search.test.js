@@ -104,3 +104,32 @@ test('the published service is frozen and its results are plain values', () => {
   assert.ok(Object.isFrozen(B));
   assert.equal(simple(B.sugerir(CATALOGO, 'nuez'))[0].producto.NCODPRODUCTO, 8);
 });
+
+// The index answers through sorted views; a plain scan of the locale-sorted names is the rule they
+// must agree with, including names that hold the term twice, share prefixes, or differ only by accent.
+test('the index gives what a plain scan of the sorted names gives', () => {
+  const palabras = ['le', 'leche', 'lé', 'lata', 'la', 'pan', 'ñ', 'n', 'a', 'z', ' ', 'lel'];
+  let semilla = 7;
+  const azar = (n) => {
+    semilla = (semilla * 1103515245 + 12345) % 2147483648;
+    return semilla % n;
+  };
+  const catalogo = Array.from({ length: 600 }, (_, i) => {
+    const nombre = Array.from({ length: 1 + azar(4) }, () => palabras[azar(palabras.length)]).join(azar(2) ? '' : ' ');
+    return p(i, azar(3) ? nombre.toUpperCase() : nombre);
+  });
+  const colador = new Intl.Collator('es');
+  const ordenados = catalogo
+    .map((producto) => ({ producto, clave: producto.CPRODUCTODESC.toLocaleLowerCase('es') }))
+    .sort((a, b) => colador.compare(a.clave, b.clave));
+  const referencia = (t) => {
+    const empiezan = ordenados.filter((e) => e.clave.startsWith(t)).slice(0, 30);
+    const contienen = ordenados.filter((e) => e.clave.indexOf(t) > 0).slice(0, 30);
+    return empiezan.concat(contienen).slice(0, 30).map((e) => e.producto.NCODPRODUCTO);
+  };
+  const indice = B.crearIndice(catalogo);
+  for (const termino of ['l', 'le', 'lel', 'lé', 'a', 'la ', 'ñ', 'n', 'pan', 'z z', 'leche', 'zzzz']) {
+    const t = termino.trim() ? termino.trim() : termino;
+    assert.deepEqual(Array.from(B.sugerir(indice, termino), (s) => s.producto.NCODPRODUCTO), referencia(t), termino);
+  }
+});

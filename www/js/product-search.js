@@ -17,18 +17,79 @@
     return (Number.isFinite(n) ? Math.round((n + Math.pow(2, -52)) * 100) / 100 : 0).toFixed(2);
   }
 
-  // The catalog sorted once in locale order with its lower-cased names, so that a keystroke over
-  // twenty thousand products is one scan that can stop early.
+  // Keys never hold the separator, so a term cannot match across two names.
+  const SEPARADOR = '\n';
+
+  // The catalog sorted once in locale order with its lower-cased names, plus two views of the
+  // same keys: all of them joined into one text (one native search finds the next name that
+  // contains the term, instead of one call per product), and their order by code units, where
+  // the names that start with a term are one run found by binary search.
   function crearIndice(catalogo) {
     const entradas = [];
     for (const producto of Array.isArray(catalogo) ? catalogo : []) {
       if (!producto || typeof producto !== 'object') continue;
       const nombre = String(producto.CPRODUCTODESC ?? '');
-      entradas.push({ producto, nombre, clave: minusculas(nombre) });
+      entradas.push({ producto, nombre, clave: minusculas(nombre).split(SEPARADOR).join(' ') });
     }
     // Array sort is stable: equal names keep the catalog's order.
     entradas.sort((a, b) => colador.compare(a.clave, b.clave));
-    return Object.freeze({ entradas: Object.freeze(entradas) });
+    const inicios = new Int32Array(entradas.length + 1);
+    let largo = 0;
+    entradas.forEach((e, i) => {
+      inicios[i] = largo;
+      largo += e.clave.length + 1;
+    });
+    inicios[entradas.length] = largo;
+    const texto = entradas.map((e) => e.clave).join(SEPARADOR) + SEPARADOR;
+    const porCodigo = Int32Array.from(entradas.keys()).sort((a, b) =>
+      entradas[a].clave < entradas[b].clave ? -1 : entradas[a].clave > entradas[b].clave ? 1 : a - b,
+    );
+    return Object.freeze({ entradas: Object.freeze(entradas), texto, inicios, porCodigo });
+  }
+
+  // The entry whose key holds text position `pos`.
+  function entradaEn(inicios, pos) {
+    let lo = 0;
+    let hi = inicios.length - 2;
+    while (lo < hi) {
+      const mid = (lo + hi + 1) >> 1;
+      if (inicios[mid] <= pos) lo = mid;
+      else hi = mid - 1;
+    }
+    return lo;
+  }
+
+  // The first `limite` entries, in locale order, whose key starts with `t`.
+  function queEmpiezan(base, t, limite) {
+    const { entradas, porCodigo } = base;
+    let lo = 0;
+    let hi = porCodigo.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (entradas[porCodigo[mid]].clave < t) lo = mid + 1;
+      else hi = mid;
+    }
+    const hallados = [];
+    for (let k = lo; k < porCodigo.length && entradas[porCodigo[k]].clave.startsWith(t); k++) {
+      hallados.push(porCodigo[k]);
+    }
+    hallados.sort((a, b) => a - b);
+    return hallados.slice(0, limite);
+  }
+
+  // The first `limite` entries, in locale order, that hold `t` after their first character.
+  function queContienen(base, t, limite) {
+    const { texto, inicios } = base;
+    const hallados = [];
+    let desde = 0;
+    while (hallados.length < limite) {
+      const pos = texto.indexOf(t, desde);
+      if (pos < 0) break;
+      const i = entradaEn(inicios, pos);
+      if (pos > inicios[i]) hallados.push(i);
+      desde = inicios[i + 1];
+    }
+    return hallados;
   }
 
   function comoSugerencia(entrada) {
@@ -47,20 +108,10 @@
   function sugerir(indice, termino, limite = LIMITE) {
     const t = minusculas(String(termino ?? '').trim());
     if (!t) return [];
-    const base = indice && Array.isArray(indice.entradas) ? indice : crearIndice(indice);
-    const empiezan = [];
-    const contienen = [];
-    for (const e of base.entradas) {
-      const pos = e.clave.indexOf(t);
-      if (pos === 0) {
-        empiezan.push(e);
-        // The list is in locale order, so the first `limite` that start with the term are final.
-        if (empiezan.length >= limite) break;
-      } else if (pos > 0 && contienen.length < limite) {
-        contienen.push(e);
-      }
-    }
-    return empiezan.concat(contienen).slice(0, limite).map(comoSugerencia);
+    const base = indice && typeof indice.texto === 'string' ? indice : crearIndice(indice);
+    if (t.includes(SEPARADOR)) return [];
+    const elegidos = queEmpiezan(base, t, limite).concat(queContienen(base, t, limite));
+    return elegidos.slice(0, limite).map((i) => comoSugerencia(base.entradas[i]));
   }
 
   // The list items of the suggestion box; names are catalog text and only ever set as text.
