@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "gateway/gateway.hpp"
 #include "handlers/handlers.hpp"
 #include "text.hpp"
 
@@ -131,7 +132,8 @@ std::string normalise_path(const std::string& path) {
   return p;
 }
 
-App::App(Database& db, bool test_control) : db_(db), test_control_(test_control) {
+App::App(Database& db, bool test_control)
+    : db_(db), test_control_(test_control), gateway_(std::make_unique<gateway::Gateway>()) {
   using namespace handlers;
   auto add = [this](const std::string& path, Handler h) { routes_[upper(path)] = std::move(h); };
   add("/Norvek/Login", login);
@@ -155,6 +157,8 @@ App::App(Database& db, bool test_control) : db_(db), test_control_(test_control)
   add("/chatrelay/subirarchivo", subir_archivo);
   add("/1/upload", image_host_upload);
 }
+
+App::~App() = default;
 
 std::optional<Company> App::company_by_token(const std::string& token) {
   {
@@ -221,7 +225,9 @@ Response App::handle(const Request& req) {
       return json_response({{"ok", false}, {"error", "Las rutas de control solo aceptan POST."}},
                            405);
     }
+    if (req.path == "/__test/reset") gateway_->reset();
     try {
+      if (req.path.rfind("/__test/whatsapp/", 0) == 0) return gateway_->test_control(req);
       return handlers::test_control(*this, req);
     } catch (const BodyNotJson& e) {
       return json_response({{"ok", false}, {"error", e.what()}}, 400);
@@ -258,6 +264,8 @@ Response App::handle(const Request& req) {
 
 Response App::route(const Request& req, const std::string& procedure) {
   (void)procedure;
+  // The messaging gateway has GET and DELETE routes and answers in its own envelope.
+  if (gateway::Gateway::owns(req.path)) return gateway_->handle(req);
   // Downloads are the one GET: a browser opens them in a window.
   const bool download = req.path.rfind("/files/", 0) == 0;
   auto it = routes_.find(upper(req.path));

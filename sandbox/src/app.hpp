@@ -29,7 +29,8 @@ struct Request {
   std::map<std::string, std::string> query;
   std::string body;
   std::string content_type;
-  std::string host;  // Host header, for addresses the sandbox hands out about itself
+  std::string host;             // Host header, for addresses the sandbox hands out about itself
+  std::string idempotency_key;  // Idempotency-Key header (messaging gateway sends)
 };
 
 struct Response {
@@ -73,17 +74,23 @@ double number_field(const json& obj, const std::string& key);   // JSON number o
 double numeric_field(const json& obj, const std::string& key);  // number or numeric text
 std::optional<std::string> optional_text(const json& obj, const std::string& key);
 
+namespace gateway {
+class Gateway;
+}
+
 class App;
 using Handler = std::function<Response(App&, const Request&)>;
 
 class App {
  public:
   App(Database& db, bool test_control);
+  ~App();
 
   Response handle(const Request& req);
 
   Database& db() { return db_; }
   Faults& faults() { return faults_; }
+  gateway::Gateway& gateway() { return *gateway_; }
   bool test_control() const { return test_control_; }
 
   // Companies by token, cached: every request names one. Test control forgets them when it
@@ -105,6 +112,7 @@ class App {
   std::map<std::string, Company> companies_;
   std::mutex slots_mutex_;
   std::map<std::int64_t, int> slots_in_use_;
+  std::unique_ptr<gateway::Gateway> gateway_;
 };
 
 std::string normalise_path(const std::string& path);

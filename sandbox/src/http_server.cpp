@@ -5,6 +5,7 @@
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
 
 #include <atomic>
 #include <chrono>
@@ -13,6 +14,8 @@
 #include <unordered_map>
 
 #include "cors.hpp"
+#include "gateway/gateway.hpp"
+#include "gateway/ws_session.hpp"
 
 namespace norvek::sandbox {
 namespace beast = boost::beast;
@@ -134,6 +137,20 @@ class Session : public std::enable_shared_from_this<Session> {
   void read_request() {
     // One deadline for the whole request: a client that trickles bytes does not extend it.
     stream_.expires_after(limits_.request_time);
+    http::async_read_header(stream_, buffer_, *parser_,
+                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                              if (ec) return self->on_read(ec);
+                              self->read_body();
+                            });
+  }
+
+  void read_body() {
+    // Media sent through the messaging gateway may be larger than any other body.
+    std::string target(parser_->get().target());
+    if (normalise_path(target.substr(0, target.find('?'))) ==
+        std::string(gateway::kPrefix) + "/messages/media") {
+      parser_->body_limit(gateway::kMaxMediaBytes + 64 * 1024);
+    }
     http::async_read(
         stream_, buffer_, *parser_,
         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_read(ec); });
@@ -142,6 +159,15 @@ class Session : public std::enable_shared_from_this<Session> {
   void on_read(beast::error_code ec) {
     reading_since_ = kNotReading;
     if (ec == http::error::body_limit) {
+      std::string target(parser_->get().target());
+      if (gateway::Gateway::owns(normalise_path(target.substr(0, target.find('?'))))) {
+        return answer_and_drain(
+            json_response({{"ok", false},
+                           {"error",
+                            {{"code", "PAYLOAD_TOO_LARGE"},
+                             {"message", "El cuerpo de la petición supera el límite permitido."}}}},
+                          413));
+      }
       return answer_and_drain(refusal(413, "El cuerpo de la petición supera el límite permitido."));
     }
     if (ec == http::error::header_limit) {
@@ -186,6 +212,9 @@ class Session : public std::enable_shared_from_this<Session> {
     request.body = std::move(req.body());
     request.host = std::string(req[http::field::host]);
     request.content_type = std::string(req[http::field::content_type]);
+    request.idempotency_key = std::string(req["Idempotency-Key"]);
+
+    if (beast::websocket::is_upgrade(req)) return upgrade(request, keep_alive);
 
     Response response;
     try {
@@ -194,6 +223,26 @@ class Session : public std::enable_shared_from_this<Session> {
       response = refusal(500, "Error interno del servicio.");
     }
     answer(std::move(response), keep_alive);
+  }
+
+  // The gateway's WebSocket: the one upgrade, with a ticket from POST /realtime/ticket.
+  void upgrade(const Request& request, bool keep_alive) {
+    if (request.path != gateway::kSocketPath) {
+      return answer(refusal(404, "Ruta no encontrada."), keep_alive);
+    }
+    auto ticket = request.query.find("ticket");
+    auto session =
+        ticket == request.query.end() ? std::nullopt : app_.gateway().redeem_ticket(ticket->second);
+    if (!session) {
+      return answer(json_response({{"ok", false},
+                                   {"error",
+                                    {{"code", "INVALID_TICKET"},
+                                     {"message", "El ticket de tiempo real no es válido."}}}},
+                                  401),
+                    false);
+    }
+    stream_.expires_never();
+    gateway::start_socket(app_.gateway(), std::move(stream_), parser_->release(), *session);
   }
 
   void answer(Response response, bool keep_alive) {
@@ -412,6 +461,8 @@ struct HttpServer::Listener : std::enable_shared_from_this<HttpServer::Listener>
 HttpServer::HttpServer(net::io_context& ioc, const tcp::endpoint& endpoint, App& app,
                        HttpLimits limits)
     : listener_(std::make_shared<Listener>(ioc, endpoint, app, limits)) {
+  // The gateway's message status timers run on this server's threads.
+  app.gateway().attach(ioc.get_executor());
   listener_->accept();
 }
 

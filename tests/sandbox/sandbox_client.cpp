@@ -70,8 +70,8 @@ RunningSandbox::~RunningSandbox() {
   ioc_.stop();
   for (auto& t : threads_) t.join();
   server_.reset();
-  app_.reset();
-  db_.reset();
+  // The app and its database outlive the io_context: handlers still queued when it stopped
+  // (an answer's emission slot among them) reach back into the app as they are destroyed.
   std::error_code ec;
   std::filesystem::remove_all(dir_, ec);
 }
