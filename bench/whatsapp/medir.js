@@ -1,7 +1,8 @@
 'use strict';
 // The WhatsApp centre with a session of 2,000 chats and a conversation of 5,000 messages, in
 // Chromium against the built pages: time from a click to the painted list or conversation
-// (target <= 150 ms median) and the longest task while scrolling each (target <= 50 ms).
+// (target <= 150 ms median) and the longest task while scrolling each (target <= 50 ms); the
+// conversation is scrolled from its end upwards, as a reader goes back in it.
 // The gateway's answers are made up here; the rest of the page talks to the real sandbox.
 // Usage: NORVEK_BUILD_DIR=<build> node bench/whatsapp/medir.js
 const { iniciarEntorno } = require('../../tests/e2e/harness');
@@ -90,7 +91,7 @@ async function main() {
       conversacion.push(
         await medir(
           `document.querySelectorAll('#listaWhatsApp .norvek-wa-fila')[${i % 2}].click();`,
-          `document.querySelectorAll('#mensajesWhatsApp article').length === ${MENSAJES}`,
+          `document.querySelector('#mensajesWhatsApp article[data-id="m${MENSAJES - 1}"]')`,
         ),
       );
     }
@@ -104,11 +105,10 @@ async function main() {
             const el = document.querySelector(selector);
             let paso = 0;
             const mover = () => {
-              el.scrollTop = (paso * el.scrollHeight) / 60;
+              el.scrollTop = el.scrollHeight - el.clientHeight - paso * 400;
               if (++paso <= 60) requestAnimationFrame(mover);
               else setTimeout(() => (obs.disconnect(), resolve(max)), 100);
             };
-            el.scrollTop = 0;
             requestAnimationFrame(mover);
           }),
         selector,

@@ -7,6 +7,8 @@ import { sinControlesBidi, pintarTextoConEnlaces } from './texto.js';
 const ALTO_FILA = 64;
 const ALTO_SECCION = 30;
 const MARGEN_FILAS = 8;
+// A long conversation is drawn from its end, this many rows at a time.
+const FILAS_POR_TANDA = 120;
 const PLACEHOLDER = { chats: 'Buscar chat', contactos: 'Buscar contacto', grupos: 'Buscar grupo' };
 const VACIO = {
   chats: 'No se encontraron conversaciones.',
@@ -36,6 +38,8 @@ export function crearConversacion(ctx) {
     indiceBusqueda: -1,
     objectUrls: [],
     filas: [],
+    filasMensajes: [],
+    renderDesde: 0,
   };
   let temporizadorBusqueda = null;
   const mapa = () => id.leerMapaJid(ctx.storage);
@@ -288,7 +292,7 @@ export function crearConversacion(ctx) {
       const pane = $('mensajesWhatsApp');
       pane.textContent = '';
       const p = doc.createElement('div');
-      p.className = 'norvek-wa-vacio';
+      p.className = 'norvek-wa-vacio norvek-wa-cargando';
       const t = doc.createElement('strong');
       t.textContent = 'Conversación en proceso';
       p.append(t, doc.createElement('br'), doc.createTextNode('El contenido todavía no está disponible.'));
@@ -401,25 +405,11 @@ export function crearConversacion(ctx) {
     return i;
   }
 
-  function renderMensajes(items, { irAlFinal } = {}) {
-    const pane = $('mensajesWhatsApp');
-    limpiarObjectUrls();
-    const distancia = distanciaAlFinal(pane);
-    const alFinal = irAlFinal || distancia < 120;
-    c.mensajesActuales = Array.isArray(items) ? items : [];
-    pane.textContent = '';
-    if (!c.mensajesActuales.length) {
-      const p = doc.createElement('p');
-      p.className = 'norvek-wa-vacio';
-      p.textContent = c.seleccionado ? 'Aún no hay mensajes. Inicia la conversación.' : 'Selecciona un chat o contacto.';
-      pane.appendChild(p);
-      buscarEnChat(false);
-      actualizarBotonFinal();
-      return;
-    }
+  // Rows [desde, hasta) of the conversation as a fragment; their media start loading at once.
+  function pintarFilasMensajes(desde, hasta) {
     const frag = doc.createDocumentFragment();
     const conMedios = [];
-    for (const fila of dias.ordenarConSeparadores(c.mensajesActuales)) {
+    for (const fila of c.filasMensajes.slice(desde, hasta)) {
       if (fila.separador) {
         const sep = doc.createElement('div');
         sep.className = 'norvek-wa-separador';
@@ -458,11 +448,48 @@ export function crearConversacion(ctx) {
       art.appendChild(meta);
       frag.appendChild(art);
     }
+    for (const [m, ph] of conMedios) cargarMedioMensaje(m, ph);
+    return frag;
+  }
+
+  // Older rows are drawn when the reader scrolls near the top, keeping what is on screen still.
+  function pintarTandaAnterior() {
+    if (!c.renderDesde) return;
+    const pane = $('mensajesWhatsApp');
+    const desde = Math.max(0, c.renderDesde - FILAS_POR_TANDA);
+    const alto = pane.scrollHeight;
+    pane.insertBefore(pintarFilasMensajes(desde, c.renderDesde), pane.firstChild);
+    c.renderDesde = desde;
+    pane.scrollTop += pane.scrollHeight - alto;
+  }
+
+  function pintarTodasLasFilas() {
+    while (c.renderDesde) pintarTandaAnterior();
+  }
+
+  function renderMensajes(items, { irAlFinal } = {}) {
+    const pane = $('mensajesWhatsApp');
+    limpiarObjectUrls();
+    const distancia = distanciaAlFinal(pane);
+    const alFinal = irAlFinal || distancia < 120;
+    c.mensajesActuales = Array.isArray(items) ? items : [];
+    pane.textContent = '';
+    if (!c.mensajesActuales.length) {
+      const p = doc.createElement('p');
+      p.className = 'norvek-wa-vacio';
+      p.textContent = c.seleccionado ? 'Aún no hay mensajes. Inicia la conversación.' : 'Selecciona un chat o contacto.';
+      pane.appendChild(p);
+      buscarEnChat(false);
+      actualizarBotonFinal();
+      return;
+    }
+    c.filasMensajes = dias.ordenarConSeparadores(c.mensajesActuales);
+    c.renderDesde = Math.max(0, c.filasMensajes.length - FILAS_POR_TANDA);
+    const frag = pintarFilasMensajes(c.renderDesde, c.filasMensajes.length);
     pane.appendChild(frag);
     if (alFinal) pane.scrollTop = pane.scrollHeight;
     else pane.scrollTop = Math.max(0, pane.scrollHeight - pane.clientHeight - distancia);
     actualizarBotonFinal();
-    for (const [m, ph] of conMedios) cargarMedioMensaje(m, ph);
     if (!$('buscadorChatWhatsApp').hidden) buscarEnChat(false);
   }
 
@@ -544,6 +571,7 @@ export function crearConversacion(ctx) {
 
   function buscarEnChat(moverFoco) {
     const q = dias.normalizarBusqueda($('txtBuscarChatWhatsApp').value);
+    if (q) pintarTodasLasFilas();
     for (const el of $('mensajesWhatsApp').querySelectorAll('.norvek-wa-coincide')) {
       el.classList.remove('norvek-wa-coincide', 'norvek-wa-activa');
     }
@@ -694,7 +722,14 @@ export function crearConversacion(ctx) {
     $('cboDiaWhatsApp').addEventListener('change', (ev) => elegirDia(ev.target.value).catch(ctx.manejarError));
     $('btnDiasAnterioresWhatsApp').addEventListener('click', () => cargarDiasChat({ adicionales: true }).catch(ctx.manejarError));
     $('btnMasMensajesWhatsApp').addEventListener('click', () => cargarMensajesDia({ anteriores: true }).catch(ctx.manejarError));
-    $('mensajesWhatsApp').addEventListener('scroll', actualizarBotonFinal, { passive: true });
+    $('mensajesWhatsApp').addEventListener(
+      'scroll',
+      () => {
+        actualizarBotonFinal();
+        if ($('mensajesWhatsApp').scrollTop < 300) pintarTandaAnterior();
+      },
+      { passive: true },
+    );
     $('btnIrFinalWhatsApp').addEventListener('click', () => {
       const pane = $('mensajesWhatsApp');
       pane.scrollTo({ top: pane.scrollHeight, behavior: 'smooth' });

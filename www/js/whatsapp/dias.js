@@ -15,9 +15,13 @@ function partesLima(valor) {
   return globalThis.NorvekHoraLima.partes(d);
 }
 
+// Lima has kept UTC−5 without summer time since 1994, so the day needs no zone data; this runs
+// once per message of a conversation.
+const DESFASE_LIMA_MS = 5 * 3600000;
 export function claveDiaPeru(valor) {
-  const p = partesLima(valor);
-  return p ? `${p.anio}-${dos(p.mes)}-${dos(p.dia)}` : 'sin-fecha';
+  if (valor === null || valor === undefined || valor === '') return 'sin-fecha';
+  const t = valor instanceof Date ? valor.getTime() : new Date(valor).getTime();
+  return Number.isFinite(t) ? new Date(t - DESFASE_LIMA_MS).toISOString().slice(0, 10) : 'sin-fecha';
 }
 
 export function etiquetaDiaPeru(valor, ahora = Date.now()) {
