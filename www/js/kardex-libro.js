@@ -32,6 +32,8 @@
 
   const BORDE_CABECERA = { style: 'thin', color: { argb: 'FFDDDDDD' } };
   const BORDE_DATO = { style: 'hair', color: { argb: 'FFE3E3E3' } };
+  const BORDES_DATO = Object.freeze({ top: BORDE_DATO, left: BORDE_DATO, bottom: BORDE_DATO, right: BORDE_DATO });
+  const FONDO_PAR = Object.freeze({ type: 'pattern', pattern: 'solid', fgColor: { argb: 'FFF3F7F4' } });
 
   function bordes(b) {
     return { top: b, left: b, bottom: b, right: b };
@@ -66,8 +68,8 @@
         const fila = h.addRow(registro);
         for (let col = 1; col <= hoja.columnas.length; col++) {
           const c = fila.getCell(col);
-          c.border = bordes(BORDE_DATO);
-          if (fila.number % 2 === 0) c.fill = { type: 'pattern', pattern: 'solid', fgColor: { argb: 'FFF3F7F4' } };
+          c.border = BORDES_DATO;
+          if (fila.number % 2 === 0) c.fill = FONDO_PAR;
         }
       }
     }

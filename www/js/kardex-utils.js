@@ -224,22 +224,23 @@
     return presente(item.NCODPRODUCTOORIGEN) ? `${nombre} (${texto(item.NCODPRODUCTOORIGEN)})` : nombre;
   }
 
-  function dias(movimientos, orden = 'asc') {
-    const set = new Set();
-    for (const m of movimientos) set.add(claveFecha(m));
-    const lista = [...set].sort();
+  // `claves` (the date key of each movement, in order) may come precomputed: a month of a busy
+  // product is many thousand movements and the view asks on every page change.
+  function dias(movimientos, orden = 'asc', claves = null) {
+    const lista = [...new Set(claves || movimientos.map(claveFecha))].sort();
     return orden === 'desc' ? lista.reverse() : lista;
   }
 
   // The movements shown for the view, type, order and page (the day in the "total" view).
-  function filtrar(movimientos, { vista = 'total', tipo: t = 'todos', orden = 'asc', pagina = 1 } = {}) {
-    const listaDias = dias(movimientos, orden);
+  function filtrar(movimientos, { vista = 'total', tipo: t = 'todos', orden = 'asc', pagina = 1, claves = null } = {}) {
+    const fechas = claves || movimientos.map(claveFecha);
+    const listaDias = dias(movimientos, orden, fechas);
     let dia = null;
     if (vista === 'total' && listaDias.length) dia = listaDias[Math.min(Math.max(1, pagina), listaDias.length) - 1];
     const filtrados = [];
     for (let i = 0; i < movimientos.length; i++) {
       const m = movimientos[i];
-      if (dia !== null && claveFecha(m) !== dia) continue;
+      if (dia !== null && fechas[i] !== dia) continue;
       if (t !== 'todos' && tipo(m) !== t) continue;
       filtrados.push({ m, n: i + 1 });
     }

@@ -50,11 +50,15 @@
         kardexOrden: 'asc',
         kardexPaginaActual: 1,
         kardexPorPagina: 20,
+        kardexFilasPrimerPintado: Infinity,
       };
     },
     computed: {
+      kardexClaves() {
+        return this.kardexMovimientos.map((m) => K().claveFecha(m));
+      },
       kardexFiltro() {
-        return K().filtrar(this.kardexMovimientos, { vista: this.kardexVista, tipo: this.kardexTipo, orden: this.kardexOrden, pagina: this.kardexPaginaActual });
+        return K().filtrar(this.kardexMovimientos, { vista: this.kardexVista, tipo: this.kardexTipo, orden: this.kardexOrden, pagina: this.kardexPaginaActual, claves: this.kardexClaves });
       },
       kardexFiltrados() {
         return this.kardexFiltro.filtrados.map((f) => f.m);
@@ -68,7 +72,9 @@
       },
       kardexFilasVista() {
         let lista = this.kardexFiltro.filtrados;
-        if (this.kardexVista !== 'total') {
+        if (this.kardexVista === 'total') {
+          lista = lista.slice(0, this.kardexFilasPrimerPintado);
+        } else {
           const p = this.kardexPaginacion;
           lista = lista.slice((p.pagina - 1) * this.kardexPorPagina, p.pagina * this.kardexPorPagina);
         }
@@ -133,6 +139,14 @@
       },
       kardexAyudaProducto() {
         return this.kardexCargandoCatalogo ? 'Cargando productos…' : 'Escribe para buscar o déjalo vacío para enviar NCODPRODUCTO = 0.';
+      },
+    },
+    watch: {
+      // A busy day is hundreds of rows: the first screenful paints at once, the rest a frame later.
+      kardexFiltro() {
+        this.kardexFilasPrimerPintado = 40;
+        const raf = global.requestAnimationFrame || ((f) => global.setTimeout(f, 16));
+        raf(() => global.setTimeout(() => (this.kardexFilasPrimerPintado = Infinity), 0));
       },
     },
     methods: {
@@ -241,7 +255,7 @@
           this.kardexOrden = 'asc';
           this.kardexMovimientos = Object.freeze(r.kardex.slice());
           // The most recent day first.
-          this.kardexPaginaActual = Math.max(1, K().dias(r.kardex).length);
+          this.kardexPaginaActual = Math.max(1, K().dias(this.kardexMovimientos, 'asc', this.kardexClaves).length);
           this.kardexEstadisticas = {
             totalMovimientos: Number(r.totalMovimientos) || r.kardex.length,
             totalMovimientosDirectos: Number(r.totalMovimientosDirectos) || 0,
