@@ -1,0 +1,243 @@
+'use strict';
+// The WhatsApp centre against the sandbox's gateway: pairing, a chat with text and an image up to
+// "read", incoming messages live, replayed events, a dropped socket, a retried send, hostile text.
+const test = require('node:test');
+const assert = require('node:assert');
+const { iniciarEntorno } = require('./harness');
+
+const NOMBRE_SESION = '51987654321 - Bodega Demo';
+// A 1×1 PNG.
+const PNG = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==',
+  'base64',
+);
+
+let e;
+test.before(async () => {
+  e = await iniciarEntorno();
+});
+test.after(() => e && e.cerrar());
+
+const control = (ruta, cuerpo = {}) => e.sandbox.control('/__test/whatsapp' + ruta, cuerpo);
+
+// The sale screen with the settings' hosts on this file's sandbox: the harness reroutes HTTP
+// requests, but a WebSocket must be opened on the sandbox's own port.
+async function abrirCentro(rutas = []) {
+  const host = new URL(e.sandbox.url).host;
+  const { contexto, pagina, errores } = await e.abrirPuntoVenta({
+    rutas,
+    antes: async (ctx) => {
+      await ctx.route(`${e.paginas.url}/js/norvek-settings.js`, async (ruta) => {
+        const r = await ruta.fetch();
+        const cuerpo = (await r.text()).replace(/\b(https?|wss?):\/\/(127\.0\.0\.1|localhost):61869\b/g, `$1://${host}`);
+        await ruta.fulfill({ status: 200, contentType: 'text/javascript; charset=utf-8', body: cuerpo });
+      });
+    },
+  });
+  await pagina.click('#tabWhatsApp');
+  await pagina.waitForSelector('#modalWhatsApp.show #txtNombreSesionWhatsApp');
+  return { contexto, pagina, errores };
+}
+
+async function entrar(pagina, nombre = NOMBRE_SESION) {
+  await pagina.fill('#txtNombreSesionWhatsApp', nombre);
+  await pagina.click('#btnBuscarSesionWhatsApp');
+}
+
+// Pairs the session (created on the first call) and waits for the chat view.
+async function entrarConectado(pagina) {
+  await entrar(pagina);
+  const dialogo = pagina.locator('.norvek-dialog-confirm');
+  const chat = pagina.locator('#vistaChatWhatsApp:not([hidden])');
+  await Promise.race([dialogo.waitFor(), chat.waitFor(), pagina.locator('#vistaQrWhatsApp:not([hidden])').waitFor()]);
+  if (await dialogo.isVisible()) await dialogo.click();
+  if (!(await chat.isVisible())) {
+    await pagina.waitForSelector('#vistaQrWhatsApp:not([hidden])');
+    await control('/scan');
+  }
+  await chat.waitFor();
+  await pagina.waitForFunction(() => document.getElementById('estadoWhatsAppModal').textContent === 'Conectado');
+}
+
+async function abrirChatDe(pagina, nombre) {
+  const fila = pagina.locator('#listaWhatsApp .norvek-wa-fila', { hasText: nombre }).first();
+  await fila.waitFor();
+  await fila.click();
+  await pagina.waitForFunction(() => document.querySelector('#mensajesWhatsApp article, #mensajesWhatsApp .norvek-wa-vacio:not(.norvek-wa-cargando)'));
+}
+
+const textosMensajes = (pagina) =>
+  pagina.$$eval('#mensajesWhatsApp article .norvek-wa-texto', (xs) => xs.map((x) => x.textContent));
+
+test('pairing by QR: the form creates the session, the QR shows, a scan opens the chats', async () => {
+  const { pagina, errores } = await abrirCentro();
+  await entrar(pagina, '987654321 - Bodega Demo');
+  await pagina.waitForSelector('#txtNombreSesionWhatsApp.is-invalid');
+  assert.match(await pagina.textContent('#mensajeWhatsAppNorvek'), /número emisor - nombre de la empresa/);
+
+  await entrar(pagina, '+51987654321-Bodega   Demo');
+  await pagina.click('.norvek-dialog-confirm');
+  await pagina.waitForSelector('#vistaQrWhatsApp:not([hidden])');
+  await pagina.waitForSelector('#imagenQrWhatsApp:not([hidden])', { timeout: 15000 });
+  assert.match(await pagina.getAttribute('#imagenQrWhatsApp', 'src'), /^data:image\//);
+  const acceso = JSON.parse(await pagina.evaluate(() => localStorage.getItem('norvekWhatsAppAccesoSesion')));
+  assert.deepStrictEqual(acceso, { phone: '51987654321', companyName: 'Bodega Demo' });
+
+  await control('/scan');
+  await pagina.waitForSelector('#vistaChatWhatsApp:not([hidden])', { timeout: 15000 });
+  assert.strictEqual(await pagina.textContent('#estadoWhatsAppModal'), 'Conectado');
+  assert.deepStrictEqual(errores, []);
+});
+
+test('a chat: text and an image are sent, an injected message arrives once even when replayed', async () => {
+  const { pagina, errores } = await abrirCentro();
+  await entrarConectado(pagina);
+  const entrada = await control('/inject', { from: '51911222333', pushName: 'Rosa Cliente', text: 'Buenos días' });
+  await abrirChatDe(pagina, 'Rosa Cliente');
+  assert.deepStrictEqual(await textosMensajes(pagina), ['Buenos días']);
+
+  await pagina.fill('#txtMensajeWhatsApp', 'Hola Rosa, ya tenemos arroz');
+  await pagina.press('#txtMensajeWhatsApp', 'Enter');
+  await pagina.locator('#mensajesWhatsApp article.propio', { hasText: 'Hola Rosa' }).waitFor();
+  assert.strictEqual(await pagina.inputValue('#txtMensajeWhatsApp'), '');
+
+  await pagina.setInputFiles('#archivoWhatsApp', { name: 'foto.png', mimeType: 'image/png', buffer: PNG });
+  await pagina.waitForSelector('#adjuntosWhatsApp:not([hidden])');
+  await pagina.fill('#txtMensajeWhatsApp', 'La foto del producto');
+  await pagina.click('#btnEnviarWhatsApp');
+  await pagina.waitForSelector('#mensajesWhatsApp .norvek-wa-miniatura img', { timeout: 15000 });
+  const enviados = (await control('/messages', { chatJid: '51911222333@s.whatsapp.net' })).items;
+  const imagen = enviados.find((m) => m.media && m.media.mimeType === 'image/png');
+  assert.ok(imagen, 'the image is stored by the gateway');
+  assert.strictEqual(imagen.caption, 'La foto del producto');
+  assert.strictEqual(imagen.media.size, PNG.length);
+
+  const antes = await textosMensajes(pagina);
+  await control('/replay', { eventId: entrada.eventId });
+  await control('/inject', { from: '51911222333', text: 'Marcador tras la repetición' });
+  await pagina.waitForFunction(() => document.getElementById('mensajesWhatsApp').textContent.includes('Marcador tras la repetición'));
+  const despues = await textosMensajes(pagina);
+  assert.deepStrictEqual(despues, [...antes, 'Marcador tras la repetición']);
+  assert.strictEqual(despues.filter((t) => t === 'Buenos días').length, 1);
+  assert.deepStrictEqual(errores, []);
+});
+
+test('a sent text shows its tick moving up to "read" as the gateway reports it', async () => {
+  const { pagina, errores } = await abrirCentro();
+  await entrarConectado(pagina);
+  await control('/inject', { from: '51922333444', pushName: 'Marta Estados', text: 'hola' });
+  await abrirChatDe(pagina, 'Marta Estados');
+  await pagina.fill('#txtMensajeWhatsApp', 'Ya salió su pedido');
+  await pagina.press('#txtMensajeWhatsApp', 'Enter');
+  await pagina.waitForFunction(
+    () => {
+      const art = [...document.querySelectorAll('#mensajesWhatsApp article.propio')].find((a) => a.textContent.includes('Ya salió'));
+      const i = art && art.querySelector('[data-estado]');
+      return i && i.getAttribute('data-estado') === 'read';
+    },
+    null,
+    { timeout: 20000 },
+  );
+  // Delivery ends the pending send, so the notice stops at its text.
+  assert.strictEqual(await pagina.textContent('#mensajeWhatsAppNorvek'), 'Entregado.');
+  assert.deepStrictEqual(errores, []);
+});
+
+test('a dropped socket reconnects and the message that came meanwhile is in the open chat', async () => {
+  const { pagina, errores } = await abrirCentro();
+  await entrarConectado(pagina);
+  await control('/inject', { from: '51933444555', pushName: 'Luis Caída', text: 'primero' });
+  await abrirChatDe(pagina, 'Luis Caída');
+  await pagina.waitForTimeout(300);
+  const caidos = await control('/drop-sockets');
+  assert.ok(caidos.dropped >= 1);
+  await control('/inject', { from: '51933444555', text: 'llegó sin socket' });
+  await pagina.waitForFunction(() => document.getElementById('mensajesWhatsApp').textContent.includes('llegó sin socket'), null, {
+    timeout: 15000,
+  });
+  assert.deepStrictEqual(await textosMensajes(pagina), ['primero', 'llegó sin socket']);
+  assert.deepStrictEqual(errores, []);
+});
+
+test('a send whose answer was lost is retried under the same id: one message in the gateway', async () => {
+  let cortar = true;
+  const { pagina, errores } = await abrirCentro([
+    [
+      '**/api/norvek-pro/messages/text',
+      async (ruta) => {
+        if (!cortar) return ruta.continue();
+        cortar = false;
+        await ruta.fetch(); // the gateway stores it; the answer never reaches the page
+        return ruta.abort('connectionreset');
+      },
+    ],
+  ]);
+  await entrarConectado(pagina);
+  await control('/inject', { from: '51944555666', pushName: 'Pedro Reintento', text: 'hola' });
+  await abrirChatDe(pagina, 'Pedro Reintento');
+  await pagina.fill('#txtMensajeWhatsApp', 'Pedido confirmado');
+  await pagina.click('#btnEnviarWhatsApp');
+  await pagina.waitForFunction(() => /No se pudo conectar/.test(document.getElementById('mensajeWhatsAppNorvek').textContent));
+  assert.strictEqual(await pagina.inputValue('#txtMensajeWhatsApp'), 'Pedido confirmado', 'the text stays for the retry');
+  await pagina.click('#btnEnviarWhatsApp');
+  await pagina.waitForFunction(() => document.getElementById('txtMensajeWhatsApp').value === '');
+  const items = (await control('/messages', { chatJid: '51944555666@s.whatsapp.net' })).items.filter((m) => m.text === 'Pedido confirmado');
+  assert.strictEqual(items.length, 1);
+  assert.deepStrictEqual(errores, []);
+});
+
+test('HTML, script links and right-to-left overrides in names and texts stay inert', async () => {
+  const { pagina, errores } = await abrirCentro();
+  await pagina.addInitScript(() => {});
+  await entrarConectado(pagina);
+  await pagina.evaluate(() => (window.__xss = 0));
+  const nombre = '<img src=x onerror="window.__xss=1">Eva\u202Egnp.exe';
+  await control('/inject', {
+    from: '51955666777',
+    pushName: nombre,
+    text: '<b>hola</b><img src=x onerror="window.__xss=2"> javascript:alert(1) https://ejemplo.test/p',
+  });
+  const fila = pagina.locator('#listaWhatsApp .norvek-wa-fila', { hasText: 'Eva' }).first();
+  await fila.waitFor();
+  assert.strictEqual(await fila.locator('.norvek-wa-fila-nombre').textContent(), '<img src=x onerror="window.__xss=1">Evagnp.exe');
+  await fila.click();
+  await pagina.waitForSelector('#mensajesWhatsApp article');
+  const art = pagina.locator('#mensajesWhatsApp article').first();
+  assert.strictEqual(await art.locator('img, b, script').count(), 0);
+  const enlaces = await art.locator('a').evaluateAll((as) => as.map((a) => [a.getAttribute('href'), a.target]));
+  assert.deepStrictEqual(enlaces, [['https://ejemplo.test/p', '_blank']]);
+  assert.match(await art.textContent(), /<b>hola<\/b><img src=x/);
+  assert.strictEqual(await pagina.evaluate(() => window.__xss), 0);
+  assert.strictEqual(await pagina.locator('#modalWhatsApp img[src="x"]').count(), 0);
+  assert.deepStrictEqual(errores, []);
+});
+
+test('files of a type not admitted or over the size limit are refused before any upload', async () => {
+  const subidas = [];
+  const { pagina, errores } = await abrirCentro([
+    ['**/api/norvek-pro/messages/media', (ruta) => (subidas.push(1), ruta.continue())],
+  ]);
+  await entrarConectado(pagina);
+  await control('/inject', { from: '51966777888', pushName: 'Ana Archivos', text: 'hola' });
+  await abrirChatDe(pagina, 'Ana Archivos');
+  await pagina.setInputFiles('#archivoWhatsApp', [
+    { name: 'pagina.html', mimeType: 'text/html', buffer: Buffer.from('<script>1</script>') },
+    { name: 'voz.webm', mimeType: 'audio/webm', buffer: Buffer.from('x') },
+  ]);
+  assert.strictEqual(
+    await pagina.textContent('#mensajeWhatsAppNorvek'),
+    'El backend actualizado no admite WebM. Usa MP4 para video u OGG/Opus para audio.',
+  );
+  // Built in the page: 16 MB through the automation channel is needlessly slow.
+  await pagina.evaluate(() => {
+    const input = document.getElementById('archivoWhatsApp');
+    const dt = new DataTransfer();
+    dt.items.add(new File([new Uint8Array(16 * 1024 * 1024 + 1)], 'grande.pdf', { type: 'application/pdf' }));
+    input.files = dt.files;
+    input.dispatchEvent(new Event('change'));
+  });
+  assert.match(await pagina.textContent('#mensajeWhatsAppNorvek'), /grande\.pdf supera el límite de 16 MB/);
+  assert.ok(await pagina.locator('#adjuntosWhatsApp').isHidden());
+  assert.strictEqual(subidas.length, 0);
+  assert.deepStrictEqual(errores, []);
+});
