@@ -115,6 +115,8 @@ test('WhatsApp opens its centre on the session form, and closing it gives the sa
     assert.strictEqual(await pagina.getAttribute('#tabWhatsApp', 'aria-selected'), 'true');
     await pagina.click('#modalWhatsApp .btn-close');
     await pagina.waitForSelector('#modalWhatsApp', { state: 'hidden' });
+    // Bootstrap tells the dialog is hidden after its backdrop has faded, a moment after it stops showing.
+    await pagina.waitForFunction(() => document.getElementById('tabWhatsApp').getAttribute('aria-selected') === 'false');
     const activas = await pagina.$$eval('.norvek-bottom-tabs .active', (t) => t.map((x) => x.id));
     assert.deepStrictEqual(activas, ['tabPuntoVenta']);
     assert.deepStrictEqual(pagina.erroresNoCapturados, []);

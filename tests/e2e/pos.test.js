@@ -223,6 +223,14 @@ test('at the 960×640 minimum every action is on screen; a long sale scrolls the
     await pagina.waitForSelector('#offcanvasAjustes', { state: 'hidden' });
     assert.deepStrictEqual(await activa(), ['tabPuntoVenta', 'true']);
 
+    // So does the inventory tab.
+    await pagina.click('#tabInventario');
+    await pagina.waitForSelector('#offcanvasInventario.show');
+    assert.deepStrictEqual(await activa(), ['tabInventario', 'true']);
+    await pagina.click('#offcanvasInventario .btn-close');
+    await pagina.waitForSelector('#offcanvasInventario', { state: 'hidden' });
+    await pagina.waitForFunction(() => document.querySelector('.norvek-bottom-tabs .active').id === 'tabPuntoVenta');
+
     // Arrow keys move between the action buttons.
     await pagina.focus('#btncomprobante');
     await pagina.keyboard.press('ArrowRight');

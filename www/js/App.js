@@ -83,18 +83,30 @@ function activarTab(id) {
 function enlazarPestanas() {
   $('tabPuntoVenta').addEventListener('click', () => {
     V.panel('offcanvasAjustes', 'hide');
+    V.panel('offcanvasInventario', 'hide');
     activarTab('tabPuntoVenta');
   });
-  $('tabAjustes').addEventListener('click', () => activarTab('tabAjustes'));
-  // WhatsApp's panel is not here yet: its placeholder toast answers, and the sale stays the
-  // active tab.
+  $('tabAjustes').addEventListener('click', () => {
+    V.panel('offcanvasInventario', 'hide');
+    activarTab('tabAjustes');
+  });
+  $('tabInventario').addEventListener('click', () => {
+    V.panel('offcanvasAjustes', 'hide');
+    activarTab('tabInventario');
+  });
+  // The WhatsApp module opens its window and marks the tab; the other panels make way for it.
   $('tabWhatsApp').addEventListener('click', () => {
     V.panel('offcanvasAjustes', 'hide');
-    activarTab('tabPuntoVenta');
+    V.panel('offcanvasInventario', 'hide');
   });
   const ajustes = $('offcanvasAjustes');
   ajustes.addEventListener('shown.bs.offcanvas', () => activarTab('tabAjustes'));
   ajustes.addEventListener('hidden.bs.offcanvas', () => activarTab('tabPuntoVenta'));
+  const inventario = $('offcanvasInventario');
+  if (inventario) {
+    inventario.addEventListener('shown.bs.offcanvas', () => activarTab('tabInventario'));
+    inventario.addEventListener('hidden.bs.offcanvas', () => activarTab('tabPuntoVenta'));
+  }
 }
 
 let marcoPendiente = 0;
