@@ -86,10 +86,22 @@ const lineas = (pagina) =>
 
 const alerta = (pagina, texto) => pagina.locator('#norvekAlertVisual.norvek-alert-visible', { hasText: texto }).waitFor();
 
-async function escanearConCamara(pagina) {
+// The still frame can be read at the first look, and the dialog closes again before a poll would
+// see it open: what counts is the scanner's own record of its run and the cart.
+async function escanearConCamara(pagina, cantidad) {
+  await pagina.evaluate(() => {
+    window.__escanerAbierto = false;
+    document.getElementById('modalScanner').addEventListener('shown.bs.modal', () => (window.__escanerAbierto = true), { once: true });
+  });
   await pagina.click('#btncamara');
-  await pagina.waitForSelector('#modalScanner.show');
-  await pagina.waitForFunction(() => document.querySelectorAll('#tbodyproductos .countable').length > 0, null, { timeout: 20000 });
+  await pagina.waitForFunction(
+    (n) => {
+      const linea = document.querySelector('#tbodyproductos .countable');
+      return window.__escanerAbierto && linea && linea.getAttribute('ncantidad') === n;
+    },
+    cantidad,
+    { timeout: 20000 }
+  );
   await pagina.waitForSelector('#modalScanner', { state: 'hidden' });
 }
 
@@ -106,14 +118,13 @@ for (const [nombre, entorno, caso] of [
       pagina.on('request', (r) => {
         if (r.url().includes('/BuscarCodBar?')) consultas.push(new URL(r.url()).searchParams.get('codbar'));
       });
-      await escanearConCamara(pagina);
+      await escanearConCamara(pagina, '1');
       assert.strictEqual(await pagina.textContent('#scannedCode'), caso.codigo);
       assert.deepStrictEqual(consultas, [caso.codigo]);
       assert.deepStrictEqual(await lineas(pagina), [{ codigo: caso.producto, nombre: producto.CPRODUCTODESC, cantidad: '1' }]);
       // The reader let go of the camera, and a second scan merges with the line.
       assert.strictEqual(await pagina.locator('#reader video').count(), 0);
-      await escanearConCamara(pagina);
-      await pagina.waitForFunction(() => document.querySelector('#tbodyproductos .countable').getAttribute('ncantidad') === '2');
+      await escanearConCamara(pagina, '2');
       assert.deepStrictEqual(errores, []);
     } finally {
       await contexto.close();
