@@ -356,7 +356,16 @@ TEST_F(SandboxTest, ConcurrencyLimitRefusesWhileAnEmissionIsInFlight) {
   EXPECT_FALSE(busy["Exito"].get<bool>());
   EXPECT_NE(busy["MensajeError"].get<std::string>().find("ocupado"), std::string::npos);
   EXPECT_TRUE(slow.get()["Exito"].get<bool>());
-  EXPECT_TRUE(s.call("/Norvek/EmitirV3", venta("2", {{"101", "1", 4}}))["Exito"].get<bool>());
+  // The slot is given back once the first answer has been written out, a moment after the client
+  // has read it; until then the sandbox still answers busy.
+  json next;
+  for (int i = 0; i < 50; ++i) {
+    next = s.call("/Norvek/EmitirV3", venta("2", {{"101", "1", 4}}));
+    if (next["Exito"].get<bool>()) break;
+    EXPECT_NE(next["MensajeError"].get<std::string>().find("ocupado"), std::string::npos);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(next["Exito"].get<bool>());
   EXPECT_EQ(document_count(s), 2);
 }
 
