@@ -56,4 +56,7 @@ wait "$shell_pid" 2>/dev/null
 # The same shop in a fresh window: product cards and the layout at both sizes.
 source "$here/tarjetas.sh"
 
+# The camera button in the same shop: the scanner dialog on the window's camera.
+source "$here/escaner.sh"
+
 finish

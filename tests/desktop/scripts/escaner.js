@@ -1,0 +1,55 @@
+// Injected into the real window: the sale screen's camera button opens the scanner dialog, and
+// the dialog shows the window's camera (WebKit's stand-in device) playing; closing the dialog
+// lets the camera go. Every line on standard output starts "norvek-test:".
+(async function () {
+  'use strict';
+  const report = (text) => window.webkit.messageHandlers.norvekTest.postMessage(String(text));
+  if (location.pathname !== '/norvek.html') return;
+  window.addEventListener('error', (e) => report(`error de página ${e.message} ${e.filename}:${e.lineno}`));
+
+  const esperar = (condicion, ms = 30000) =>
+    new Promise((resolve, reject) => {
+      const fin = Date.now() + ms;
+      const mirar = () => {
+        let valor;
+        try {
+          valor = condicion();
+        } catch (_) {
+          valor = null;
+        }
+        if (valor) return resolve(valor);
+        if (Date.now() > fin) return reject(new Error('tiempo agotado esperando ' + condicion.toString().slice(0, 120)));
+        setTimeout(mirar, 50);
+      };
+      mirar();
+    });
+
+  try {
+    if (!localStorage.getItem('__norvekEscanerPreparado')) {
+      const sesion = JSON.parse('__SESION__');
+      for (const [clave, valor] of Object.entries(sesion)) localStorage.setItem(clave, valor);
+      localStorage.setItem('__norvekEscanerPreparado', '1');
+      location.reload();
+      return;
+    }
+    await esperar(() => document.documentElement.getAttribute('data-norvek-listo') === '1');
+    const modal = document.getElementById('modalScanner');
+    let abierto = false;
+    modal.addEventListener('shown.bs.modal', () => (abierto = true), { once: true });
+    document.getElementById('btncamara').click();
+    await esperar(() => abierto);
+    const video = await esperar(() => document.querySelector('#reader video'));
+    await esperar(() => video.videoWidth > 0 && !video.paused && video.readyState >= 2);
+    const t0 = video.currentTime;
+    await new Promise((r) => setTimeout(r, 600));
+    report(`escaner abierto video ${video.videoWidth}x${video.videoHeight} avanza=${video.currentTime > t0}`);
+    const pista = video.srcObject && video.srcObject.getVideoTracks()[0];
+    bootstrap.Modal.getInstance(modal).hide();
+    await esperar(() => !modal.classList.contains('show') && modal.style.display === 'none');
+    await esperar(() => !document.querySelector('#reader video') || (pista && pista.readyState === 'ended'), 10000);
+    report(`escaner cerrado camara ${pista ? pista.readyState : 'sin-pista'}`);
+  } catch (error) {
+    report(`error ${error && error.message}`);
+  }
+  report('fin');
+})();
