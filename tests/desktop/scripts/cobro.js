@@ -2,28 +2,11 @@
 // engine. On the first load it writes the session and reloads; then it pays a 38.00 sale with
 // "27,25" + "10,75" in a mixed split, types an unknown RUC, reads the service log's time and
 // leaves the ticket template editor open for a screenshot. Each result goes to standard output.
+/* global report, esperar */
 (async function () {
   'use strict';
-  const report = (text) => window.webkit.messageHandlers.norvekTest.postMessage(String(text));
   if (location.pathname !== '/norvek.html') return;
-  window.addEventListener('error', (e) => report(`error de página ${e.message} ${e.filename}:${e.lineno}`));
-
-  const esperar = (condicion, ms = 30000) =>
-    new Promise((resolve, reject) => {
-      const fin = Date.now() + ms;
-      const mirar = () => {
-        let valor;
-        try {
-          valor = condicion();
-        } catch (_) {
-          valor = null;
-        }
-        if (valor) return resolve(valor);
-        if (Date.now() > fin) return reject(new Error('tiempo agotado esperando ' + condicion.toString().slice(0, 120)));
-        setTimeout(mirar, 50);
-      };
-      mirar();
-    });
+  /* __PRELUDIO__ */
   const $ = (selector) => document.querySelector(selector);
   // What typing leaves in a field: the engine's own sanitising of the value, then the input event.
   const escribir = (el, valor) => {

@@ -1,28 +1,11 @@
 // Injected into the real window: the sale screen's camera button opens the scanner dialog, and
 // the dialog shows the window's camera (WebKit's stand-in device) playing; closing the dialog
 // lets the camera go. Every line on standard output starts "norvek-test:".
+/* global report, esperar */
 (async function () {
   'use strict';
-  const report = (text) => window.webkit.messageHandlers.norvekTest.postMessage(String(text));
   if (location.pathname !== '/norvek.html') return;
-  window.addEventListener('error', (e) => report(`error de página ${e.message} ${e.filename}:${e.lineno}`));
-
-  const esperar = (condicion, ms = 30000) =>
-    new Promise((resolve, reject) => {
-      const fin = Date.now() + ms;
-      const mirar = () => {
-        let valor;
-        try {
-          valor = condicion();
-        } catch (_) {
-          valor = null;
-        }
-        if (valor) return resolve(valor);
-        if (Date.now() > fin) return reject(new Error('tiempo agotado esperando ' + condicion.toString().slice(0, 120)));
-        setTimeout(mirar, 50);
-      };
-      mirar();
-    });
+  /* __PRELUDIO__ */
 
   try {
     if (!localStorage.getItem('__norvekEscanerPreparado')) {

@@ -2,29 +2,11 @@
 // first load it writes the session, authorises the serial printer through the port chooser and
 // reloads; after that it picks a product card, adds it, pays exactly and presses EMITIR, then
 // reports the outcome on standard output.
+/* global report, esperar */
 (async function () {
   'use strict';
-  const report = (text) => window.webkit.messageHandlers.norvekTest.postMessage(String(text));
   if (location.pathname !== '/norvek.html') return;
-  window.addEventListener('error', (e) => report(`error de página ${e.message} ${e.filename}:${e.lineno}`));
-  window.addEventListener('unhandledrejection', (e) => report(`rechazo sin atender ${e.reason && (e.reason.stack || e.reason.message || e.reason)}`));
-
-  const esperar = (condicion, ms = 30000) =>
-    new Promise((resolve, reject) => {
-      const fin = Date.now() + ms;
-      const mirar = () => {
-        let valor;
-        try {
-          valor = condicion();
-        } catch (_) {
-          valor = null;
-        }
-        if (valor) return resolve(valor);
-        if (Date.now() > fin) return reject(new Error('tiempo agotado esperando ' + condicion.toString().slice(0, 120)));
-        setTimeout(mirar, 50);
-      };
-      mirar();
-    });
+  /* __PRELUDIO__ */
   const $ = (selector) => document.querySelector(selector);
 
   try {

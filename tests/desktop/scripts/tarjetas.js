@@ -1,28 +1,11 @@
 // Injected into the real window: the first family's product cards and the sale screen's layout,
 // measured at the window's size, then at 960×640 and again after the window grows back (the
 // runner resizes the window when asked). Every line on standard output starts "norvek-test:".
+/* global report, esperar */
 (async function () {
   'use strict';
-  const report = (text) => window.webkit.messageHandlers.norvekTest.postMessage(String(text));
   if (location.pathname !== '/norvek.html') return;
-  window.addEventListener('error', (e) => report(`error de página ${e.message} ${e.filename}:${e.lineno}`));
-
-  const esperar = (condicion, ms = 30000) =>
-    new Promise((resolve, reject) => {
-      const fin = Date.now() + ms;
-      const mirar = () => {
-        let valor;
-        try {
-          valor = condicion();
-        } catch (_) {
-          valor = null;
-        }
-        if (valor) return resolve(valor);
-        if (Date.now() > fin) return reject(new Error('tiempo agotado esperando ' + condicion.toString().slice(0, 120)));
-        setTimeout(mirar, 50);
-      };
-      mirar();
-    });
+  /* __PRELUDIO__ */
   const dosCuadros = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
 
   // Whether a picture URL loads as an image in this engine.
