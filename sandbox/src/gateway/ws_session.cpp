@@ -35,9 +35,17 @@ class WsSession : public Socket, public std::enable_shared_from_this<WsSession> 
     ws_.set_option(websocket::stream_base::decorator(
         [](websocket::response_type& res) { res.set(http::field::server, "norvek-sandbox"); }));
     ws_.read_message_max(kMaxClientMessageBytes);
+    // Registered before the answer goes out: a client that sends right after the 101 must
+    // still see the events of that send. Frames wait in the queue until the accept is done.
+    gateway_.add_socket(shared_from_this());
     ws_.async_accept(upgrade_, [self = shared_from_this()](beast::error_code ec) {
-      if (ec) return;
-      self->gateway_.add_socket(self);
+      if (ec) {
+        self->closed_ = true;
+        self->queue_.clear();
+        return;
+      }
+      self->accepted_ = true;
+      if (!self->queue_.empty()) self->write_next();
       self->read();
     });
   }
@@ -87,7 +95,7 @@ class WsSession : public Socket, public std::enable_shared_from_this<WsSession> 
     if (closed_) return;
     if (queue_.size() >= kMaxQueuedFrames) return close_now();
     queue_.push_back(frame);
-    if (queue_.size() == 1) write_next();
+    if (accepted_ && queue_.size() == 1) write_next();
   }
 
   void write_next() {
@@ -120,6 +128,7 @@ class WsSession : public Socket, public std::enable_shared_from_this<WsSession> 
   std::size_t message_bytes_ = 0;
   bool oversized_ = false;
   bool closed_ = false;
+  bool accepted_ = false;
   std::deque<std::shared_ptr<const std::string>> queue_;
 };
 
