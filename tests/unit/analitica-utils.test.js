@@ -24,10 +24,18 @@ test('customer names fold into one group; walk-in names into CLIENTES VARIOS', (
     ['', 'CLIENTES VARIOS'],
     ['DISTRIBUIDORA ALFA COD-123', 'DISTRIBUIDORA ALFA'],
     ['  PEDRO   RUIZ (SER-NUM B001-7)', 'PEDRO RUIZ'],
+    ['ROSA QUISPE (ser num 15)', 'ROSA QUISPE'],
+    ['ROSA QUISPE (SERNUM 15)', 'ROSA QUISPE'],
+    ['Ana Torres (cliente cód 7)', 'Ana Torres'],
+    ['Pedro Ruiz cód: 45 - mostrador', 'Pedro Ruiz'],
+    ['LUIS PAZ (NOTA)', 'LUIS PAZ (NOTA)'],
+    ['NICOLAS CODINA', 'NICOLAS CODINA'],
+    ['clientes varios mostrador', 'CLIENTES VARIOS'],
   ]) {
     assert.equal(A.normalizarNombreCliente(nombre), esperado, nombre);
   }
   assert.equal(A.esClientesVarios('clientes varios'), true);
+  assert.equal(A.esClientesVarios('VARIOS CLIENTES'), false);
 });
 
 test('grouping: a customer across days, repeats counted once, peaks and the 4 % floor', () => {
@@ -44,9 +52,31 @@ test('grouping: a customer across days, repeats counted once, peaks and the 4 % 
   assert.deepEqual(plano(r.clientes.map((c) => [c.nombre, c.ventas, c.monto])), [['DISTRIBUIDORA ALFA', 2, 1001], ['CLIENTES VARIOS', 1, 5]]);
   assert.equal(r.clienteFrecuente.nombre, 'DISTRIBUIDORA ALFA');
   assert.equal(r.clientesVarios.ventas, 1);
-  assert.deepEqual(plano(r.porDia.map((d) => [d.clave, d.monto, d.porcentaje])), [['2026-09-01', 1000, 100], ['2026-09-02', 6, 4]]);
+  assert.deepEqual(plano(r.porDia.map((d) => [d.clave, d.etiqueta, d.monto, d.ventas, d.porcentaje])), [['2026-09-01', '01/09', 1000, 1, 100], ['2026-09-02', '02/09', 6, 2, 4]]);
   assert.equal(r.horaPunta.hora, 9);
   assert.equal(r.diaPunta.clave, '2026-09-01');
   const varios = A.agrupar([{ ncodigo: 9, fecha: '2026-09-01 10:00:00', nombrecliente: 'CLIENTES VARIOS', total: '3', emitido: true }], ['2026-09-01'], leer);
   assert.equal(varios.clienteFrecuente, null);
+});
+
+test('sales without a code are told apart by date, series and total; a tie goes to the earliest peak', () => {
+  const sinCodigo = (fecha, serie, total) => ({ ncodigo: '', fecha, nombrecliente: 'ROSA QUISPE', total, comprobantebuscar: serie, emitido: true });
+  const r = A.agrupar(
+    [
+      sinCodigo('2026-09-03 16:00:00', 'B001-9', '20.00'),
+      sinCodigo('2026-09-03 16:00:00', 'B001-9', '20.00'),
+      sinCodigo('2026-09-03 16:00:00', 'B001-10', '20.00'),
+      sinCodigo('2026-09-01 08:15:00', 'B001-3', '40.00'),
+      // Outside the range: counted in the totals, on no day.
+      sinCodigo('2026-08-20 10:00:00', 'B001-1', '7.00'),
+    ],
+    A.crearRangoFechas('2026-09-01', '2026-09-03'),
+    leer
+  );
+  assert.equal(r.ventas, 4);
+  assert.equal(r.total, 87);
+  assert.deepEqual(plano(r.porDia.map((d) => d.ventas)), [1, 0, 2]);
+  assert.equal(r.diaPunta.clave, '2026-09-01');
+  assert.equal(r.horaPunta.hora, 8);
+  assert.deepEqual(plano(r.clientes.map((c) => [c.nombre, c.ventas])), [['ROSA QUISPE', 4]]);
 });

@@ -29,10 +29,14 @@
 
   function normalizarNombreCliente(valor) {
     let t = String(valor ?? '').replace(/\s+/g, ' ').trim();
-    t = t.replace(/\s*\((?:C[OÓ]D|SER\s*[- ]?\s*NUM|SER-?NUM)[^)]*\)\s*$/i, '').trim();
+    t = t.replace(/\s*\([^()]*(?:C[OÓ]D|SER[- ]?NUM)[^()]*\)$/i, '').trim();
     t = t.replace(/\sC[OÓ]D[-:\s]*\d.*$/i, '').trim();
     if (!t || /^CLIENTES? VARIOS/i.test(t)) return VARIOS;
     return t;
+  }
+
+  function etiquetaDia(fecha) {
+    return `${fecha.slice(8, 10)}/${fecha.slice(5, 7)}`;
   }
 
   function clave(nombre) {
@@ -57,10 +61,13 @@
     return mejor;
   }
 
-  // pedidos: the past-sales rows of every day; leer: { monto, claveFecha, hora } readers.
+  // pedidos: the past-sales rows of every day; leer: { monto, claveFecha, hora, fechaLarga } readers.
   function agrupar(pedidos, fechas, leer) {
     const vistos = new Set();
-    const dias = new Map(fechas.map((f) => [f, { clave: f, monto: 0, ventas: 0 }]));
+    const larga = leer.fechaLarga || ((f) => f);
+    const dias = new Map(fechas.map((f) => [f, { clave: f, monto: 0, ventas: 0, etiqueta: etiquetaDia(f), fechaLarga: larga(f) }]));
+    // A month holds thousands of sales but few distinct names: each name is folded once.
+    const nombres = new Map();
     const horas = Array.from({ length: 24 }, (_, h) => ({ hora: h, monto: 0, ventas: 0, etiqueta: `${dos(h)}:00` }));
     const clientes = new Map();
     let ventas = 0;
@@ -84,8 +91,14 @@
         horas[h].monto += monto;
         horas[h].ventas += 1;
       }
-      const nombre = normalizarNombreCliente(p.nombrecliente);
-      const k = clave(nombre);
+      const crudo = String(p.nombrecliente ?? '');
+      let plegado = nombres.get(crudo);
+      if (!plegado) {
+        const n = normalizarNombreCliente(crudo);
+        plegado = { nombre: n, k: clave(n) };
+        nombres.set(crudo, plegado);
+      }
+      const { nombre, k } = plegado;
       if (!clientes.has(k)) clientes.set(k, { nombre, monto: 0, ventas: 0, esClientesVarios: k === 'clientes varios' });
       const c = clientes.get(k);
       c.monto += monto;
