@@ -373,7 +373,11 @@ void seed_accountants(SQLite::Database& db, const std::string& at) {
 void seed_database(SQLite::Database& db, const std::string& kind) {
   Seeder s(db);
   const std::string year = lima_today().substr(0, 4);
-  const std::string seed_date = year + "-01-02 13:00:00";
+  // The opening purchase is always on an earlier day than anything a test or a demo sells, so
+  // the kardex has that day and today apart; the period reaches back to it on New Year's Day.
+  const std::string seed_day = lima_date_days_ago(1);
+  const std::string seed_date = seed_day + " 13:00:00";
+  const std::string period_from = seed_day.substr(0, 4) + "-01-01";
 
   // Descriptors match config/sandbox.json (COMPANY_PROFILES.TKDEMO0001.datosPedido).
   s.company(1, "DEMO", "TKDEMO0001", "DEMO", "ZGVtby1iZC1kZXNjcmlwdG9yLXNhbmRib3gtMDAwMDAw",
@@ -415,8 +419,8 @@ void seed_database(SQLite::Database& db, const std::string& kind) {
 
   const char* const kPeriod =
       "INSERT INTO period (id, company_id, date_from, date_to) VALUES (?,?,?,?)";
-  s.simple(kPeriod, {"188", "1", year + "-01-01", year + "-12-31"});
-  s.simple(kPeriod, {"189", "2", year + "-01-01", year + "-12-31"});
+  s.simple(kPeriod, {"188", "1", period_from, year + "-12-31"});
+  s.simple(kPeriod, {"189", "2", period_from, year + "-12-31"});
 
   const char* const kList =
       "INSERT INTO price_list (id, company_id, nombre, sort) VALUES (?,?,?,?)";

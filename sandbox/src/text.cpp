@@ -251,6 +251,11 @@ std::string lima_date_time(const std::string& utc) {
 
 std::string lima_today() { return lima_date(utc_now()); }
 
+std::string lima_date_days_ago(int days) {
+  std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  return format(t - static_cast<std::time_t>(days) * 86400 + kLimaOffsetSeconds, "%Y-%m-%d");
+}
+
 int lima_minutes_of_day() {
   std::time_t t =
       std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()) + kLimaOffsetSeconds;

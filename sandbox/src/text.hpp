@@ -55,6 +55,7 @@ std::string utc_now();                               // "YYYY-MM-DD HH:MM:SS"
 std::string lima_date(const std::string& utc);       // "YYYY-MM-DD"
 std::string lima_date_time(const std::string& utc);  // "YYYY-MM-DD HH:MM:SS"
 std::string lima_today();
+std::string lima_date_days_ago(int days);  // "YYYY-MM-DD", Lima
 int lima_minutes_of_day();
 std::optional<int> parse_hour_minute(const std::string& hhmm);  // "07:30" → 450
 

@@ -232,7 +232,7 @@ test('the theme chosen in Ajustes survives a reload, and a renamed stored theme 
   const { contexto, pagina } = await ean.abrirPuntoVenta();
   try {
     await pagina.click('#tabAjustes');
-    await pagina.waitForSelector('#offcanvasAjustes.show');
+    await pagina.waitForSelector('#offcanvasAjustesNorvek.show');
     await pagina.selectOption('#cboTemaNorvek', 'noche');
     const fondo = () => pagina.evaluate(() => getComputedStyle(document.body).backgroundColor);
     const temas = () => pagina.evaluate(() => [...document.body.classList].filter((c) => c.startsWith('tema-')));
@@ -258,25 +258,25 @@ test('Ajustes closes before it opens another window: the button guide, the print
   const { contexto, pagina } = await ean.abrirPuntoVenta({ antes: camara });
   try {
     await pagina.click('#tabAjustes');
-    await pagina.waitForSelector('#offcanvasAjustes.show');
+    await pagina.waitForSelector('#offcanvasAjustesNorvek.show');
     await pagina.click('#btnGuiaBotones');
     await pagina.waitForSelector('#modalGuiaBotonesNorvek.show');
-    assert.strictEqual(await pagina.isVisible('#offcanvasAjustes'), false);
+    assert.strictEqual(await pagina.isVisible('#offcanvasAjustesNorvek'), false);
     const terminos = await pagina.$$eval('#modalGuiaBotonesNorvek dt', (dts) => dts.map((d) => d.textContent));
     assert.deepStrictEqual([terminos[0], terminos[terminos.length - 1]], ['Comprobante', 'Ajustes']);
     await pagina.click('#modalGuiaBotonesNorvek .modal-footer button');
     await pagina.waitForSelector('#modalGuiaBotonesNorvek', { state: 'hidden' });
 
     await pagina.click('#tabAjustes');
-    await pagina.waitForSelector('#offcanvasAjustes.show');
+    await pagina.waitForSelector('#offcanvasAjustesNorvek.show');
     await pagina.click('#btnAdministrarTicketera');
     await pagina.waitForSelector('#modalTicketeraBluetooth.show');
-    assert.strictEqual(await pagina.isVisible('#offcanvasAjustes'), false);
+    assert.strictEqual(await pagina.isVisible('#offcanvasAjustesNorvek'), false);
     await pagina.click('#modalTicketeraBluetooth .btn-close');
     await pagina.waitForSelector('#modalTicketeraBluetooth', { state: 'hidden' });
 
     await pagina.click('#tabAjustes');
-    await pagina.waitForSelector('#offcanvasAjustes.show');
+    await pagina.waitForSelector('#offcanvasAjustesNorvek.show');
     await pagina.click('#btnAdministrarPermisos');
     await pagina.waitForSelector('#modalPermisosNorvek.show');
     const insignia = () => pagina.textContent('#permisoCamara .badge');

@@ -263,7 +263,7 @@ test('a product created in the editor shows at once on its family card and goes 
   await pagina.click('#btnGuardarProducto');
   await pagina.waitForFunction(() => [...document.querySelectorAll('.iziToast-message')].some((e) => e.textContent.includes('Selecciona una familia válida del autocompletado.')));
   await pagina.fill('#productoFamilia', 'abarrotes');
-  await pagina.fill('#productoBarras', '7750000000024');
+  await pagina.fill('#txtcodbarras', '7750000000024');
   await pagina.click('#btnGuardarProducto');
   await pagina.waitForFunction(() => [...document.querySelectorAll('.iziToast-message')].some((e) => e.textContent.includes('Producto guardado. Validar stock: No (0).')));
   await pagina.waitForSelector('#productModal', { state: 'hidden' });

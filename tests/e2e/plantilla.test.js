@@ -23,7 +23,7 @@ async function abrirEditor() {
   await pagina.goto(entorno.url('norvek.html'));
   await pagina.waitForSelector('html[data-norvek-listo="1"]');
   await pagina.click('#tabAjustes');
-  await pagina.waitForSelector('#offcanvasAjustes.show');
+  await pagina.waitForSelector('#offcanvasAjustesNorvek.show');
   await pagina.click('#btnPlantillaTicket');
   await pagina.waitForSelector('#modalPlantillaTicket.show');
   // Sized once the dialog is on screen (a hidden frame has no height to measure).

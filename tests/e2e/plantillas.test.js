@@ -31,7 +31,7 @@ async function abrirPagina(extra = {}) {
 
 async function abrirEditor(pagina, boton, modal) {
   await pagina.click('#tabAjustes');
-  await pagina.waitForSelector('#offcanvasAjustes.show');
+  await pagina.waitForSelector('#offcanvasAjustesNorvek.show');
   await pagina.click(boton);
   await pagina.waitForSelector(`${modal}.show`);
 }

@@ -217,10 +217,10 @@ test('at the 960×640 minimum every action is on screen; a long sale scrolls the
     // The settings tab follows its side panel.
     const activa = () => pagina.$eval('.norvek-bottom-tabs .active', (t) => [t.id, t.getAttribute('aria-selected')]);
     await pagina.click('#tabAjustes');
-    await pagina.waitForSelector('#offcanvasAjustes.show');
+    await pagina.waitForSelector('#offcanvasAjustesNorvek.show');
     assert.deepStrictEqual(await activa(), ['tabAjustes', 'true']);
-    await pagina.click('#offcanvasAjustes .btn-close');
-    await pagina.waitForSelector('#offcanvasAjustes', { state: 'hidden' });
+    await pagina.click('#offcanvasAjustesNorvek .btn-close');
+    await pagina.waitForSelector('#offcanvasAjustesNorvek', { state: 'hidden' });
     assert.deepStrictEqual(await activa(), ['tabPuntoVenta', 'true']);
 
     // So does the inventory tab.

@@ -82,7 +82,7 @@ function activarTab(id) {
 
 function enlazarPestanas() {
   $('tabPuntoVenta').addEventListener('click', () => {
-    V.panel('offcanvasAjustes', 'hide');
+    V.panel('offcanvasAjustesNorvek', 'hide');
     V.panel('offcanvasInventario', 'hide');
     activarTab('tabPuntoVenta');
   });
@@ -91,15 +91,15 @@ function enlazarPestanas() {
     activarTab('tabAjustes');
   });
   $('tabInventario').addEventListener('click', () => {
-    V.panel('offcanvasAjustes', 'hide');
+    V.panel('offcanvasAjustesNorvek', 'hide');
     activarTab('tabInventario');
   });
   // The WhatsApp module opens its window and marks the tab; the other panels make way for it.
   $('tabWhatsApp').addEventListener('click', () => {
-    V.panel('offcanvasAjustes', 'hide');
+    V.panel('offcanvasAjustesNorvek', 'hide');
     V.panel('offcanvasInventario', 'hide');
   });
-  const ajustes = $('offcanvasAjustes');
+  const ajustes = $('offcanvasAjustesNorvek');
   ajustes.addEventListener('shown.bs.offcanvas', () => activarTab('tabAjustes'));
   ajustes.addEventListener('hidden.bs.offcanvas', () => activarTab('tabPuntoVenta'));
   const inventario = $('offcanvasInventario');

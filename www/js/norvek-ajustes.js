@@ -8,7 +8,7 @@
   const TEMAS = Object.freeze(['oficial', 'dia', 'tarde', 'noche', 'sol', 'futurista']);
   const ETIQUETAS_TEMA = Object.freeze({ oficial: 'Oficial', dia: 'Día', tarde: 'Tarde', noche: 'Noche', sol: 'Alto sol', futurista: 'Futurista' });
   const CLASES_TEMA = Object.freeze(TEMAS.filter((t) => t !== 'oficial').map((t) => `tema-${t}`));
-  const ID_PANEL = 'offcanvasAjustes';
+  const ID_PANEL = 'offcanvasAjustesNorvek';
   const AVISO_VIBRACION_MS = 3500;
 
   // ---- themes ----------------------------------------------------------------------------------

@@ -232,8 +232,8 @@
             position: 'topCenter',
             message:
               estado.estado === 'error'
-                ? 'Configuración de empresa no disponible. Se mantienen tus opciones; el administrador puede revisar el aviso en Ajustes.'
-                : 'Algunas opciones de empresa no son válidas. El administrador puede revisar el detalle en Ajustes.',
+                ? 'Configuración de empresa no disponible. Se mantienen tus opciones; el administrador puede revisar el aviso en Inventario y Logs.'
+                : 'Algunas opciones de empresa no son válidas. El administrador puede revisar el detalle en Inventario y Logs.',
           });
         }
         emitir();

@@ -6,7 +6,6 @@
   const V = global.NorvekVista;
   const A = global.NorvekAjustes;
   if (!V || !A) return;
-  const doc = () => global.document;
 
   // The stored theme as soon as the page's scripts run, before the view is mounted.
   if (global.document && global.document.body) A.aplicarTemaNorvek(A.leerTema());
@@ -62,12 +61,6 @@
       },
       abrirPermisosDesdeAjustes() {
         this.ejecutarTrasCerrarAjustes(() => this.abrirCentroPermisos());
-      },
-      abrirWhatsAppDesdeAjustes() {
-        this.ejecutarTrasCerrarAjustes(() => {
-          const boton = doc().getElementById('tabWhatsApp');
-          if (boton) boton.click();
-        });
       },
       abrirCentroPermisos() {
         this.actualizarEstadoPermisos();

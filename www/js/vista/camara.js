@@ -145,9 +145,11 @@
     }
   }
 
+  // In the product editor's own result line while the editor is open; told aloud elsewhere.
   function mostrarErrorSubida(mensaje) {
     const area = $('uploadResult');
-    if (area) area.textContent = mensaje;
+    const editor = $('productModal');
+    if (area && editor && editor.classList.contains('show')) area.textContent = mensaje;
     else alerta(mensaje, 'Imagen del producto');
   }
 

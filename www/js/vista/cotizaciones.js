@@ -262,7 +262,7 @@
           return;
         }
         this.plantillaCotizacion = C().obtenerPlantilla(global.localStorage);
-        V.panel('offcanvasAjustes', 'hide');
+        V.panel('offcanvasAjustesNorvek', 'hide');
         V.panel('modalPlantillaCotizacion', 'show');
       },
       guardarPlantillaCotizacion() {
@@ -301,7 +301,7 @@
     },
     mounted() {
       // The settings panel's entry for the template of this concern.
-      const ajustesPanel = doc().querySelector('#offcanvasAjustes .offcanvas-body');
+      const ajustesPanel = doc().querySelector('#offcanvasAjustesNorvek .offcanvas-body');
       if (ajustesPanel && !doc().getElementById('btnPlantillaCotizacion')) {
         const b = doc().createElement('button');
         b.type = 'button';

@@ -54,13 +54,19 @@
       },
     },
     mounted() {
-      const modal = global.document && global.document.getElementById('productModal');
+      const d = global.document;
+      const modal = d && d.getElementById('productModal');
       if (modal) {
         modal.addEventListener('hidden.bs.modal', () => {
+          // Stepping aside for the scanner is not leaving the dialog.
+          if (this._productoEscaneando) return;
           if (this._productoVolverInventario) V.panel('offcanvasInventario', 'show');
           this._productoVolverInventario = false;
         });
       }
+      const A = global.NorvekAssets;
+      const vista = d && d.getElementById('imgProductoPreview');
+      if (vista && A && typeof A.usarFallbackAlFallar === 'function') A.usarFallbackAlFallar(vista);
     },
     methods: {
       Editarproduct(ncodigo, ncantidad, nprecio, nfamilia, ccodbarras, cimagen, controlaStockProducto) {
@@ -77,6 +83,14 @@
         const familia = this.productoFamilias.find((f) => f.codigo === String(nfamilia ?? '')) || this.productoFamilias[0];
         const A = global.NorvekAssets;
         const imagen = !nuevo && A && A.esReferenciaImagen && A.esReferenciaImagen(cimagen) ? A.resolverImagenProducto(cimagen) : '';
+        const d = global.document;
+        // A new picture may fail to load and fall back again.
+        const vista = d && d.getElementById('imgProductoPreview');
+        if (vista && vista.dataset) vista.dataset.norvekFallbackAplicado = '0';
+        const resultado = d && d.getElementById('uploadResult');
+        if (resultado) resultado.replaceChildren();
+        // The picture upload's target is the product being edited ("0" for a new one).
+        V.fijarValorId('txtcodprodinventory', codigo);
         this.productoTitulo = nuevo ? 'Nuevo producto' : 'Editar producto';
         this.productoEditor = {
           codigo,
@@ -91,7 +105,6 @@
         this.productoFamiliaInvalida = false;
         // Two Bootstrap focus traps would fight over the fields: the panel closes first and
         // comes back when the dialog is dismissed without saving.
-        const d = global.document;
         const inventario = d && d.getElementById('offcanvasInventario');
         this._productoVolverInventario = false;
         if (inventario && inventario.classList.contains('show')) {
@@ -101,6 +114,41 @@
         } else {
           V.panel('productModal', 'show');
         }
+      },
+      // The camera reads the barcode into the field. The dialog steps aside while the scanner
+      // is open, since two open dialogs would fight over the focus, and comes back after it.
+      EscanearBarrasProducto() {
+        const d = global.document;
+        const modal = d && d.getElementById('productModal');
+        const escaner = d && d.getElementById('modalScanner');
+        if (!modal || !escaner || typeof this.startScannerForInput !== 'function') return;
+        const volver = () => {
+          this._productoEscaneando = false;
+          V.panel('productModal', 'show');
+        };
+        this._productoEscaneando = true;
+        modal.addEventListener(
+          'hidden.bs.modal',
+          async () => {
+            escaner.addEventListener('hidden.bs.modal', volver, { once: true });
+            let abierto = false;
+            try {
+              abierto = await this.startScannerForInput('txtcodbarras');
+            } finally {
+              if (!abierto) {
+                escaner.removeEventListener('hidden.bs.modal', volver);
+                volver();
+              }
+            }
+          },
+          { once: true }
+        );
+        V.panel('productModal', 'hide');
+      },
+      // The picture shown after an upload: the upload writes the preview's address itself.
+      ImagenProductoCargada(ev) {
+        const src = ev && ev.target ? ev.target.getAttribute('src') : null;
+        if (src && src !== this.productoEditor.imagen) this.productoEditor.imagen = src;
       },
       SeleccionarFamiliaProducto(termino) {
         this.productoFamiliaInvalida = Boolean(String(termino || '').trim()) && !familiaDe(this.productoFamilias, termino);
@@ -124,6 +172,7 @@
           if (!rpta) throw new Error('El servidor no devolvió el código del producto guardado.');
           await this.EjecutarProducto('spINVPRODUCTOSbarrasCSVWEB', `${rpta}|${limpio(p.barras)}|`, 'No se pudo guardar el código de barras');
           p.codigo = rpta.split(/[|¬]/)[0].trim();
+          V.fijarValorId('txtcodprodinventory', p.codigo);
           V.avisar('Producto', `Producto guardado. Validar stock: ${p.controla ? 'Sí (1)' : 'No (0)'}.`, 'success');
           this._productoVolverInventario = false;
           V.panel('productModal', 'hide');

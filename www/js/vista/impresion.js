@@ -320,7 +320,7 @@
         const el = this.asegurarDialogoTicketera();
         const campo = doc().getElementById('nombreTicketeraRemota');
         if (campo) campo.value = leer('nombreticketera');
-        V.panel('offcanvasAjustes', 'hide');
+        V.panel('offcanvasAjustesNorvek', 'hide');
         mostrarModal(el);
       },
 
@@ -507,7 +507,7 @@
         this.plantillaTicket = T().obtenerPlantilla(global.localStorage);
         const el = this.asegurarDialogoPlantilla();
         this.pintarFormularioPlantilla();
-        V.panel('offcanvasAjustes', 'hide');
+        V.panel('offcanvasAjustesNorvek', 'hide');
         mostrarModal(el);
       },
       guardarPlantillaTicket() {
@@ -587,7 +587,7 @@
     },
     mounted() {
       // The settings panel gets the two entries of this concern.
-      const ajustesPanel = doc().querySelector('#offcanvasAjustes .offcanvas-body');
+      const ajustesPanel = doc().querySelector('#offcanvasAjustesNorvek .offcanvas-body');
       if (ajustesPanel && !doc().getElementById('btnConfigurarTicketera')) {
         const b1 = crear('button', { type: 'button', id: 'btnConfigurarTicketera', clase: 'btn btn-outline-primary btn-lg' }, [
           crear('i', { clase: 'bi bi-printer', 'aria-hidden': 'true' }),

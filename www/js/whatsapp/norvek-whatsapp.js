@@ -633,7 +633,14 @@ function enlazar() {
     });
   }
   const abrirDesdeAjustes = $('btnAbrirChatsWhatsApp');
-  if (abrirDesdeAjustes) abrirDesdeAjustes.addEventListener('click', abrirCentroWhatsapp);
+  // The settings panel closes first, so the centre never opens under it.
+  if (abrirDesdeAjustes) {
+    abrirDesdeAjustes.addEventListener('click', () => {
+      const vista = global.appOstravin;
+      if (vista && typeof vista.ejecutarTrasCerrarAjustes === 'function') vista.ejecutarTrasCerrarAjustes(abrirCentroWhatsapp);
+      else abrirCentroWhatsapp();
+    });
+  }
 }
 
 enlazar();
