@@ -212,6 +212,49 @@ test('three sales listed with count and total; annulling one returns stock, writ
   }
 });
 
+// The serial reprint of a one-line ticket sale of the demo shop, from what the sale was: the
+// shop's ticket header row and its RUC, the customer, the sale's day in Lima, the held clock's
+// 03:07 PM, the line and its totals; then the cut and the transport's three line feeds, all
+// after its reset.
+function bytesTicketSerial(d) {
+  const dia = new Date(`${d.fecha.replace(' ', 'T')}Z`).toLocaleDateString('en-GB', { timeZone: 'America/Lima' });
+  const dos = ':'.repeat(30);
+  const guiones = '-'.repeat(30);
+  const [l] = d.lines;
+  const texto = [
+    '     BODEGA DEMO NORVEK',
+    dos,
+    '     TICKET',
+    `   ${d.CNUMFACTURA}`,
+    dos,
+    'RUC : 20601234565',
+    'Av. Demostración 100 - Lima',
+    dos,
+    `CLIENTE : ${d.customerName}`,
+    `RUC/DNI : ${d.customerDocNumber}`,
+    `DIRECCION :${d.customerAddress}`,
+    ' TELEFONO :',
+    `FECHA   : ${dia} 03:07 PM`,
+    `VENDEDOR   : ${d.sellerName}`,
+    dos,
+    'CANT       P.UNIT        P.TOT',
+    guiones,
+    l.descripcion,
+    `1.00${' '.repeat(10)}4.00${' '.repeat(6)}4.00`,
+    guiones,
+    '',
+    '    IMPORTE TOTAL  S/ 4.00',
+    '           PAGADO  S/ 4.00',
+    '           VUELTO  S/ 0.00',
+    dos,
+    'SON : CUATRO CON 00/100 SOLES',
+    '',
+    '.....Gracias por su compra.....',
+    '',
+  ].join('\n');
+  return Buffer.concat([Buffer.from([0x1b, 0x40]), Buffer.from(`${texto}\n\n\n\n\x1bi\n\n\n`, 'utf8')]);
+}
+
 test('reprint from the list: one queued job and one relay ping by name; on the serial port the ticket frame', async () => {
   await control('/__test/reset');
   const d = await emitir(venta('8', [['101', '1', 4]], { CNOMBRECLIENTE: 'LUIS <b>X</b>' }));
@@ -238,14 +281,13 @@ test('reprint from the list: one queued job and one relay ping by name; on the s
   try {
     await listado(pagina, 'Cargado 1 registros.');
     await abrirPanel(pagina);
+    // The paper shows the time of printing: the page's clock is held at 15:07 in Lima.
+    await pagina.clock.setFixedTime(new Date('2027-03-04T20:07:30Z'));
     await fila(pagina, d.CNUMFACTURA).locator('[data-accion="reimprimir"]').click();
-    await pagina.waitForFunction(() => window.__bytesImpresora.length > 5 && window.__bytesImpresora.slice(-5).join(',') === '27,105,10,10,10');
+    const esperado = bytesTicketSerial(d);
+    await pagina.waitForFunction(() => window.__bytesImpresora.slice(-5).join(',') === '27,105,10,10,10');
     const b = Buffer.from(await pagina.evaluate(() => window.__bytesImpresora.slice()));
-    assert.strictEqual(b.subarray(0, 2).toString('hex'), '1b40');
-    const texto = b.subarray(2, -5).toString('utf8');
-    for (const linea of ['   T001-00000001', 'CLIENTE : LUIS <b>X</b>', 'RUC/DNI : 88888888', '    IMPORTE TOTAL  S/ 4.00']) {
-      assert.ok(texto.split('\n').includes(linea), `${JSON.stringify(linea)} in:\n${texto}`);
-    }
+    assert.ok(b.equals(esperado), `written:\n${b.toString('utf8')}\nexpected:\n${esperado.toString('utf8')}`);
     // The serial path never queues a named job.
     assert.strictEqual((await control('/__test/print-jobs')).items.filter((j) => j.kind === 'reprint').length, 1);
     assert.strictEqual(red.procedimiento('spVNT_imprimirweb2026').length, 1);

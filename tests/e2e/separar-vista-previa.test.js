@@ -5,6 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
+const { execFileSync } = require('child_process');
 
 const { iniciarEntorno } = require('./harness');
 
@@ -189,8 +190,8 @@ test('a rejected pre-sale names the support address; a lost answer asks to check
 // A past sale whose one line is 3 units for 10.00 (unit price listed as 3.33), emitted through
 // the emission route with the page's own body builder: the cart itself rounds the price first,
 // so it cannot make such a line.
-async function ventaTresPorDiez(pagina, nombre) {
-  const respuesta = await pagina.evaluate(async (n) => {
+async function ventaTresPorDiez(pagina, nombre, direccion = '') {
+  const respuesta = await pagina.evaluate(async ({ n, direccion: dir }) => {
     const P = window.NorvekPayment;
     const resumen = P.crearResumenPago({ totalVenta: '10.00', montoPagado: '10.00', vuelto: '0' });
     const cuerpo = window.appOstravin.construirCuerpoEmision({
@@ -203,21 +204,23 @@ async function ventaTresPorDiez(pagina, nombre) {
       descripcionPago: 'EFECTIVO',
       vendedor: '2',
       hostLabel: '',
-      cliente: { telefono: '', direccion: '', tipoVenta: '12', codigo: 3, nombre: n, tipoDocumento: '01', numero: '88888888' },
+      cliente: { telefono: '', direccion: dir, tipoVenta: '12', codigo: 3, nombre: n, tipoDocumento: '01', numero: '88888888' },
     });
     return window.NorvekBackend.postJson(`${window.NorvekSettings.API_HOST}/Norvek/EmitirV3`, cuerpo);
-  }, nombre);
+  }, { n: nombre, direccion });
   assert.strictEqual(respuesta.Exito, true, JSON.stringify(respuesta));
   const [{ NCODFACTURA }] = await documentos();
   return documento(NCODFACTURA);
 }
 
-test('a past sale previewed: name with markup as text, PDF, Ticketera bytes, and its items reused at line total over quantity', async () => {
+test('a past sale previewed: name and address with markup as text on screen, in the PDF and on paper, Ticketera bytes, and its items reused at line total over quantity', async () => {
   await control('/__test/reset');
   const { contexto, pagina } = await abrir({ norvekUsarBluetooth: 'true' });
   const nombre = '<b>Ana</b> <img src=x onerror="window.__inyectado=1">';
+  const direccion = '<i>JR. LIMA</i> <svg onload="window.__inyectado=2">';
   try {
-    const d = await ventaTresPorDiez(pagina, nombre);
+    const d = await ventaTresPorDiez(pagina, nombre, direccion);
+    assert.strictEqual(d.customerAddress, direccion);
     const codigo = d.NCODFACTURA;
     assert.deepStrictEqual([d.lines[0].cantidad, d.lines[0].total], [3, 10]);
     // What the preview hands to the cart, before the cart rounds the price for its line.
@@ -237,8 +240,10 @@ test('a past sale previewed: name with markup as text, PDF, Ticketera bytes, and
     assert.strictEqual((await pagina.textContent('#subtituloPreviewVenta')).trim(), `Comprobante: ${d.CNUMFACTURA}`);
     const marco = pagina.frameLocator('#marcoPreviewVenta');
     await marco.locator('.cliente').waitFor();
-    assert.ok((await marco.locator('.cliente').textContent()).includes(`Cliente: ${nombre}`));
-    assert.strictEqual(await marco.locator('img').count(), 0, 'the name is not markup');
+    const enPantalla = await marco.locator('.cliente').textContent();
+    assert.ok(enPantalla.includes(`Cliente: ${nombre}`), enPantalla);
+    assert.ok(enPantalla.includes(`Dirección: ${direccion}`), enPantalla);
+    assert.strictEqual(await marco.locator('img, i, svg').count(), 0, 'neither the name nor the address is markup');
     assert.strictEqual(await pagina.evaluate(() => window.__inyectado), undefined);
     // The paper strip is shown whole: the frame is as tall as the ticket it holds.
     const alturas = await pagina.evaluate(() => {
@@ -252,6 +257,9 @@ test('a past sale previewed: name with markup as text, PDF, Ticketera bytes, and
     const pdf = fs.readFileSync(await descarga.path());
     assert.strictEqual(pdf.subarray(0, 5).toString('latin1'), '%PDF-');
     assert.ok(pdf.includes('ARROZ SUPERIOR X KG'), 'the PDF carries the item');
+    // The PDF's text, as a reader extracts it, holds the name and the address as typed.
+    const textoPdf = execFileSync('pdftotext', ['-layout', await descarga.path(), '-'], { encoding: 'utf8' }).replace(/\s+/g, ' ');
+    for (const esperado of [`Cliente: ${nombre}`, `Dirección: ${direccion}`]) assert.ok(textoPdf.includes(esperado), `${esperado} in: ${textoPdf}`);
 
     await pagina.click('#btnPreviewTicketera');
     await alerta(pagina, 'El ticket fue enviado a la impresora Bluetooth configurada.');
@@ -260,8 +268,9 @@ test('a past sale previewed: name with markup as text, PDF, Ticketera bytes, and
     assert.strictEqual(b.subarray(0, 2).toString('hex'), '1b40');
     const texto = b.subarray(2).toString('utf8');
     assert.ok(texto.endsWith('\n\n\n'));
-    // The name is printed as it reads, wrapped to the paper's 42 columns.
-    for (const linea of ['Cliente: <b>Ana</b> <img src=x', 'onerror="window.__inyectado=1">', '3 x ARROZ SUPERIOR X KG', 'TOTAL: S/ 10.00']) {
+    // The name and the address are printed as they read, wrapped to the paper's 42 columns.
+    const lineas = ['Cliente: <b>Ana</b> <img src=x', 'onerror="window.__inyectado=1">', 'Direccion: <i>JR. LIMA</i> <svg', 'onload="window.__inyectado=2">'];
+    for (const linea of [...lineas, '3 x ARROZ SUPERIOR X KG', 'TOTAL: S/ 10.00']) {
       assert.ok(texto.split('\n').some((l) => l.trim() === linea), `${linea} in:\n${texto}`);
     }
 
