@@ -3,6 +3,10 @@
 // "read", incoming messages live, replayed events, a dropped socket, a retried send, hostile text.
 const test = require('node:test');
 const assert = require('node:assert');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
 const { iniciarEntorno } = require('./harness');
 
 const NOMBRE_SESION = '51987654321 - Bodega Demo';
@@ -14,11 +18,19 @@ const PNG = Buffer.from(
 
 let e;
 test.before(async () => {
-  e = await iniciarEntorno();
+  // Chromium's fake camera (a moving test pattern), granted without a prompt.
+  e = await iniciarEntorno({ argsNavegador: ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream'] });
 });
 test.after(() => e && e.cerrar());
 
 const control = (ruta, cuerpo = {}) => e.sandbox.control('/__test/whatsapp' + ruta, cuerpo);
+
+// The bytes the gateway stored for a message's media.
+async function medioEnGateway(mensaje) {
+  const r = await fetch(`${e.sandbox.url}/api/norvek-pro/media/${encodeURIComponent(mensaje.id)}`);
+  assert.strictEqual(r.status, 200);
+  return { tipo: r.headers.get('content-type'), bytes: Buffer.from(await r.arrayBuffer()) };
+}
 
 // The sale screen with the settings' hosts on this file's sandbox: the harness reroutes HTTP
 // requests, but a WebSocket must be opened on the sandbox's own port.
@@ -239,5 +251,140 @@ test('files of a type not admitted or over the size limit are refused before any
   assert.match(await pagina.textContent('#mensajeWhatsAppNorvek'), /grande\.pdf supera el límite de 16 MB/);
   assert.ok(await pagina.locator('#adjuntosWhatsApp').isHidden());
   assert.strictEqual(subidas.length, 0);
+  assert.deepStrictEqual(errores, []);
+});
+
+test('the camera: a photo taken in the window is attached, sent, and stored by the gateway as a JPEG image', async () => {
+  const { contexto, pagina, errores } = await abrirCentro();
+  await contexto.grantPermissions(['camera', 'microphone']);
+  await entrarConectado(pagina);
+  await control('/inject', { from: '51977888999', pushName: 'Carla Cámara', text: '¿Me manda una foto?' });
+  await abrirChatDe(pagina, 'Carla Cámara');
+  const vistaLista = () =>
+    pagina.waitForFunction(() => {
+      const v = document.getElementById('videoCamaraWhatsApp');
+      return v.srcObject && v.videoWidth > 0 && !v.paused;
+    });
+  const camaraLibre = () =>
+    pagina.evaluate(() => {
+      const v = document.getElementById('videoCamaraWhatsApp');
+      return document.getElementById('dialogoCamaraWhatsApp').hidden && v.srcObject === null;
+    });
+
+  // Escape closes the camera and lets it go, but not the WhatsApp window around it.
+  await pagina.click('#btnCamaraWhatsApp');
+  await pagina.waitForSelector('#menuCamaraWhatsApp:not([hidden])');
+  await pagina.click('#btnTomarFotoWhatsApp');
+  assert.ok(await pagina.locator('#menuCamaraWhatsApp').isHidden());
+  await vistaLista();
+  const pistas = await pagina.evaluate(() => {
+    const s = document.getElementById('videoCamaraWhatsApp').srcObject;
+    window.__pistaCamara = s.getVideoTracks()[0];
+    return { video: s.getVideoTracks().length, audio: s.getAudioTracks().length };
+  });
+  assert.deepStrictEqual(pistas, { video: 1, audio: 0 }, 'a photo asks for no microphone');
+  await pagina.keyboard.press('Escape');
+  assert.ok(await camaraLibre());
+  assert.strictEqual(await pagina.evaluate(() => window.__pistaCamara.readyState), 'ended');
+  assert.ok(await pagina.locator('#modalWhatsApp.show').isVisible());
+
+  await pagina.click('#btnCamaraWhatsApp');
+  await pagina.click('#btnTomarFotoWhatsApp');
+  await vistaLista();
+  assert.strictEqual(await pagina.textContent('#btnCapturarCamaraWhatsApp'), 'Tomar foto');
+  await pagina.click('#btnCapturarCamaraWhatsApp');
+  await pagina.waitForSelector('#adjuntosWhatsApp:not([hidden])');
+  assert.ok(await camaraLibre());
+  assert.strictEqual(await pagina.textContent('#mensajeWhatsAppNorvek'), 'Foto lista. Pulsa enviar para compartirla con el contacto.');
+  assert.match(await pagina.textContent('#adjuntosWhatsApp'), /foto-whatsapp-\d+\.jpg/);
+
+  await pagina.fill('#txtMensajeWhatsApp', 'Así quedó');
+  await pagina.click('#btnEnviarWhatsApp');
+  await pagina.waitForSelector('#mensajesWhatsApp .norvek-wa-miniatura img', { timeout: 15000 });
+  const enviados = (await control('/messages', { chatJid: '51977888999@s.whatsapp.net' })).items.filter((m) => m.fromMe);
+  assert.strictEqual(enviados.length, 1);
+  const [foto] = enviados;
+  assert.strictEqual(foto.type, 'image');
+  assert.strictEqual(foto.caption, 'Así quedó');
+  assert.strictEqual(foto.media.mimeType, 'image/jpeg');
+  assert.match(foto.media.fileName, /^foto-whatsapp-\d+\.jpg$/);
+  const { tipo, bytes } = await medioEnGateway(foto);
+  assert.strictEqual(tipo, 'image/jpeg');
+  assert.deepStrictEqual([...bytes.subarray(0, 3)], [0xff, 0xd8, 0xff], 'JPEG start of image');
+  assert.ok(bytes.length > 2000, `a real frame, not an empty canvas (${bytes.length} bytes)`);
+  assert.deepStrictEqual(errores, []);
+});
+
+// PGM (P5) from pdftoppm: its size and the share of dark pixels.
+function leerPgm(buffer) {
+  const cabecera = buffer.toString('latin1', 0, 64).match(/^P5\s+(\d+)\s+(\d+)\s+(\d+)\s/);
+  assert.ok(cabecera, 'pdftoppm wrote a PGM image');
+  const datos = buffer.subarray(cabecera[0].length);
+  let oscuros = 0;
+  for (const v of datos) if (v < 160) oscuros += 1;
+  return { ancho: Number(cabecera[1]), alto: Number(cabecera[2]), tinta: oscuros / datos.length };
+}
+
+test('a quotation sent as an A4 PDF from the chat reaches the gateway as a drawn PDF with its lines', async () => {
+  const { pagina, errores } = await abrirCentro();
+  await entrarConectado(pagina);
+  await control('/inject', { from: '51988999000', pushName: 'Jorge Cotiza', text: 'Cotíceme por favor' });
+  await abrirChatDe(pagina, 'Jorge Cotiza');
+  await pagina.evaluate(() => (window.__xss = 0));
+  const cliente = '<b>Ferretería</b><img src=x onerror="window.__xss=1">';
+  await pagina.evaluate(
+    (c) =>
+      window.NorvekCotizaciones.guardar({
+        numero: 'COT-000123',
+        cliente: c,
+        items: [
+          { codigo: '149', descripcion: 'ARROZ EXTRA BOLSA 5 KG', cantidad: 2, precio: 23.5 },
+          { codigo: '120', descripcion: 'ACEITE VEGETAL 1 L', cantidad: 3, precio: 9.9 },
+        ],
+      }),
+    cliente,
+  );
+
+  await pagina.click('#btnCotizacionesWhatsApp');
+  const tarjeta = pagina.locator('#listaCotizacionesWhatsApp .norvek-wa-cotizacion', { hasText: 'COT-000123' });
+  await tarjeta.waitFor();
+  assert.match(await tarjeta.textContent(), /<b>Ferretería<\/b><img src=x/);
+  assert.strictEqual(await tarjeta.locator('b, img').count(), 0);
+  await tarjeta.getByRole('button', { name: 'Enviar PDF A4' }).click();
+  await pagina.locator('#mensajesWhatsApp article.propio .norvek-wa-documento', { hasText: 'COT-000123.pdf' }).waitFor({ timeout: 15000 });
+  assert.strictEqual(await pagina.inputValue('#txtMensajeWhatsApp'), '');
+  assert.ok(await pagina.locator('#panelCotizacionesWhatsApp').isHidden());
+
+  const enviados = (await control('/messages', { chatJid: '51988999000@s.whatsapp.net' })).items.filter((m) => m.fromMe);
+  assert.strictEqual(enviados.length, 1);
+  const [pdf] = enviados;
+  assert.strictEqual(pdf.type, 'document');
+  assert.strictEqual(pdf.media.mimeType, 'application/pdf');
+  assert.strictEqual(pdf.media.fileName, 'COT-000123.pdf');
+  assert.strictEqual(pdf.caption, 'Cotización COT-000123 · No es comprobante y no afecta caja.');
+  const { bytes } = await medioEnGateway(pdf);
+  assert.strictEqual(bytes.subarray(0, 5).toString('latin1'), '%PDF-');
+
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'norvek-wa-pdf-'));
+  try {
+    const archivo = path.join(dir, 'cotizacion.pdf');
+    fs.writeFileSync(archivo, bytes);
+    assert.match(execFileSync('pdfinfo', [archivo], { encoding: 'utf8' }), /Page size:\s+595\.\d+ x 841\.\d+ pts \(A4\)/);
+    // 25.4 dpi: one pixel per millimetre (pdftoppm rounds an A4 page up to 211 × 298).
+    execFileSync('pdftoppm', ['-gray', '-r', '25.4', '-f', '1', '-l', '1', archivo, path.join(dir, 'p')]);
+    const [pgm] = fs.readdirSync(dir).filter((f) => f.endsWith('.pgm'));
+    const pagina1 = leerPgm(fs.readFileSync(path.join(dir, pgm)));
+    assert.ok(Math.abs(pagina1.ancho - 210) <= 1 && Math.abs(pagina1.alto - 297) <= 1, `${pagina1.ancho} × ${pagina1.alto}`);
+    assert.ok(pagina1.tinta > 0.02, `the page is drawn (${(pagina1.tinta * 100).toFixed(1)} % ink)`);
+    const texto = execFileSync('pdftotext', ['-layout', archivo, '-'], { encoding: 'utf8' });
+    assert.match(texto, /ARROZ EXTRA BOLSA 5 KG/);
+    assert.match(texto, /ACEITE VEGETAL 1 L/);
+    assert.match(texto, /COT-000123/);
+    assert.match(texto, /76\.70/, 'the total 2 × 23.50 + 3 × 9.90');
+    assert.ok(texto.includes('<b>Ferretería</b><img src=x'), 'the customer stays as written');
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+  assert.strictEqual(await pagina.evaluate(() => window.__xss), 0);
   assert.deepStrictEqual(errores, []);
 });

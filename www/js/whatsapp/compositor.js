@@ -10,6 +10,7 @@ const EMOJIS = '😀 😂 😊 😍 🥰 😎 😢 😭 😡 👍 👎 🙏 👏
 const CONTROLES = [
   'btnAdjuntarWhatsApp',
   'btnCotizacionesWhatsApp',
+  'btnCamaraWhatsApp',
   'btnEmojiWhatsApp',
   'btnGrabarWhatsApp',
   'txtMensajeWhatsApp',
@@ -48,6 +49,7 @@ export function crearCompositor(ctx) {
     if (item && !enviable) {
       caja.placeholder = 'Envío no disponible hasta recibir el teléfono real';
       cerrarEmojis();
+      if (ctx.camara) ctx.camara.cerrarMenu();
     } else {
       caja.placeholder = item && id.esGrupoWhatsapp(item) ? 'Escribe un mensaje para el grupo' : 'Escribe un mensaje';
     }
@@ -361,6 +363,7 @@ export function crearCompositor(ctx) {
     }
     const md = globalThis.navigator && globalThis.navigator.mediaDevices;
     if (!md || typeof md.getUserMedia !== 'function') return abrirAudioNativo();
+    if (ctx.camara) ctx.camara.cerrarCamara();
     detenerGrabacionAudioPendiente();
     s.cancelarGrabacionAudio = false;
     const asistente = globalThis.NorvekVoiceAssistant;
@@ -431,6 +434,7 @@ export function crearCompositor(ctx) {
   // ---- emojis --------------------------------------------------------------------------------
 
   function abrirEmojis() {
+    if (ctx.camara) ctx.camara.cerrarMenu();
     const panel = $('panelEmojiWhatsApp');
     if (!panel.childElementCount) {
       for (const e of EMOJIS) {
@@ -524,5 +528,7 @@ export function crearCompositor(ctx) {
     agregarArchivos,
     seleccionarArchivo,
     enviarMensaje,
+    cerrarEmojis,
+    detenerGrabacionAudioPendiente,
   };
 }

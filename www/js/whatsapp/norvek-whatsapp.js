@@ -8,6 +8,7 @@ import * as id from './identidad.js';
 import * as dias from './dias.js';
 import { crearConversacion } from './conversacion.js';
 import { crearCompositor } from './compositor.js';
+import { crearCamaraCaptura } from './camara-captura.js';
 import { crearCotizaciones } from './cotizaciones.js';
 import { crearImportacion } from './importacion.js';
 
@@ -151,6 +152,13 @@ const conversacion = crearConversacion(ctx);
 ctx.conversacion = conversacion;
 const compositor = crearCompositor(ctx);
 ctx.compositor = compositor;
+ctx.cerrarEmojis = () => compositor.cerrarEmojis();
+// The camera's photos and videos join the composer's attachments; opening it stops a recording.
+const camara = crearCamaraCaptura(ctx, {
+  agregar: (file, esPtt) => compositor.seleccionarArchivo(file, esPtt),
+  detenerAudio: () => compositor.detenerGrabacionAudioPendiente(),
+});
+ctx.camara = camara;
 
 const tiempoReal = crearTiempoReal({
   WebSocket: global.WebSocket,
@@ -467,6 +475,7 @@ function alCerrarVentana() {
   marcarCampo(false);
   mostrarVistaWhatsapp('sesiones');
   compositor.reiniciar();
+  camara.reiniciar();
   cotizaciones.cerrar(false);
   importacion.cerrar();
   conversacion.reiniciar();
@@ -590,6 +599,7 @@ async function enviarCotizacionPorNumero(numero, cotizacion) {
 function enlazar() {
   conversacion.enlazar();
   compositor.enlazar();
+  camara.enlazar();
   cotizaciones.enlazar();
   importacion.enlazar();
   $('tabWhatsApp').addEventListener('click', abrirCentroWhatsapp);
