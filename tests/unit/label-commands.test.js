@@ -26,7 +26,9 @@ const DISENO = E.normalizarDiseno({});
 const ETIQUETAS = [
   ['tspl-barras-12.bin', '775123456789', 'Arroz Costeño 1 kg', 'barras', DISENO],
   ['tspl-qr-20-defecto.bin', 'P-0001-ABCDEFGHIJKLM', 'Café "molido"', 'qr', { tamano: 2, fuente: 'compacta', negrita: false, dimCodigo: { ancho: 38, alto: 72 } }],
-  ['tspl-qr-46-defecto.bin', 'https://tienda.example/p/año-2026?c=12345678901', '', 'qr', { dimCodigo: { ancho: 38, alto: 72 } }],
+  ['tspl-qr-46-defecto.bin', 'https://tienda.example/p/año-2026?c=123456789', '', 'qr', { dimCodigo: { ancho: 38, alto: 72 } }],
+  ['tspl-qr-21.bin', 'P-0001-ABCDEFGHIJKLMN', 'Pan', 'qr', { dimCodigo: { ancho: 38, alto: 72 } }],
+  ['tspl-qr-45.bin', 'https://tienda.example/p/ano-2026?c=123456789', '', 'qr', { dimCodigo: { ancho: 38, alto: 72 } }],
   ['escpos-barras-12.bin', '775123456789', 'Arroz Costeño 1 kg', 'barras', { ...DISENO, perfilImpresora: 'escpos', tamano: 2 }],
   ['escpos-qr-enie.bin', 'Piña dulce', 'Año\r\n\x1bp0 2026', 'qr', { ...DISENO, perfilImpresora: 'escpos', negrita: false, fuente: 'compacta', dimCodigo: { ancho: 38, alto: 72 } }],
 ];
@@ -41,7 +43,8 @@ test('label bytes match the golden files', () => {
 });
 
 test('TSPL: code size, narrow bar, default places and the bold double text', () => {
-  const [barras, qr20, qr46] = ETIQUETAS.slice(0, 3).map(([, c, t, f, d]) => lineas(E.construirEtiqueta(c, t, 1, f, d).bloque));
+  const porArchivo = Object.fromEntries(ETIQUETAS.map(([archivo, c, t, f, d]) => [archivo, lineas(E.construirEtiqueta(c, t, 1, f, d).bloque)]));
+  const { 'tspl-barras-12.bin': barras, 'tspl-qr-20-defecto.bin': qr20, 'tspl-qr-46-defecto.bin': qr46 } = porArchivo;
   assert.deepEqual(barras, [
     'SIZE 50 mm,25 mm',
     'GAP 2 mm,0 mm',
@@ -56,8 +59,11 @@ test('TSPL: code size, narrow bar, default places and the bold double text', () 
   // 20 bytes: 21 modules, x 130; cell floor(min(152, 144) / 21) = 6. Large text, no bold, quotes blanked.
   assert.equal(qr20[4], 'QRCODE 130,12,L,6,A,0,"P-0001-ABCDEFGHIJKLM"');
   assert.deepEqual(qr20.slice(5), ['TEXT 96,162,"1",0,2,2,"Cafe  molido "', 'PRINT 1,1']);
-  // 47 bytes ("ñ" is two): 37 modules, x 100; cell floor(144 / 37) = 3; empty text prints the default.
-  assert.equal(qr46[4], 'QRCODE 100,12,L,3,A,0,"https://tienda.example/p/ano-2026?c=12345678901"');
+  // 21 and 45 bytes: 29 modules, x 115; cell floor(144 / 29) = 4.
+  assert.equal(porArchivo['tspl-qr-21.bin'][4], 'QRCODE 115,12,L,4,A,0,"P-0001-ABCDEFGHIJKLMN"');
+  assert.equal(porArchivo['tspl-qr-45.bin'][4], 'QRCODE 115,12,L,4,A,0,"https://tienda.example/p/ano-2026?c=123456789"');
+  // 45 characters but 46 bytes ("ñ" is two): 37 modules, x 100; cell floor(144 / 37) = 3; empty text prints the default.
+  assert.equal(qr46[4], 'QRCODE 100,12,L,3,A,0,"https://tienda.example/p/ano-2026?c=123456789"');
   assert.equal(qr46[5], 'TEXT 160,174,"0",0,1,1,"NORVEK PRO"');
 
   const casos = [
@@ -78,6 +84,11 @@ test('ESC/POS: QR module size, store length, barcode module width and the text s
   // min(152, 144) / 21 modules = 6; "Piña dulce" is 11 bytes, so pL = 14.
   const inicio = '1b401b6101' + '1d286b040031413200' + '1d286b0300314306' + '1d286b0e00315030' + Buffer.from('Piña dulce').toString('hex') + '1d286b03003151300a';
   assert.equal(qr.subarray(0, inicio.length / 2).toString('hex'), inicio);
+  // The module size follows the same byte ranges: 21 and 45 bytes take 29 modules, 46 take 37.
+  for (const [contenido, modulo] of [['x'.repeat(20), 6], ['x'.repeat(21), 4], ['x'.repeat(45), 4], ['ñ'.repeat(23), 3]]) {
+    const b = Buffer.from(E.construirEtiqueta(contenido, 'x', 1, 'qr', { perfilImpresora: 'escpos', dimCodigo: { ancho: 38, alto: 72 } }).bloque);
+    assert.equal(b.subarray(14, 22).toString('hex'), '1d286b03003143' + modulo.toString(16).padStart(2, '0'), `${Buffer.byteLength(contenido)} bytes`);
+  }
   const largo = Buffer.from(E.construirEtiqueta('x'.repeat(300), 't', 1, 'qr', { perfilImpresora: 'escpos' }).bloque);
   assert.equal(largo.subarray(22, 27).toString('hex'), '1d286b2f01', '303 bytes stored: pL 0x2F, pH 0x01');
 
