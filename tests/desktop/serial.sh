@@ -2,7 +2,8 @@
 # The Web Serial bridge of the real desktop window under a private Xvfb display, against
 # pseudo-terminals standing in for the printer: frames of other origins inside the page never
 # reach a port, a stuck printer never freezes the window nor its closing, oversized writes are
-# refused, and cancelling the chooser says so in Spanish.
+# refused, a label printed from the designer arrives as its golden bytes, and cancelling the
+# chooser says so in Spanish.
 # Usage: tests/desktop/serial.sh <build-dir>   (needs a build with NORVEK_TEST_HOOKS=ON)
 set -uo pipefail
 
@@ -88,6 +89,35 @@ kill "$reader_pid" 2>/dev/null
 wait "$reader_pid" 2>/dev/null
 check "the printer receives only the small write ($(stat -c %s "$work/large.bin") bytes)" \
   test "$(cat "$work/large.bin")" = "FIN"
+close_all
+await_exit "$shell_pid" 20
+kill "$socat_pid" 2>/dev/null
+
+# --- a label from the designer -----------------------------------------------------------------
+# The label designer of the sale screen prints two copies of a TSPL barcode label through the
+# bridge; the printer receives exactly the golden label bytes the label tests hold, twice.
+start_demo_sandbox
+printer label
+timeout 90 cat "$work/label-side" >"$work/label.bin" &
+reader_pid=$!
+node "$here/cashier-session.js" "$root/config/sandbox.json" "$here/scripts/etiqueta.js" "$work/etiqueta.js"
+launch label NORVEK_TEST_SCRIPT="$work/etiqueta.js" NORVEK_TEST_START_URL="norvek://localhost/norvek.html" \
+  NORVEK_TEST_SERIAL_CHOICE="$work/label"
+if wait_line "$work/label.out" "norvek-test: (etiqueta|error)" 90; then
+  check "the designer opens on the product's code as a barcode ($(line label disenador))" \
+    grep -q "norvek-test: disenador barras 775123456789$" "$work/label.out"
+  check "the designer reports both copies sent ($(line label etiqueta))" \
+    grep -q "norvek-test: etiqueta 2 etiqueta(s) enviada(s) correctamente.$" "$work/label.out"
+  sleep 1
+else
+  fail "the label is printed in the window" "$(grep norvek-test "$work/label.out" | tail -n 3) $(tail -n 3 "$work/label.err")"
+fi
+kill "$reader_pid" 2>/dev/null
+wait "$reader_pid" 2>/dev/null
+golden="$root/tests/unit/fixtures/etiquetas/tspl-barras-12.bin"
+cat "$golden" "$golden" >"$work/label-expected.bin"
+check "the printer receives the golden TSPL label twice, byte for byte ($(stat -c %s "$work/label.bin") of $(stat -c %s "$work/label-expected.bin") bytes)" \
+  cmp -s "$work/label.bin" "$work/label-expected.bin"
 close_all
 await_exit "$shell_pid" 20
 kill "$socat_pid" 2>/dev/null
