@@ -315,3 +315,42 @@ test('the on-screen keyboard types into the search box, moves through its sugges
     await contexto.close();
   }
 });
+
+test('the on-screen keyboard types into a number field, which is a number field again once left', async () => {
+  const { contexto, pagina } = await abrir();
+  const tecla = (valor) => pagina.click(`#norvekTecladoTouch [data-tecla="${valor}"]`);
+  const campo = '#cotizacion-vigenciaDias';
+  try {
+    await pagina.click('#norvekTecladoLanzador');
+    await pagina.click('#tabAjustes');
+    await pagina.waitForSelector('#offcanvasAjustesNorvek.show');
+    await pagina.click('#btnPlantillaCotizacion');
+    await pagina.waitForSelector('#modalPlantillaCotizacion.show');
+    assert.strictEqual(await pagina.getAttribute(campo, 'type'), 'number');
+    await pagina.click(campo);
+    await pagina.waitForSelector('#norvekTecladoTouch:not([hidden])');
+    // Typed digit by digit, a point left dangling at the end is dropped when the field is left.
+    for (const c of ['limpiar', '4', '5', '.']) await tecla(c);
+    assert.strictEqual(await pagina.inputValue(campo), '45.');
+    await tecla('aceptar');
+    await pagina.waitForFunction((id) => document.querySelector(id).type === 'number', campo);
+    assert.strictEqual(await pagina.getAttribute(campo, 'type'), 'number');
+    assert.strictEqual(await pagina.inputValue(campo), '45');
+    assert.strictEqual(await pagina.evaluate((id) => document.querySelector(id).valueAsNumber, campo), 45);
+    // Back through another field (the keyboard reappears at the next focus), typed into, then
+    // left by a click elsewhere without "Aceptar": a number field afterwards.
+    await pagina.click('#cotizacion-empresa');
+    await pagina.click(campo);
+    await pagina.waitForSelector('#norvekTecladoTouch:not([hidden])');
+    assert.strictEqual(await pagina.getAttribute(campo, 'type'), 'text', 'switched while it is typed into');
+    await tecla('borrar');
+    await tecla('0');
+    assert.strictEqual(await pagina.inputValue(campo), '40');
+    await pagina.click('#cotizacion-empresa');
+    assert.strictEqual(await pagina.getAttribute(campo, 'type'), 'number');
+    assert.strictEqual(await pagina.inputValue(campo), '40');
+    assert.deepStrictEqual(pagina.erroresNoCapturados, []);
+  } finally {
+    await contexto.close();
+  }
+});
