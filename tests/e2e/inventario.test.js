@@ -233,6 +233,35 @@ test('the kardex opens on its latest day with the presentation sale, its annulme
     { tipo: 'anulaciones', aplicacion: 'Equivalencia', salida: '0', anulacion: '0.750' },
   ]);
 
+  // The period's summary ends on the product's stock in the sandbox.
+  const resumen = await pagina.$$eval('.norvek-fila-resumen-kardex', (trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent.trim())));
+  assert.equal(resumen.length, 1);
+  assert.equal(resumen[0][0], `ARROZ SUPERIOR X KG Cód. ${arroz}`);
+  assert.equal(resumen[0][7], `${Number(await stock(arroz)).toFixed(3).replace(/\.000$/, '')} kg`);
+
+  // The analysis dialog takes the panel's place over the day's movements and gives it back.
+  const horaVenta = (await pagina.locator('.norvek-fila-kardex[data-tipo="salidas"] td:nth-child(2)').last().textContent()).slice(11, 13);
+  await pagina.evaluate(() => {
+    window.__analisis = [];
+    document.getElementById('offcanvasInventario').addEventListener('hidden.bs.offcanvas', () => window.__analisis.push('panel oculto'));
+    document.getElementById('modalAnalisisKardex').addEventListener('shown.bs.modal', () => window.__analisis.push('análisis'));
+  });
+  await pagina.click('#btnAnalisisKardex');
+  await pagina.waitForFunction(() => window.__analisis.length === 2);
+  assert.deepEqual(await pagina.evaluate(() => window.__analisis), ['panel oculto', 'análisis']);
+  assert.match(await pagina.textContent('#analisisKardexSubtitulo'), /^[A-ZÁÉÍÓÚ][a-záéíóú]+, \d{1,2} de [a-z]+ de \d{4} · Todos · kg$/);
+  assert.equal(await pagina.textContent('#analisisKardexLinea'), `${arroz} - ARROZ SUPERIOR X KG · Todos los movimientos del filtro, independientemente de la página del detalle.`);
+  const tarjetas = await pagina.$$eval('.norvek-analisis-kardex-tarjeta', (ds) => ds.map((d) => [d.children[0].textContent, d.children[1].textContent]));
+  const totalesDia = await pagina.$$eval('#kardexTotales td', (tds) => tds.map((td) => td.textContent));
+  assert.deepEqual(tarjetas, [['Salidas comerciales / otras', `${totalesDia[1]} kg`], ['Anulaciones', `${totalesDia[2]} kg`], ['Saldo de ajustes', `${totalesDia[3]} kg`]]);
+  const barras = (grafico) =>
+    pagina.$$eval(`[data-grafico="${grafico}"] .norvek-analisis-kardex-barra`, (ds) => ds.map((d) => d.getAttribute('title')));
+  // The annulment is not a sale: the hour keeps the 0.75 kg sold.
+  assert.ok((await barras('horas')).includes(`${horaVenta}:00: 0.750 kg`), JSON.stringify(await barras('horas')));
+  assert.ok((await barras('productos')).some((t) => t.startsWith('ARROZ SUPERIOR X KG: ')));
+  await pagina.click('#btnVolverKardex');
+  await pagina.waitForFunction(() => document.getElementById('offcanvasInventario').classList.contains('show') && document.activeElement && document.activeElement.id === 'btnAnalisisKardex');
+
   const [descarga] = await Promise.all([pagina.waitForEvent('download'), pagina.click('#btnExcelKardex')]);
   assert.match(descarga.suggestedFilename(), /^kardex_\d{4}-\d{2}-\d{2}\.xlsx$/);
   const ruta = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'norvek-kardex-')), descarga.suggestedFilename());

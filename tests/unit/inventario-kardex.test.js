@@ -101,6 +101,43 @@ test('workbook rows hold every movement, whatever the filter, with missing numbe
   igual(plano(filas.resumen[0]), ['Resumen general', '101', 0, 0, 0, 0, 0, 0, 3]);
 });
 
+test('summary rows and the analysis dialog: adjustments by direction, sales per hour, ten products sold most', () => {
+  igual(plano(K.filasResumen([{ NCODPRODUCTO: 101, CPRODUCTODESC: 'ARROZ', NSTOCKINICIAL: '2', NINGRESO: 10.5, NSALIDA: 'x', NSTOCKACTUAL: 12.25 }, {}])), [
+    { clave: 0, producto: 'ARROZ', codigo: '101', valores: ['2', '0', '0', '0', '10.500', '0', '12.250'] },
+    { clave: 1, producto: 'Resumen general', codigo: '', valores: ['0', '0', '0', '0', '0', '0', '0'] },
+  ]);
+
+  const venta = (hora, producto, nombre, kilos) => ({ DFECHAHORA: `2026-09-08T${hora}:15:00`, CMOVIMIENTO: 'VENTA', NSALIDA: kilos, NCODPRODUCTO: producto, CPRODUCTODESC: nombre });
+  const movs = [
+    venta('10', 101, 'ARROZ', 2),
+    venta('09', 102, 'AZÚCAR', 1.5),
+    venta('10', 101, 'ARROZ', 0.25),
+    { CMOVIMIENTO: 'VENTA', NSALIDA: 1, CPRODUCTODESC: '' },
+    // Not sales: an annulment, a purchase, a web outgoing (an adjustment) and a plain "02".
+    { DFECHAHORA: '2026-09-08T11:00:00', CMOVIMIENTO: 'ANULACION VENTA', NINGRESO: 2, NCODPRODUCTO: 101 },
+    { DFECHAHORA: '2026-09-08T11:00:00', CMOVIMIENTO: 'COMPRA', NINGRESO: 50, NCODPRODUCTO: 101 },
+    { CMOVIMIENTO: 'SALIDA', CTIPOMOVIDESC: 'SALIDA STOCK WEB', NSALIDA: 3 },
+    { CMOVIMIENTO: 'INGRESO', CTIPOMOVIDESC: 'INGRESO STOCK WEB', NINGRESO: 3 },
+    { CMOVIMIENTO: 'AJUSTE', NINGRESO: 1.5 },
+    { CMOVIMIENTO: '02', NCANTIDADORIGEN: 9, NCODPRODUCTO: 103 },
+  ];
+  const [ajustes, horas, productos] = K.analisis(movs);
+  // A net balance of +1.5 still shows 4.5 up and 3 down.
+  igual(ajustes.barras.map((b) => [b.etiqueta, b.valor, b.porcentaje]), [['Ingresos por ajuste', 4.5, 100], ['Salidas por ajuste', 3, (3 / 4.5) * 100]]);
+  igual(horas.barras.map((b) => [b.etiqueta, b.valor]), [['09:00', 1.5], ['10:00', 2.25], ['Sin hora', 1]]);
+  assert.equal(horas.barras[1].porcentaje, 100);
+  igual(productos.barras.map((b) => [b.etiqueta, b.valor]), [['ARROZ', 2.25], ['AZÚCAR', 1.5], ['Sin producto', 1]]);
+  igual([ajustes.titulo, horas.titulo, productos.titulo, ajustes.color, horas.color, productos.color], ['Ajustes de stock por dirección', 'Ventas por hora', '10 productos con más ventas', '#7654b4', '#16854b', '#287bb1']);
+
+  const doce = Array.from({ length: 12 }, (_, i) => venta('08', 200 + i, `P${i}`, i + 1));
+  igual(K.analisis(doce)[2].barras.map((b) => b.etiqueta), ['P11', 'P10', 'P9', 'P8', 'P7', 'P6', 'P5', 'P4', 'P3', 'P2']);
+  const vacio = K.analisis([{ CMOVIMIENTO: 'COMPRA', NINGRESO: 4 }]);
+  igual(vacio.map((g) => g.vacio), [true, true, true]);
+
+  assert.match(K.subtituloAnalisis({ vista: 'total', dia: '2026-09-08', tipo: 'salidas' }), /^Martes, 8 de \S+ de 2026 · Salidas · kg$/);
+  assert.match(K.subtituloAnalisis({ vista: 'parcial', dia: '2026-09-08', desde: '2026-08-05', hasta: '2026-09-08', tipo: 'todos' }), /^Miércoles, 5 de agosto de 2026 — Martes, 8 de \S+ de 2026 · Todos · kg$/);
+});
+
 test('inventory entries, name catalog ranking and page windows', () => {
   const e = I.entradaStock({ NCODPRODUCTO: 7, CPRODUCTODESC: 'ARROZ', NCODALMACEN: 1, NSTOCKACTUAL: '12.5', NINGRESO: 'x' }, true);
   igual([e.clave, e.cproducto, e.nstock, e.ningreso, e.calmacen, e.controlaStock], ['7|1', '7-ARROZ', '12.500', '0', 'Almacén', true]);

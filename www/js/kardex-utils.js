@@ -286,6 +286,92 @@
     });
   }
 
+  // The summary's numbers, in the order of its table and of the workbook's "Resumen" sheet.
+  const CAMPOS_RESUMEN = Object.freeze(['NSTOCKINICIAL', 'NINGRESOANTERIOR', 'NSALIDAANTERIOR', 'NSTOCKAPERTURA', 'NINGRESO', 'NSALIDA', 'NSTOCKACTUAL']);
+
+  // "Resumen por producto · periodo completo": one row per summary record, each number in kg.
+  function filasResumen(resumen) {
+    return (Array.isArray(resumen) ? resumen : []).map((p, i) => ({
+      clave: i,
+      producto: texto(p && p.CPRODUCTODESC) || 'Resumen general',
+      codigo: presente(p && p.NCODPRODUCTO) ? texto(p.NCODPRODUCTO).trim() : '',
+      valores: CAMPOS_RESUMEN.map((k) => kg(p && p[k])),
+    }));
+  }
+
+  const ETIQUETAS_TIPO = Object.freeze({ todos: 'Todos', ingresos: 'Ingresos / compras', salidas: 'Salidas', anulaciones: 'Anulaciones', ajustes: 'Ajustes' });
+
+  // The analysis dialog's subtitle: the day shown ("total" view) or the whole range, the type.
+  function subtituloAnalisis({ vista = 'total', dia = null, desde = '', hasta = '', tipo: t = 'todos' } = {}) {
+    const periodo = vista === 'total' && dia ? fechaLarga(dia) : `${fechaLarga(desde)} — ${fechaLarga(hasta)}`;
+    return `${periodo} · ${ETIQUETAS_TIPO[t] || texto(t)} · kg`;
+  }
+
+  const redondear = (v) => Math.round(v * 1000) / 1000;
+
+  // Each bar as a share of the chart's largest value; `vacio` when no bar has a value.
+  function relativas(barras) {
+    const maximo = barras.reduce((mx, b) => Math.max(mx, Math.abs(b.valor)), 0);
+    return { vacio: maximo === 0, barras: barras.map((b) => ({ ...b, porcentaje: maximo ? (Math.abs(b.valor) / maximo) * 100 : 0 })) };
+  }
+
+  // The analysis dialog's three charts over the filtered movements: adjustments up and down
+  // apart, sales (outgoing of type "salidas", no adjustments or annulments) per hour and the ten
+  // products sold most.
+  function analisis(movimientos) {
+    let sube = 0;
+    let baja = 0;
+    const horas = new Map();
+    const productos = new Map();
+    for (const m of Array.isArray(movimientos) ? movimientos : []) {
+      const t = tipo(m);
+      if (t === 'ajustes') {
+        const a = cantidades(m).ajustes;
+        if (a > 0) sube += a;
+        else baja -= a;
+        continue;
+      }
+      if (t !== 'salidas' || !esVenta(m)) continue;
+      const kilos = cantidades(m).salidas;
+      const h = horaMovimiento(m);
+      const kh = h < 0 ? 'zz' : dosDigitos(h);
+      if (!horas.has(kh)) horas.set(kh, { clave: kh, etiqueta: etiquetaHora(h), valor: 0 });
+      horas.get(kh).valor += kilos;
+      const kp = presente(m.NCODPRODUCTO) ? `c${texto(m.NCODPRODUCTO).trim()}` : `n${texto(m.CPRODUCTODESC) || 'Sin producto'}`;
+      if (!productos.has(kp)) productos.set(kp, { clave: kp, etiqueta: texto(m.CPRODUCTODESC) || 'Sin producto', valor: 0 });
+      productos.get(kp).valor += kilos;
+    }
+    const porHora = [...horas.values()].sort((a, b) => a.clave.localeCompare(b.clave)).map((b) => ({ ...b, valor: redondear(b.valor) }));
+    // The sort is stable: equal sales keep the order of their first movement.
+    const masVendidos = [...productos.values()].map((b) => ({ ...b, valor: redondear(b.valor) })).sort((a, b) => b.valor - a.valor).slice(0, 10);
+    return [
+      {
+        clave: 'ajustes',
+        titulo: 'Ajustes de stock por dirección',
+        color: '#7654b4',
+        descripcion: 'Aumentos y reducciones por separado, aunque el saldo neto sea cero.',
+        ...relativas([
+          { clave: 'sube', etiqueta: 'Ingresos por ajuste', valor: redondear(sube) },
+          { clave: 'baja', etiqueta: 'Salidas por ajuste', valor: redondear(baja) },
+        ]),
+      },
+      {
+        clave: 'horas',
+        titulo: 'Ventas por hora',
+        color: '#16854b',
+        descripcion: 'Kilos de ventas registradas, sin ajustes ni anulaciones. Permite identificar las horas de mayor actividad.',
+        ...relativas(porHora),
+      },
+      {
+        clave: 'productos',
+        titulo: '10 productos con más ventas',
+        color: '#287bb1',
+        descripcion: 'Kilos de ventas registradas del filtro seleccionado, sin ajustes ni anulaciones.',
+        ...relativas(masVendidos),
+      },
+    ];
+  }
+
   // Rows of the workbook's sheets: every movement of the report, in the backend's order.
   function filasLibro(reporte) {
     const r = reporte || {};
@@ -298,7 +384,7 @@
     const resumen = (r.resumen || []).map((p) => [
       texto(p.CPRODUCTODESC) || 'Resumen general',
       texto(p.NCODPRODUCTO),
-      ...['NSTOCKINICIAL', 'NINGRESOANTERIOR', 'NSALIDAANTERIOR', 'NSTOCKAPERTURA', 'NINGRESO', 'NSALIDA', 'NSTOCKACTUAL'].map((k) => num(p[k])),
+      ...CAMPOS_RESUMEN.map((k) => num(p[k])),
     ]);
     const movimientos = (r.kardex || []).map((m, i) => [
       presente(m.NITEM) ? num(m.NITEM) : i + 1,
@@ -339,6 +425,9 @@
     filtrar,
     totales,
     grupos,
+    filasResumen,
+    subtituloAnalisis,
+    analisis,
     filasLibro,
   });
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -51,6 +51,7 @@
         kardexPaginaActual: 1,
         kardexPorPagina: 20,
         kardexFilasPrimerPintado: Infinity,
+        kardexAnalisisAbierto: false,
       };
     },
     computed: {
@@ -137,6 +138,25 @@
         const max = this.kardexGraficos.reduce((m, g) => Math.max(m, Math.abs(g.total)), 0);
         return this.kardexGraficos.map((g) => ({ titulo: g.titulo, color: g.color, total: g.total, ancho: max ? (Math.abs(g.total) / max) * 100 : 0 }));
       },
+      kardexFilasResumen() {
+        return K().filasResumen(this.kardexResumen);
+      },
+      // Drawn only while the analysis dialog is open.
+      kardexAnalisis() {
+        const t = this.kardexTotales;
+        return {
+          subtitulo: K().subtituloAnalisis({ vista: this.kardexVista, dia: this.kardexFiltro.dia, desde: this.kardexDesde, hasta: this.kardexHasta, tipo: this.kardexTipo }),
+          linea: `${this.kardexProductoConsultado || 'Todos los productos'} · Todos los movimientos del filtro, independientemente de la página del detalle.`,
+          tarjetas: [
+            { titulo: 'Salidas comerciales / otras', valor: K().kg(t.salidas) },
+            { titulo: 'Anulaciones', valor: K().kg(t.anulaciones) },
+            { titulo: 'Saldo de ajustes', valor: K().kg(t.ajustes) },
+          ],
+          graficos: K()
+            .analisis(this.kardexFiltrados)
+            .map((g) => ({ ...g, barras: g.barras.map((b) => ({ ...b, texto: K().kg(b.valor) })) })),
+        };
+      },
       kardexAyudaProducto() {
         return this.kardexCargandoCatalogo ? 'Cargando productos…' : 'Escribe para buscar o déjalo vacío para enviar NCODPRODUCTO = 0.';
       },
@@ -148,6 +168,29 @@
         const raf = global.requestAnimationFrame || ((f) => global.setTimeout(f, 16));
         raf(() => global.setTimeout(() => (this.kardexFilasPrimerPintado = Infinity), 0));
       },
+    },
+    mounted() {
+      const d = global.document;
+      const modal = d && d.getElementById('modalAnalisisKardex');
+      if (!modal) return;
+      // Closing the analysis goes back to the kardex, on the button that opened it.
+      modal.addEventListener('hidden.bs.modal', () => {
+        this.kardexAnalisisAbierto = false;
+        if (!this._kardexAnalisisVolver) return;
+        this._kardexAnalisisVolver = false;
+        const inventario = d.getElementById('offcanvasInventario');
+        if (inventario) {
+          inventario.addEventListener(
+            'shown.bs.offcanvas',
+            () => {
+              const boton = d.getElementById('btnAnalisisKardex');
+              if (boton) boton.focus();
+            },
+            { once: true }
+          );
+        }
+        V.panel('offcanvasInventario', 'show');
+      });
     },
     methods: {
       PrepararAlmacenesKardex(lista, actual) {
@@ -289,12 +332,30 @@
       EsVentaKardex: (item) => K().esVenta(item),
       PedidoFacturaKardex: (item) => K().pedidoFactura(item),
       FormatearCantidadInventario: (v) => K().kg(v),
+      FormatearMovimientoKardex: (item) => K().palabraMovimiento(item || {}),
+      FormatearTipoMovimientoKardex: (item) => K().tipoMovimientoTexto(item || {}),
       FormatearFechaHoraKardex: (v) => K().fechaHora(v),
       FormatearFechaLarga: (v) => K().fechaLarga(v),
       FormatearFechaGrafico: (v) => K().fechaGrafico(v),
       ObtenerHoraMovimientoKardex: (item) => K().horaMovimiento(item),
       ObtenerClaveFechaKardex: (item) => K().claveFecha(item),
       EsSiKardex: (v) => K().esSi(v),
+      // The panel's focus trap would fight the dialog's: the panel closes first and comes back
+      // when the dialog closes.
+      AbrirAnalisisKardex() {
+        const d = global.document;
+        if (!d || !d.getElementById('modalAnalisisKardex')) return;
+        this.kardexAnalisisAbierto = true;
+        const inventario = d.getElementById('offcanvasInventario');
+        this._kardexAnalisisVolver = false;
+        if (inventario && inventario.classList.contains('show')) {
+          this._kardexAnalisisVolver = true;
+          inventario.addEventListener('hidden.bs.offcanvas', () => V.panel('modalAnalisisKardex', 'show'), { once: true });
+          V.panel('offcanvasInventario', 'hide');
+        } else {
+          V.panel('modalAnalisisKardex', 'show');
+        }
+      },
       AbrirDocumentoKardex(referencia) {
         if (!referencia || !(referencia.ncodigo > 0)) return;
         if (typeof this.mostrarTicketVenta === 'function') this.mostrarTicketVenta(referencia);
