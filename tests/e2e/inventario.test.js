@@ -6,6 +6,7 @@ const assert = require('node:assert');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const { execFile } = require('child_process');
 const ExcelJS = require('exceljs');
 
 const { iniciarEntorno } = require('./harness');
@@ -190,6 +191,72 @@ function venta(lineas) {
   };
 }
 
+// LibreOffice headless writes every sheet of the workbook as `<name>-<sheet>.csv` (UTF-8, comma,
+// numbers as stored); the program is looked up on PATH under either of its names.
+function libreOffice() {
+  for (const dir of String(process.env.PATH || '').split(path.delimiter)) {
+    for (const nombre of ['soffice', 'libreoffice']) {
+      const ruta = path.join(dir, nombre);
+      try {
+        fs.accessSync(ruta, fs.constants.X_OK);
+        return ruta;
+      } catch (_) {
+        /* next */
+      }
+    }
+  }
+  throw new Error('LibreOffice (soffice) is not on PATH: install libreoffice-calc-nogui');
+}
+
+function hojasComoCsv(libro, dir) {
+  const perfil = `file://${path.join(dir, 'perfil')}`;
+  const filtro = 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1';
+  return new Promise((resolve, reject) => {
+    execFile(libreOffice(), [`-env:UserInstallation=${perfil}`, '--headless', '--convert-to', filtro, '--outdir', dir, libro], { timeout: 120000 }, (error, stdout, stderr) =>
+      error ? reject(new Error(`${error.message}\n${stdout}\n${stderr}`)) : resolve()
+    );
+  });
+}
+
+// Rows of a CSV text: fields split on commas outside quotes, doubled quotes inside them.
+function leerCsv(texto) {
+  const filas = [];
+  let fila = [];
+  let campo = '';
+  let entreComillas = false;
+  for (let i = 0; i < texto.length; i++) {
+    const c = texto[i];
+    if (entreComillas) {
+      if (c === '"' && texto[i + 1] === '"') {
+        campo += '"';
+        i++;
+      } else if (c === '"') entreComillas = false;
+      else campo += c;
+    } else if (c === '"') entreComillas = true;
+    else if (c === ',') {
+      fila.push(campo);
+      campo = '';
+    } else if (c === '\n' || c === '\r') {
+      if (c === '\r' && texto[i + 1] === '\n') i++;
+      fila.push(campo);
+      filas.push(fila);
+      fila = [];
+      campo = '';
+    } else campo += c;
+  }
+  if (campo || fila.length) filas.push([...fila, campo]);
+  return filas;
+}
+
+// The movement rows on screen, by the running record number that leads their "Ítem".
+const movimientosEnPantalla = (pagina) =>
+  pagina.$$eval('.norvek-fila-kardex', (trs) =>
+    trs.map((tr) => {
+      const celdas = [...tr.children].map((td) => td.textContent.trim());
+      return { n: Number(celdas[0].split('-')[0]), fecha: celdas[1], base: tr.children[2].firstChild.textContent.trim(), origen: celdas[3], aplicacion: celdas[6], numeros: [celdas[8], celdas[9], celdas[10], celdas[11], celdas[12], celdas[17]] };
+    })
+  );
+
 async function post(ruta, cuerpo) {
   const r = await fetch(`${entorno.sandbox.url}${ruta}`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(cuerpo) });
   return r.json();
@@ -273,6 +340,24 @@ test('the kardex opens on its latest day with the presentation sale, its annulme
   assert.equal(hoja.rowCount - 1, enPantalla, 'every movement of the report, not only the day shown');
   const ultimaFila = hoja.getRow(hoja.rowCount).values;
   assert.deepEqual([ultimaFila[3], ultimaFila[7], ultimaFila[8], ultimaFila[14]], ['ARROZ SUPERIOR X KG', 'Equivalencia', String(id), 0.75]);
+
+  // A spreadsheet program reads the same movements: each row of the day shown and of the first
+  // page of the detail view is in the "Movimientos" sheet, at its place in the report.
+  await hojasComoCsv(ruta, path.dirname(ruta));
+  const csv = leerCsv(fs.readFileSync(ruta.replace(/\.xlsx$/, '-Movimientos.csv'), 'utf8'));
+  assert.deepEqual(csv[0], ['Ítem', 'Fecha y hora', 'Producto base', 'Producto origen', 'Movimiento', 'Tipo de movimiento', 'Aplicación', 'Factura', 'Cantidad origen', 'Cantidad equivalente', 'Factor equivalencia', 'Stock apertura', 'Stock anterior', 'Ingreso', 'Salida', 'Stock actual']);
+  assert.equal(csv.length - 1, enPantalla);
+  const delDia = await movimientosEnPantalla(pagina);
+  await pagina.selectOption('#kardexVista', 'parcial');
+  await pagina.waitForFunction(() => document.querySelectorAll('.norvek-fila-kardex').length === Math.min(20, Number(document.querySelector('#inventarioKardex .d-flex.gap-3 b').textContent)));
+  const primeraPagina = await movimientosEnPantalla(pagina);
+  assert.equal(primeraPagina[0].n, 1);
+  for (const f of [...delDia, ...primeraPagina]) {
+    const c = csv[f.n];
+    assert.deepEqual([c[1], c[2], c[3], c[6]], [f.fecha, f.base, f.origen, f.aplicacion], `movement ${f.n}`);
+    assert.deepEqual([8, 9, 10, 11, 12, 15].map((k) => Number(c[k])), f.numeros.map(Number), `movement ${f.n}`);
+  }
+  assert.equal(csv[csv.length - 1][7], String(id));
   fs.rmSync(path.dirname(ruta), { recursive: true, force: true });
   assert.deepEqual(errores, []);
 });
