@@ -2,8 +2,10 @@
 // The WhatsApp centre with a session of 2,000 chats and a conversation of 5,000 messages, in
 // Chromium against the built pages: time from a click to the painted list or conversation
 // (target <= 150 ms median) and the longest task while scrolling each (target <= 50 ms); the
-// conversation is scrolled from its end upwards, as a reader goes back in it.
-// The gateway's answers are made up here; the rest of the page talks to the real sandbox.
+// conversation is scrolled from its end upwards, as a reader goes back in it. For those the
+// gateway's answers are made up here; the rest of the page talks to the real sandbox. Then the
+// sandbox's own gateway: an incoming message injected through its test control until it is
+// painted in the open chat (target <= 100 ms median).
 // Usage: NORVEK_BUILD_DIR=<build> node bench/whatsapp/medir.js
 const { iniciarEntorno } = require('../../tests/e2e/harness');
 
@@ -12,6 +14,8 @@ const MENSAJES = 5000;
 const OBJETIVO_MS = 150;
 const TAREA_MS = 50;
 const VECES = 7;
+const EVENTOS = 20;
+const EVENTO_MS = 100;
 
 function chats() {
   const ahora = Date.now();
@@ -127,10 +131,66 @@ async function main() {
       falla = falla || !ok;
       console.log(`${ok ? 'ok  ' : 'MISS'} ${nombre}: ${valor.toFixed(1)} (objetivo <= ${objetivo})`);
     }
+    const evento = await eventoAPantalla(e);
+    for (const [nombre, valor, objetivo] of [
+      [`mensaje entrante, inyectado a pintado (mediana de ${EVENTOS}, máx. ${evento.max.toFixed(1)})`, evento.mediana, EVENTO_MS],
+    ]) {
+      const ok = valor <= objetivo;
+      falla = falla || !ok;
+      console.log(`${ok ? 'ok  ' : 'MISS'} ${nombre}: ${valor.toFixed(1)} (objetivo <= ${objetivo})`);
+    }
     process.exitCode = falla ? 1 : 0;
   } finally {
     await e.cerrar();
   }
+}
+
+// The sandbox's own gateway: a session pairs, a demo chat opens, and messages are injected
+// through the test control one at a time, each timed (wall clock on both sides) until the
+// frame after it is in the open conversation.
+async function eventoAPantalla(e) {
+  const host = new URL(e.sandbox.url).host;
+  const { pagina } = await e.abrirPuntoVenta({
+    antes: async (ctx) => {
+      // A WebSocket is not rerouted by the harness: the settings' socket host is this sandbox.
+      await ctx.route(`${e.paginas.url}/js/norvek-settings.js`, async (ruta) => {
+        const r = await ruta.fetch();
+        const cuerpo = (await r.text()).replace(/\b(https?|wss?):\/\/(127\.0\.0\.1|localhost):61869\b/g, `$1://${host}`);
+        await ruta.fulfill({ status: 200, contentType: 'text/javascript; charset=utf-8', body: cuerpo });
+      });
+    },
+  });
+  await pagina.click('#tabWhatsApp');
+  await pagina.waitForSelector('#modalWhatsApp.show #txtNombreSesionWhatsApp');
+  await pagina.fill('#txtNombreSesionWhatsApp', '51987654321 - Bodega Bench');
+  await pagina.click('#btnBuscarSesionWhatsApp');
+  await pagina.click('.norvek-dialog-confirm');
+  await pagina.waitForSelector('#vistaQrWhatsApp:not([hidden])');
+  await e.sandbox.control('/__test/whatsapp/scan');
+  await pagina.waitForFunction(() => document.getElementById('estadoWhatsAppModal').textContent === 'Conectado');
+  await pagina.locator('#listaWhatsApp .norvek-wa-fila', { hasText: 'Rosa Quispe' }).first().click();
+  await pagina.waitForSelector('#mensajesWhatsApp article');
+  await pagina.waitForTimeout(1000);
+  const tiempos = [];
+  for (let i = 0; i < EVENTOS; i++) {
+    const texto = `Evento de prueba ${i}`;
+    await pagina.evaluate((texto) => {
+      window.__visto = 0;
+      const caja = document.getElementById('mensajesWhatsApp');
+      const obs = new MutationObserver(() => {
+        if (!caja.textContent.includes(texto)) return;
+        obs.disconnect();
+        requestAnimationFrame(() => (window.__visto = performance.timeOrigin + performance.now()));
+      });
+      obs.observe(caja, { childList: true, subtree: true, characterData: true });
+    }, texto);
+    const t0 = performance.timeOrigin + performance.now();
+    await e.sandbox.control('/__test/whatsapp/inject', { from: '51987000111', text: texto });
+    await pagina.waitForFunction(() => window.__visto > 0, null, { timeout: 10000, polling: 50 });
+    tiempos.push((await pagina.evaluate(() => window.__visto)) - t0);
+    await pagina.waitForTimeout(250);
+  }
+  return { mediana: mediana(tiempos), max: Math.max(...tiempos) };
 }
 
 main().catch((error) => {
