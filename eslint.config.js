@@ -18,7 +18,7 @@ const paginas = {
 };
 
 // Page scripts that are ES modules (the sale module and what it imports).
-const modulos = ['www/js/App.js', 'www/UI.js', 'www/Product.js', 'www/Peticiones.js', 'www/js/venta/**/*.js', 'www/js/whatsapp/**/*.js'];
+const modulos = ['www/js/App.js', 'www/UI.js', 'www/Product.js', 'www/Peticiones.js', 'www/js/venta/**/*.js', 'www/js/whatsapp/**/*.js', 'www/js/norvek-voice-assistant.js', 'www/js/voz/**/*.js'];
 
 module.exports = [
   { ignores: ['build*/**', 'node_modules/**', 'www/vendor/**', 'tests/shell/fixture*/**'] },
