@@ -1,0 +1,30 @@
+// Injected into every page of the desktop window after medir-kardex.js: the first load stores
+// the cashier's session and reloads; the second times the kardex and reports
+// ("medida kardex <render ms> <workbook ms>" per run, then "fin").
+(async function () {
+  'use strict';
+  const report = (text) => window.webkit.messageHandlers.norvekTest.postMessage(String(text));
+  if (location.pathname !== '/norvek.html') return;
+  const CLAVE = '__norvekBenchKardex';
+  try {
+    if (!localStorage.getItem(CLAVE)) {
+      const sesion = JSON.parse('__SESION__');
+      localStorage.clear();
+      for (const [clave, valor] of Object.entries(sesion)) localStorage.setItem(clave, valor);
+      localStorage.setItem(CLAVE, '1');
+      location.reload();
+      return;
+    }
+    localStorage.removeItem(CLAVE);
+    const inicio = Date.now();
+    while (document.documentElement.getAttribute('data-norvek-listo') !== '1') {
+      if (Date.now() - inicio > 60000) throw new Error('the sale screen did not start');
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    const r = await window.__norvekMedirKardex(10000, Number('__REPETICIONES__'));
+    r.render.forEach((t, i) => report(`medida kardex ${t.toFixed(1)} ${r.libro[i].toFixed(1)}`));
+    report('fin');
+  } catch (error) {
+    report('error ' + (error && error.message));
+  }
+})();
