@@ -32,7 +32,8 @@ export function crearPropuestas(dep) {
   }
 
   function cambiar(selector) {
-    selector.dispatchEvent(new Event('change', { bubbles: true }));
+    const Evento = (doc.defaultView && doc.defaultView.Event) || Event;
+    selector.dispatchEvent(new Evento('change', { bubbles: true }));
   }
 
   function elegirDocumento(codigo) {
