@@ -82,7 +82,7 @@ function montarPagina({ almacen, emitir, fetchExtra, dialogo = [] } = {}) {
   const emisiones = [];
   const p = cargarScripts(
     ['js/norvek-storage.js', 'js/norvek-html.js', 'js/row-text.js', 'js/norvek-backend.js', 'js/document-utils.js', 'js/payment-utils.js',
-      'js/duplicate-utils.js', 'js/emision-cuerpo.js', 'js/ticket-template-utils.js', 'js/norvek-bluetooth.js', 'js/vista/registro.js', 'js/vista/emision.js', 'js/vista/impresion.js'],
+      'js/duplicate-utils.js', 'js/emision-cuerpo.js', 'js/ticket-template-utils.js', 'js/norvek-bluetooth.js', 'js/vista/registro.js', 'js/vista/vendedor.js', 'js/vista/emision.js', 'js/vista/impresion.js'],
     {
       localStorage: almacen || new AlmacenFalso(SESION),
       document: documento,
