@@ -292,6 +292,17 @@
     throw new Error('Este equipo no tiene el complemento Bluetooth de Android. Conecta la impresora como puerto serial.');
   }
 
+  function unir(...partes) {
+    const total = partes.reduce((n, p) => n + p.length, 0);
+    const bytes = new Uint8Array(total);
+    let i = 0;
+    for (const p of partes) {
+      bytes.set(p, i);
+      i += p.length;
+    }
+    return bytes;
+  }
+
   async function escribirBytes(datos) {
     const bytes = typeof datos === 'string' ? new TextEncoder().encode(datos) : datos instanceof Uint8Array ? datos : Uint8Array.from(datos);
     const puerto = estado.puertoWeb;
@@ -385,8 +396,10 @@
         if (marcoEscrito) await escribirBytes(SALTO_IZQUIERDA).catch(() => {});
       }
     }
-    if (!marcoEscrito) await escribirBytes(INICIAR);
-    await escribirBytes(String(texto === null || texto === undefined ? '' : texto) + '\n\n\n');
+    // The text goes in one write with the reset before it when no logo went first: every write
+    // is a round trip through the port (the shell's bridge in the desktop window).
+    const cuerpo = new TextEncoder().encode(String(texto === null || texto === undefined ? '' : texto) + '\n\n\n');
+    await escribirBytes(marcoEscrito ? cuerpo : unir(INICIAR, cuerpo));
     actualizarResumen();
   }
 
