@@ -72,6 +72,40 @@
     };
   }
 
+  // Every re-render of the root view (its render and patch), with when it started: the whole
+  // page template is one view, so a change of any of its data redraws it.
+  let redibujos = [];
+  function vigilarRedibujos() {
+    const vm = window.appOstravin;
+    const actualizar = vm._update;
+    vm._update = function () {
+      const inicio = performance.now();
+      const r = actualizar.apply(this, arguments);
+      redibujos.push([inicio, performance.now()]);
+      return r;
+    };
+  }
+
+  // Where the print's last steps run: the ticket text written to the port.
+  let escrituras = [];
+  function vigilarImpresion() {
+    const B = window.NorvekBluetooth;
+    const imprimir = B.imprimirTexto;
+    // The service object is frozen: the bench swaps it for a copy that marks the write.
+    window.NorvekBluetooth = Object.freeze({
+      ...B,
+      imprimirTexto: async function () {
+        const e = [performance.now(), 0];
+        escrituras.push(e);
+        try {
+          return await imprimir.apply(B, arguments);
+        } finally {
+          e[1] = performance.now();
+        }
+      },
+    });
+  }
+
   async function venta(i) {
     await esperar(() => $('#product-form .norvek-tarjeta'));
     // Bootstrap ignores a hide asked for while the dialog is still opening: wait until it is open.
@@ -87,6 +121,8 @@
     $('#btnpagarExacto').click();
     await esperar(() => $('#txtpagado').textContent.trim() !== '');
     peticiones = [];
+    redibujos = [];
+    escrituras = [];
     // Stretches when the page's thread ran no timer for more than 40 ms: its own work, not the network.
     const bloqueos = [];
     let ultimo = performance.now();
@@ -114,7 +150,11 @@
       `detalle venta ${i + 1}: alerta +${desde(aviso)} ms; ` +
         peticiones.map((p) => `${p.nombre} +${desde(p.inicio)}..+${desde(p.fin)}`).join(', ') +
         '; hilo ocupado ' +
-        bloqueos.filter(([, b]) => b > clic).map(([a, b]) => `+${desde(a)}..+${desde(b)}`).join(', ')
+        bloqueos.filter(([, b]) => b > clic).map(([a, b]) => `+${desde(a)}..+${desde(b)}`).join(', ') +
+        '; vista redibujada ' +
+        redibujos.filter(([a]) => a >= clic).map(([a, b]) => `+${desde(a)} (${Math.round(b - a)} ms)`).join(', ') +
+        '; ticket al puerto ' +
+        escrituras.map(([a, b]) => `+${desde(a)}..+${desde(b)}`).join(', ')
     );
     Array.from(alerta.querySelectorAll('button')).find((b) => b.textContent.trim() === 'Entendido').click();
     await esperar(() => !$('#norvekAlertVisual.norvek-alert-visible'));
@@ -146,7 +186,10 @@
       const llenas = await medidas.prepararFamilias(TOKEN, POR_FAMILIA);
       if (llenas.length < 2) throw new Error('the catalog has no two families of 500 products');
       for (let i = 0; i < CAMBIOS; i += 1) {
-        report(`medida familia ${(await medidas.cambiarFamilia(llenas[(i + 1) % llenas.length], POR_FAMILIA)).toFixed(2)}`);
+        const ms = await medidas.cambiarFamilia(llenas[(i + 1) % llenas.length], POR_FAMILIA);
+        const partes = medidas.partesDelUltimoCambio();
+        report(`medida familia ${ms.toFixed(2)}`);
+        report(`detalle familia ${i + 1}: tarjetas en el documento +${Math.round(partes.insertadas)}, en vista +${Math.round(partes.vista)}, cuadro pintado +${Math.round(partes.pintada)} ms`);
         await pausa(200);
       }
       for (let i = 0; i < CAMBIOS; i += 1) report(`medida linea ${medidas.agregarLinea(100).toFixed(3)}`);
@@ -156,6 +199,8 @@
     if (estado.fase === 'ventas') {
       vigilarPeticiones();
       await esperar(() => document.documentElement.getAttribute('data-norvek-listo') === '1' && catalogoCargado(), 120000);
+      vigilarRedibujos();
+      vigilarImpresion();
       for (let i = 0; i < VENTAS; i += 1) await venta(i);
       localStorage.removeItem(CLAVE);
       report('fin');

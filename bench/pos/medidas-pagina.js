@@ -67,11 +67,21 @@
     return Array.from(vistos.values());
   }
 
-  // One family switch through the selector, until the new cards are in and laid out.
+  // One family switch through the selector, until every one of the new family's `cuantas` cards
+  // is in the document and laid out. Parts of the last switch, in ms from the selection:
+  // `insertadas` (the first cards in the document), `vista` (the span measured) and `pintada` (the
+  // frame after, its paint included).
+  let ultimoCambio = null;
+
   async function cambiarFamilia(codigo, cuantas) {
     const contenedor = doc().getElementById('product-form');
     const antes = contenedor.querySelector('.norvek-tarjeta');
     const selector = doc().getElementById('cbofamilia');
+    let insertadas = 0;
+    const observador = new global.MutationObserver(() => {
+      if (!insertadas && contenedor.querySelector('.norvek-tarjeta') !== antes) insertadas = global.performance.now();
+    });
+    observador.observe(contenedor, { childList: true });
     const t0 = global.performance.now();
     selector.value = codigo;
     selector.dispatchEvent(new global.Event('change'));
@@ -81,7 +91,12 @@
       await esperarCuadro();
     }
     contenedor.getBoundingClientRect();
-    return global.performance.now() - t0;
+    const vista = global.performance.now();
+    await esperarCuadro();
+    const pintada = global.performance.now();
+    observador.disconnect();
+    ultimoCambio = { insertadas: insertadas - t0, vista: vista - t0, pintada: pintada - t0 };
+    return vista - t0;
   }
 
   // One more line on a cart of `lineas` lines, with the total recomputed; the cart is emptied
@@ -100,5 +115,13 @@
     return ms;
   }
 
-  global.NorvekMedidasPos = Object.freeze({ catalogoDelServidor, familiasVisibles, esperarFamiliasVisibles, prepararFamilias, cambiarFamilia, agregarLinea });
+  global.NorvekMedidasPos = Object.freeze({
+    catalogoDelServidor,
+    familiasVisibles,
+    esperarFamiliasVisibles,
+    prepararFamilias,
+    cambiarFamilia,
+    partesDelUltimoCambio: () => ultimoCambio,
+    agregarLinea,
+  });
 })(typeof window !== 'undefined' ? window : globalThis);
