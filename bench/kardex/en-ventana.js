@@ -1,6 +1,7 @@
 // Injected into every page of the desktop window after medir-kardex.js: the first load stores
 // the cashier's session and reloads; the second times the kardex and reports
-// ("medida kardex <render ms> <workbook ms>" per run, then "fin").
+// ("medida kardex <first screenful painted ms> <workbook ms> marcas <grouped> <first rows in>
+// <frame begins> <painted> <rest in> <whole day painted> filas <first> <day>" per run, then "fin").
 (async function () {
   'use strict';
   const report = (text) => window.webkit.messageHandlers.norvekTest.postMessage(String(text));
@@ -22,7 +23,8 @@
       await new Promise((r) => setTimeout(r, 50));
     }
     const r = await window.__norvekMedirKardex(10000, Number('__REPETICIONES__'));
-    r.render.forEach((t, i) => report(`medida kardex ${t.toFixed(1)} ${r.libro[i].toFixed(1)}`));
+    const marcas = (m) => ['agrupado', 'dom40', 'cuadro', 'pintado', 'restoDom', 'dia'].map((c) => m[c].toFixed(1)).join(' ');
+    r.render.forEach((t, i) => report(`medida kardex ${t.toFixed(1)} ${r.libro[i].toFixed(1)} marcas ${marcas(r.marcas[i])} filas ${r.marcas[i].filas.join(' ')}`));
     report('fin');
   } catch (error) {
     report('error ' + (error && error.message));
