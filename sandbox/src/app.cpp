@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "auth/exchange.hpp"
 #include "gateway/gateway.hpp"
 #include "handlers/handlers.hpp"
+#include "realtime/realtime.hpp"
 #include "text.hpp"
 
 namespace norvek::sandbox {
@@ -133,7 +135,10 @@ std::string normalise_path(const std::string& path) {
 }
 
 App::App(Database& db, bool test_control)
-    : db_(db), test_control_(test_control), gateway_(std::make_unique<gateway::Gateway>()) {
+    : db_(db),
+      test_control_(test_control),
+      gateway_(std::make_unique<gateway::Gateway>()),
+      realtime_(std::make_unique<realtime::Realtime>()) {
   using namespace handlers;
   auto add = [this](const std::string& path, Handler h) { routes_[upper(path)] = std::move(h); };
   add("/Norvek/Login", login);
@@ -156,6 +161,8 @@ App::App(Database& db, bool test_control)
   add("/factoring/Ejecutar", ejecutar_contador);
   add("/chatrelay/subirarchivo", subir_archivo);
   add("/1/upload", image_host_upload);
+  add("/api/norvek-pro/assistant/realtime/session", realtime::session_route);
+  add("/api/norvek-pro/auth/exchange", auth::exchange);
 }
 
 App::~App() = default;
@@ -225,9 +232,14 @@ Response App::handle(const Request& req) {
       return json_response({{"ok", false}, {"error", "Las rutas de control solo aceptan POST."}},
                            405);
     }
-    if (req.path == "/__test/reset") gateway_->reset();
+    if (req.path == "/__test/reset") {
+      gateway_->reset();
+      realtime_->reset();
+    }
     try {
       if (req.path.rfind("/__test/whatsapp/", 0) == 0) return gateway_->test_control(req);
+      if (req.path.rfind("/__test/voz/", 0) == 0) return realtime_->test_control(req);
+      if (req.path == "/__test/auth/token") return auth::test_issue_token(*this, req);
       return handlers::test_control(*this, req);
     } catch (const BodyNotJson& e) {
       return json_response({{"ok", false}, {"error", e.what()}}, 400);

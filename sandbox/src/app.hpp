@@ -31,6 +31,7 @@ struct Request {
   std::string content_type;
   std::string host;             // Host header, for addresses the sandbox hands out about itself
   std::string idempotency_key;  // Idempotency-Key header (messaging gateway sends)
+  std::string authorization;    // Authorization header (the assistant's Bearer tokens)
 };
 
 struct Response {
@@ -77,6 +78,9 @@ std::optional<std::string> optional_text(const json& obj, const std::string& key
 namespace gateway {
 class Gateway;
 }
+namespace realtime {
+class Realtime;
+}
 
 class App;
 using Handler = std::function<Response(App&, const Request&)>;
@@ -91,6 +95,7 @@ class App {
   Database& db() { return db_; }
   Faults& faults() { return faults_; }
   gateway::Gateway& gateway() { return *gateway_; }
+  realtime::Realtime& realtime() { return *realtime_; }
   bool test_control() const { return test_control_; }
 
   // Companies by token, cached: every request names one. Test control forgets them when it
@@ -113,6 +118,7 @@ class App {
   std::mutex slots_mutex_;
   std::map<std::int64_t, int> slots_in_use_;
   std::unique_ptr<gateway::Gateway> gateway_;
+  std::unique_ptr<realtime::Realtime> realtime_;
 };
 
 std::string normalise_path(const std::string& path);

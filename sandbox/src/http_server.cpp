@@ -213,6 +213,7 @@ class Session : public std::enable_shared_from_this<Session> {
     request.host = std::string(req[http::field::host]);
     request.content_type = std::string(req[http::field::content_type]);
     request.idempotency_key = std::string(req["Idempotency-Key"]);
+    request.authorization = std::string(req[http::field::authorization]);
 
     if (beast::websocket::is_upgrade(req)) return upgrade(request, keep_alive);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app.hpp"
+#include "auth/access_token.hpp"
 #include "database.hpp"
 #include "http_server.hpp"
 #include "options.hpp"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   }
   const Options& o = *parsed.options;
   try {
+    auth::set_token_key(o.token_key);
     Database db(o.db, o.seed);
     App app(db, o.test_control);
     boost::asio::io_context ioc(o.threads);

@@ -8,7 +8,7 @@ namespace norvek::sandbox {
 
 std::string usage() {
   return "uso: norvek-sandbox [--port N] [--db ARCHIVO] [--seed demo|large] [--bind 127.0.0.1]"
-         " [--test-control] [--threads N]\n";
+         " [--test-control] [--threads N] [--token-key CLAVE]\n";
 }
 
 ParsedOptions parse_options(const std::vector<std::string>& args) {
@@ -29,6 +29,11 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
       return out;
     } else if (a == "--test-control") {
       o.test_control = true;
+    } else if (a == "--token-key") {
+      auto v = value();
+      if (!v || v->size() < 16)
+        return fail("--token-key necesita una clave de 16 caracteres o más");
+      o.token_key = *v;
     } else if (a == "--port" || a == "--db" || a == "--seed" || a == "--bind" || a == "--threads") {
       auto v = value();
       if (!v) return fail("falta el valor de " + a);

@@ -14,6 +14,7 @@ struct Options {
   std::string bind = "127.0.0.1";
   bool test_control = false;
   int threads = 4;
+  std::string token_key;  // signs the assistant's tokens; empty: random bytes per run
 };
 
 struct ParsedOptions {
