@@ -1,6 +1,7 @@
 // Injected into the desktop window's pages: one keystroke in the sale screen's search box over
 // the large seed's catalog, timed by the page's own clock from the key-up to the suggestions on
-// the page (ranking and list items; the handler is synchronous). Reports "medida <suggestions> <ms> <term>".
+// the page (ranking and list items; the handler is synchronous). Reports "medida <suggestions> <ms> <term>";
+// then waits for a scanner's keys typed from outside and reports "escaner <json>" (escaneos.js).
 (async function () {
   'use strict';
   const report = (text) => window.webkit.messageHandlers.norvekTest.postMessage(String(text));
@@ -51,6 +52,23 @@
     }
     otros.sort((x, y) => x - y);
     report(`otros ${otros[Math.floor(otros.length / 2)].toFixed(3)}`);
+
+    // A handheld scanner: the search box emptied and left, the reader switched on, then the keys
+    // come from outside the page (X key events at 30 keys per second, run-busqueda-desktop.sh).
+    caja.value = '';
+    caja.dispatchEvent(new Event('input', { bubbles: true }));
+    await esperar(() => window.NorvekSystemConfig && window.NorvekSystemConfig.estado().estado !== 'cargando', 60000);
+    const interruptor = () => document.getElementById('lblpistola').textContent.trim();
+    if (interruptor() !== 'Activado') document.getElementById('btnpistola').click();
+    await esperar(() => interruptor() === 'Activado', 10000);
+    /* __GRABADOR__ */
+    report('escaner listo');
+    // Focusing the window gives the focus back to the field that last had it: leave it after that.
+    await esperar(() => document.hasFocus(), 30000);
+    await new Promise((r) => setTimeout(r, 300));
+    if (document.activeElement) document.activeElement.blur();
+    report(`escaner enfocado ${document.activeElement && document.activeElement.tagName}`);
+    report(`escaner ${JSON.stringify(await window.__escaner())}`);
     report('fin');
   } catch (e) {
     report(`error ${e && e.message}`);
