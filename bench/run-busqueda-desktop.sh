@@ -11,34 +11,9 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 build=$(realpath "${1:-build}")
-exe="$build/norvek-desktop"
-sandbox="$build/norvek-sandbox"
-port=61869 # the port of config/sandbox.json, compiled into the pages
 target_ms=8
-for f in "$exe" "$sandbox"; do
-  [ -x "$f" ] || { echo "missing $f (build norvek-desktop and norvek-sandbox)" >&2; exit 2; }
-done
-if ss -ltn 2>/dev/null | grep -q ":$port "; then
-  echo "port $port is in use (make demo or a desktop check running?)" >&2
-  exit 2
-fi
-
-work=$(mktemp -d)
-started=()
-cleanup() {
-  local pid
-  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${started[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-source "$root/tests/desktop/private-session.sh"
-
-"$sandbox" --port "$port" --db "$work/sandbox.db" --seed large --bind 127.0.0.1 \
-  >"$work/sandbox.out" 2>"$work/sandbox.err" &
-started+=($!)
-wait_line "$work/sandbox.out" "listening on" 60 || { echo "sandbox did not start: $(cat "$work/sandbox.err")" >&2; exit 2; }
-start_private_session
+source "$here/desktop-bench.sh"
+bench_window_setup large
 
 node "$root/tests/desktop/cashier-session.js" "$root/config/sandbox.json" "$here/busqueda/en-ventana.js" "$work/bench.js"
 node "$here/busqueda/escaneos.js" incrustar "$work/bench.js"

@@ -14,35 +14,9 @@ root=$(cd "$here/.." && pwd)
 build=$(realpath "${1:-build}")
 loads=${2:-7}
 sales=${3:-20}
-exe="$build/norvek-desktop"
-sandbox=${NORVEK_SANDBOX:-$build/norvek-sandbox}
-port=61869 # the port of config/sandbox.json, compiled into the pages
-for f in "$exe" "$sandbox"; do
-  [ -x "$f" ] || { echo "missing $f (build norvek-desktop and norvek-sandbox)" >&2; exit 2; }
-done
-if ss -ltn 2>/dev/null | grep -q ":$port "; then
-  echo "port $port is in use (make demo or a desktop check running?): the pages call the settings' port" >&2
-  exit 2
-fi
-
-work=$(mktemp -d)
-started=()
-cleanup() {
-  local pid
-  [ -n "${NORVEK_BENCH_LOG:-}" ] && mkdir -p "$NORVEK_BENCH_LOG" && cp "$work"/*.out "$work"/*.err "$NORVEK_BENCH_LOG"/ 2>/dev/null
-  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${started[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-source "$root/tests/desktop/private-session.sh"
+source "$here/desktop-bench.sh"
+bench_window_setup large
 source "$root/tests/desktop/printer.sh"
-
-"$sandbox" --port "$port" --db "$work/sandbox.db" --seed large --bind 127.0.0.1 \
-  >"$work/sandbox.out" 2>"$work/sandbox.err" &
-started+=($!)
-wait_line "$work/sandbox.out" "listening on" 60 || { echo "sandbox did not start: $(cat "$work/sandbox.err")" >&2; exit 2; }
-start_private_session
 start_printer "$sales" 1800
 
 { cat "$here/pos/medidas-pagina.js"; sed -e "s/__ARRANQUES__/$loads/" -e "s/__VENTAS__/$sales/" "$here/pos-desktop/en-ventana.js"; } >"$work/template.js"

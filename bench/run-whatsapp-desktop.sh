@@ -11,49 +11,12 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 build=$(realpath "${1:-build}")
-exe="$build/norvek-desktop"
-sandbox="$build/norvek-sandbox"
-port=61869 # the port of config/sandbox.json, compiled into the pages
-for f in "$exe" "$sandbox"; do
-  [ -x "$f" ] || { echo "missing $f (build norvek-desktop and norvek-sandbox)" >&2; exit 2; }
-done
-if ss -ltn 2>/dev/null | grep -q ":$port "; then
-  echo "port $port is in use (make demo or a desktop check running?)" >&2
-  exit 2
-fi
+source "$here/desktop-bench.sh"
+bench_window_setup demo --test-control
 
-work=$(mktemp -d)
-started=()
-cleanup() {
-  local pid
-  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${started[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-source "$root/tests/desktop/private-session.sh"
-
-"$sandbox" --port "$port" --db "$work/sandbox.db" --seed demo --bind 127.0.0.1 --test-control \
-  >"$work/sandbox.out" 2>"$work/sandbox.err" &
-started+=($!)
-wait_line "$work/sandbox.out" "listening on" 60 || { echo "sandbox did not start: $(cat "$work/sandbox.err")" >&2; exit 2; }
-start_private_session
-
-node "$root/tests/desktop/cashier-session.js" "$root/config/sandbox.json" "$here/whatsapp/en-ventana.js" "$work/bench.js"
-sed -i -e 's/__CHATS__/2000/' -e 's/__MENSAJES__/5000/' -e 's/__VECES__/7/' -e 's/__EVENTOS__/20/' "$work/bench.js"
-echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-env NORVEK_TEST_SCRIPT="$work/bench.js" NORVEK_TEST_START_URL="norvek://localhost/norvek.html" \
-  "$exe" >"$work/window.out" 2>"$work/window.err" &
-started+=($!)
-if ! wait_line "$work/window.out" "norvek-test: (fin|error)" 600; then
-  echo "the window did not finish: $(tail -n 5 "$work/window.out")" >&2
-  exit 2
-fi
-echo "load average after:  $(cut -d' ' -f1-3 /proc/loadavg)"
-if grep -qE "norvek-test: (error|rechazo)" "$work/window.out"; then
-  grep -E "norvek-test: (error|rechazo)" "$work/window.out" >&2
-  exit 2
-fi
+sed -e 's/__CHATS__/2000/' -e 's/__MENSAJES__/5000/' -e 's/__VECES__/7/' -e 's/__EVENTOS__/20/' \
+  "$here/whatsapp/en-ventana.js" >"$work/template.js"
+bench_window_run "$work/template.js" 600
 medida() { grep -o "norvek-test: medida $1 .*" "$work/window.out" | head -n1 | cut -d' ' -f4-; }
 read -r lista lista_max _ <<<"$(medida lista)"
 read -r conv conv_max _ <<<"$(medida conversacion)"
