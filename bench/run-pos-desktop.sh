@@ -40,4 +40,5 @@ fi
 wait "$printer_reader_pid" 2>/dev/null
 # Where the first sales spent their time, as the page saw it (ms after the click).
 grep -o 'detalle venta [0-9]*:.*' "$work/window.out" | head -n 3
+grep -o 'detalle familia [0-9]*:.*' "$work/window.out" | head -n 3
 node "$here/pos-desktop/resumen.js" "$work/window.out" "$work/printer.out"
