@@ -18,6 +18,7 @@
 #include "platform/gtk/spanish_texts.hpp"
 #include "platform/gtk/speech_bridge.hpp"
 #include "platform/gtk/test_hooks.hpp"
+#include "platform/gtk/webrtc_bridge.hpp"
 #include "platform/gtk/window_policy.hpp"
 #include "platform/platform.hpp"
 
@@ -34,6 +35,7 @@ struct Shell {
   std::unique_ptr<SchemeHandler> scheme;
   std::unique_ptr<SerialBridge> serial;
   std::unique_ptr<SpeechBridge> speech;
+  std::unique_ptr<WebrtcBridge> webrtc;
   std::string test_script;
   std::string origin;
 };
@@ -71,6 +73,11 @@ void on_startup(GApplication*, gpointer data) {
   shell->serial =
       std::make_unique<SerialBridge>(ports_file.get(), shell->origin, shell->hooks.serial_choice);
   shell->speech = std::make_unique<SpeechBridge>(shell->origin, shell->hooks.speech_wav_dir);
+  // A page's microphone track stands for the machine's sound input, which GStreamer opens.
+  shell->webrtc = std::make_unique<WebrtcBridge>(
+      shell->origin,
+      shell->hooks.webrtc_microphone.empty() ? "autoaudiosrc" : shell->hooks.webrtc_microphone,
+      shell->hooks.webrtc_loopback);
   install_download_handling(web_context);
 
 #ifdef NORVEK_TEST_HOOKS
@@ -122,6 +129,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     // stops, as browsers do.
     shell->serial->release_ports_of(view);
     shell->speech->stop_speech_of(view);
+    shell->webrtc->close_connections_of(view);
   }
 #ifdef NORVEK_TEST_HOOKS
   if (event == WEBKIT_LOAD_FINISHED && shell->hooks.report_load) report_load(view);
@@ -186,6 +194,7 @@ void open_main_window(Shell* shell) {
   webkit_web_view_set_background_color(view, &background);
   shell->serial->attach(view);
   shell->speech->attach(view);
+  shell->webrtc->attach(view);
   install_test_channel(content.get(), *shell);
   install_window_policy(view, WindowPolicy{shell->origin, shell->context.window.title,
                                            shell->hooks.record_hand_offs});
@@ -194,6 +203,7 @@ void open_main_window(Shell* shell) {
                      auto* shell = static_cast<Shell*>(data);
                      shell->serial->release_ports_of(WEBKIT_WEB_VIEW(widget));
                      shell->speech->stop_speech_of(WEBKIT_WEB_VIEW(widget));
+                     shell->webrtc->close_connections_of(WEBKIT_WEB_VIEW(widget));
                    }),
                    shell);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
@@ -237,6 +247,7 @@ int run(const AppContext& context) {
   const int status = g_application_run(G_APPLICATION(app.get()), 0, nullptr);
   shell.serial.reset();
   shell.speech.reset();
+  shell.webrtc.reset();
   return status;
 }
 

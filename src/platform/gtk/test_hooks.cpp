@@ -19,6 +19,8 @@ TestHooks TestHooks::from_environment() {
   hooks.record_hand_offs = !text("NORVEK_TEST_RECORD_HAND_OFFS").empty();
   hooks.mock_capture = !text("NORVEK_TEST_MOCK_CAPTURE").empty();
   hooks.speech_wav_dir = text("NORVEK_TEST_SPEECH_WAV");
+  hooks.webrtc_microphone = text("NORVEK_TEST_WEBRTC_MICROPHONE");
+  hooks.webrtc_loopback = !text("NORVEK_TEST_WEBRTC_LOOPBACK").empty();
 #endif
   return hooks;
 }

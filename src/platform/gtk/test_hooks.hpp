@@ -19,6 +19,12 @@ struct TestHooks {
   bool mock_capture = false;
   // NORVEK_TEST_SPEECH_WAV: folder where spoken text is written as WAV files instead of played
   std::string speech_wav_dir;
+  // NORVEK_TEST_WEBRTC_MICROPHONE: GStreamer source the WebRTC bridge sends for a page's
+  // microphone track instead of the sound input ("audiotestsrc is-live=true")
+  std::string webrtc_microphone;
+  // NORVEK_TEST_WEBRTC_LOOPBACK: the bridge's peers offer loopback candidates only, as the
+  // sandbox's peer does (libnice's own candidates on other interfaces never reach it)
+  bool webrtc_loopback = false;
 
   static TestHooks from_environment();
 };

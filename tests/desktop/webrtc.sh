@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# WebRTC in the real desktop window under a private Xvfb display: the page's RTCPeerConnection,
+# which the shell backs with GStreamer's webrtcbin, connects to the sandbox's realtime peer with
+# the page's microphone track (a test tone in the shell through NORVEK_TEST_WEBRTC_MICROPHONE)
+# and the channel "oai-events": the channel opens, "session.created" arrives, a hold and a commit
+# bring back the scripted transcript, the tone reaches the sandbox while the track is on, the
+# shell's thread stays free, a frame of another origin gets nothing, and closing ends the
+# sandbox's session. Also the memory the connection adds to the window.
+# Usage: tests/desktop/webrtc.sh <build-dir>   (needs a build with NORVEK_TEST_HOOKS=ON)
+set -uo pipefail
+
+source "$(dirname "$0")/desktop-check.sh"
+desktop_check_setup "${1:-build}"
+line() { grep -oE -- "norvek-test: $2.*" "$work/$1.out" | head -n1 | sed "s/^norvek-test: //"; }
+rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status" 2>/dev/null; }
+web_pid() { ps --ppid "$shell_pid" -o pid=,comm= | awk '/WebKitWebProc/ {print $1; exit}'; }
+state() { curl -s -X POST "http://127.0.0.1:$port/__test/voz/state"; }
+
+start_demo_sandbox
+token=$(control auth/token '{"kind":"access","user":"ADMIN","companyId":1}' |
+  node -e 'let s="";process.stdin.on("data",(d)=>(s+=d)).on("end",()=>{const j=JSON.parse(s);process.stdout.write(j.token||j.accessToken||j.access_token||"")})')
+[ -n "$token" ] || { echo "no access token from the sandbox" >&2; exit 2; }
+control voz/script '{"clear":true,"transcripts":["agrega dos panes en boleta"]}' >/dev/null
+{ printf "const WEBRTC_TOKEN = '%s';\n" "$token"; cat "$here/scripts/webrtc.js"; } >"$work/webrtc.js"
+
+launch webrtc NORVEK_TEST_SCRIPT="$work/webrtc.js" NORVEK_TEST_MOCK_CAPTURE=1 \
+  NORVEK_TEST_WEBRTC_MICROPHONE="audiotestsrc is-live=true wave=sine freq=440" NORVEK_TEST_WEBRTC_LOOPBACK=1
+if wait_line "$work/webrtc.out" "norvek-test: ready" 90; then
+  web=$(web_pid)
+  sleep 3 # the page settles before the connection is made
+  shell_before=$(rss_kb "$shell_pid") web_before=$(rss_kb "$web")
+  wait_line "$work/webrtc.out" "norvek-test: (connected|error)" 90
+  sleep 1.5
+  shell_after=$(rss_kb "$shell_pid") web_after=$(rss_kb "$web")
+  connected_state=$(state)
+  wait_line "$work/webrtc.out" "norvek-test: done" 60
+  closed_state=$(state)
+  added_kb=$(((${shell_after:-0} - ${shell_before:-0}) + (${web_after:-0} - ${web_before:-0})))
+  echo "# memory: shell ${shell_before:-?} -> ${shell_after:-?} kB, web process ${web_before:-?} -> ${web_after:-?} kB, added ${added_kb} kB while connected"
+  field() { node -e 'const j=JSON.parse(process.argv[1]);const s=j.sessions[j.sessions.length-1]||{};console.log(String(eval(process.argv[2])))' "$1" "$2"; }
+
+  check "the window has RTCPeerConnection and RTCSessionDescription ($(line webrtc api))" \
+    grep -qxF "norvek-test: api function function" "$work/webrtc.out"
+  check "the data channel is created connecting ($(line webrtc channel))" \
+    grep -qxF "norvek-test: channel oai-events connecting" "$work/webrtc.out"
+  check "the offer carries the audio, the channel and its candidates ($(line webrtc offer))" \
+    grep -qE "^norvek-test: offer audio=true data=true candidates=[1-9]" "$work/webrtc.out"
+  check "the sandbox's answer makes the signaling stable ($(line webrtc signaling))" \
+    grep -qE "^norvek-test: signaling stable audio=" "$work/webrtc.out"
+  # The remote track is announced when the answer's audio section sends, as in browsers.
+  tracks=0
+  grep -qE "^norvek-test: signaling stable audio=send(recv|only)$" "$work/webrtc.out" && tracks=1
+  check "the channel opens ($(line webrtc open))" grep -qxF "norvek-test: open open" "$work/webrtc.out"
+  check "session.created arrives on oai-events ($(line webrtc session.created))" \
+    grep -qxF "norvek-test: session.created realtime.session" "$work/webrtc.out"
+  check "a commit brings back the scripted transcript ($(line webrtc transcript))" \
+    grep -qxF "norvek-test: transcript agrega dos panes en boleta" "$work/webrtc.out"
+  check "connectionState reaches connected, ICE too, and $tracks remote track ($(line webrtc states))" \
+    grep -qE "^norvek-test: states (new,)?(connecting,)?connected ice=true tracks=$tracks$" "$work/webrtc.out"
+  if [ "$tracks" = 1 ]; then
+    check "the remote track event carries an audio track and its stream ($(line webrtc track))" \
+      grep -qxF "norvek-test: track audio streams=1" "$work/webrtc.out"
+  fi
+  audio=$(field "$connected_state" "s.audioBytes")
+  check "the microphone reached the sandbox while the track was on (${audio:-none} bytes)" \
+    test "${audio:-0}" -gt 1000
+  check "the sandbox received the page's events in order" \
+    test "$(field "$connected_state" "s.events.map((e)=>e.type).join(',')")" = \
+    "session.update,input_audio_buffer.clear,input_audio_buffer.commit"
+  check "a message over 64 KiB is refused ($(line webrtc too-long))" \
+    grep -qxF "norvek-test: too-long TypeError" "$work/webrtc.out"
+  pings=$(line webrtc "ping open" | sed 's/^ping open //')
+  check "the shell's thread answers while the peer is built and connects (slowest ${pings:-none} ms)" \
+    test "${pings:-9999}" -lt 250
+  check "a sandboxed frame gets no answer from the bridge and no RTCPeerConnection ($(line webrtc frame))" \
+    grep -qxF "norvek-test: frame answered=false ours=false" "$work/webrtc.out"
+  check "close() closes the connection and the channel ($(line webrtc closed))" \
+    grep -qxF "norvek-test: closed closed closed" "$work/webrtc.out"
+  check "closing ends the sandbox's session" test "$(field "$closed_state" "s.closed")" = true
+  check "the connection adds at most 20 MB to the window (${added_kb} kB)" test "$added_kb" -le 20480
+  check "the page saw no error" bash -c "! grep -q '^norvek-test: error' '$work/webrtc.out'"
+else
+  fail "the WebRTC page runs" "$(tail -n 3 "$work/webrtc.err")"
+fi
+close_all
+await_exit "$shell_pid" 20
+check "the window closes with status 0 after connecting (got $status)" test "$status" -eq 0
+
+finish
