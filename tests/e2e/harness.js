@@ -168,9 +168,10 @@ async function iniciarEntorno(opciones = {}) {
    * op.localStorage: keys written before any page script runs (first load of the context only).
    * op.ajustes: settings overrides, served in place of js/norvek-settings.js.
    * op.sandboxCaido: true to make every request for the settings' hosts fail at the network level.
+   * op.navegador: another browser of the test's own (other switches) in place of the shared one.
    */
   async function nuevaPagina(op = {}) {
-    const contexto = await navegador.newContext({
+    const contexto = await (op.navegador || navegador).newContext({
       viewport: { width: 1280, height: 800 },
       locale: 'es-PE',
       timezoneId: 'America/Lima',
@@ -209,8 +210,8 @@ async function iniciarEntorno(opciones = {}) {
    * once it is ready. `rutas` are [pattern, handler] pairs routed over the harness's own;
    * `antes(contexto, pagina)` runs before the navigation (init scripts, listeners).
    */
-  async function abrirPuntoVenta({ sesion = {}, rutas = [], antes } = {}) {
-    const { contexto, pagina } = await nuevaPagina({ localStorage: sesionCajero(sesion) });
+  async function abrirPuntoVenta({ sesion = {}, rutas = [], antes, navegador: otro } = {}) {
+    const { contexto, pagina } = await nuevaPagina({ localStorage: sesionCajero(sesion), navegador: otro });
     for (const [patron, manejador] of rutas) await contexto.route(patron, manejador);
     if (antes) await antes(contexto, pagina);
     await pagina.goto(url('norvek.html'));

@@ -1,18 +1,35 @@
 'use strict';
-// The voice assistant in Chromium with a fake microphone: the button, the settings card and the
-// credential dialog; refusals (an expired or refused token, an empty catalog, no WebRTC); and a
-// whole order through a real WebRTC connection to a peer the test runs inside the page, standing
-// in for the assistant backend: hold, release, a scripted transcript, the proposal, "Confirmar y
-// agregar", the lines in the cart. Nothing is ever emitted by voice.
+// The voice assistant in Chromium with a fake microphone fed a spoken order (a WAV made with
+// espeak-ng): the button, the settings card and the credential dialog; refusals (an expired or
+// refused token, an empty catalog, no WebRTC, a denied microphone); and whole orders over a real
+// WebRTC connection to the sandbox's own realtime peer: the credential exchange, hold, release,
+// the sandbox's scripted transcript, the proposal, "Confirmar y agregar", the lines in the cart;
+// bad events on the data channel and a session the sandbox drops. Nothing is ever emitted by voice.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { iniciarEntorno } = require('./harness');
+const { execFileSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { iniciarEntorno, lanzarNavegador } = require('./harness');
+
+// The order the fake microphone says, over and over, while the button is held.
+const ORDEN_HABLADA = 'agrega dos garbanzos por kilo en boleta y paga con yape';
 
 let e;
+let dirAudio;
 test.before(async () => {
-  e = await iniciarEntorno({ argsNavegador: ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream'] });
+  dirAudio = fs.mkdtempSync(path.join(os.tmpdir(), 'norvek-voz-'));
+  const wav = path.join(dirAudio, 'orden.wav');
+  execFileSync('espeak-ng', ['-v', 'es-419', '-w', wav, ORDEN_HABLADA]);
+  e = await iniciarEntorno({
+    argsNavegador: ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', `--use-file-for-fake-audio-capture=${wav}`],
+  });
 });
-test.after(() => e && e.cerrar());
+test.after(async () => {
+  if (e) await e.cerrar();
+  if (dirAudio) fs.rmSync(dirAudio, { recursive: true, force: true });
+});
 
 const UNA_HORA = 3600 * 1000;
 const tokenVigente = () => ({ norvekBackendAccessToken: 'tk-voz', norvekBackendAccessExp: String(Date.now() + UNA_HORA) });
@@ -210,86 +227,82 @@ test('refusals to connect: an expired access token, an empty catalog, a window w
   });
 });
 
-// The assistant backend's peer, run by the test inside the page: it answers the offer, sends
-// "session.created", acknowledges the configuration and records every client event.
-function peerDelBackend(pagina, oferta) {
-  return pagina.evaluate(async (sdp) => {
-    const pc = new RTCPeerConnection();
-    const srv = { pc, recibidos: [], canal: null, pistas: 0 };
-    window.__vozBackend = srv;
-    pc.ontrack = () => srv.pistas++;
-    pc.ondatachannel = (ev) => {
-      const c = ev.channel;
-      srv.canal = c;
-      srv.enviar = (evento) => c.send(JSON.stringify(evento));
-      c.onmessage = (m) => {
-        const evento = JSON.parse(m.data);
-        srv.recibidos.push(evento);
-        if (evento.type === 'session.update') srv.enviar({ type: 'session.updated' });
-      };
-      const abrir = () => srv.enviar({ type: 'session.created' });
-      if (c.readyState === 'open') abrir();
-      else c.onopen = abrir;
-    };
-    await pc.setRemoteDescription({ type: 'offer', sdp });
-    await pc.setLocalDescription(await pc.createAnswer());
-    await new Promise((listo) => {
-      if (pc.iceGatheringState === 'complete') return listo();
-      pc.addEventListener('icegatheringstatechange', () => pc.iceGatheringState === 'complete' && listo());
-      setTimeout(listo, 3000);
-    });
-    return pc.localDescription.sdp;
-  }, oferta);
+
+// ---- against the sandbox's realtime peer ----------------------------------------------------
+
+const control = (ruta, cuerpo) => e.sandbox.control(ruta, cuerpo);
+const pausa = (ms) => new Promise((listo) => setTimeout(listo, ms));
+const TRANSCRIPCION = 'conversation.item.input_audio_transcription.completed';
+
+// Polls the sandbox's voice sessions until `condicion(estado)` holds.
+async function esperarSandbox(condicion, ms = 15000) {
+  const fin = Date.now() + ms;
+  for (;;) {
+    const estado = await control('/__test/voz/state');
+    if (condicion(estado)) return estado;
+    if (Date.now() > fin) throw new Error('sandbox voice state: ' + JSON.stringify(estado).slice(0, 3000));
+    await pausa(100);
+  }
+}
+const sesionAbierta = (estado) => estado.sessions.find((x) => !x.closed);
+
+async function accesoDelSandbox() {
+  const { token, expiresAt } = await control('/__test/auth/token', { kind: 'access' });
+  return { norvekBackendAccessToken: token, norvekBackendAccessExp: String(expiresAt) };
+}
+const documentosDelSandbox = async () => (await control('/__test/documents', { limit: 1 })).count;
+const logsDeVoz = (pagina) => pagina.evaluate(() => (window.norvekObtenerLogsServicio() || []).map((l) => [l.nivel, l.mensaje, l.detalle].join(' | ')));
+
+// Holds the button until the page captures (connecting first when needed).
+async function mantenerHastaCapturar(pagina) {
+  await mantener(pagina);
+  try {
+    await pagina.waitForFunction(() => window.NorvekVoiceAssistant.estado.capturando, null, { timeout: 20000 });
+  } catch (err) {
+    const estado = await pagina.evaluate(() => window.NorvekVoiceAssistant.estado);
+    throw new Error(`no capture: ${JSON.stringify(estado)} ${(await logsDeVoz(pagina)).slice(-6).join(' / ')}`);
+  }
 }
 
-test('a spoken order over WebRTC: hold, release, transcript, proposal, "Confirmar y agregar", lines in the cart, nothing emitted', async () => {
-  const sesiones = [];
-  let pagina;
-  const rutas = [
-    [
-      '**/api/norvek-pro/assistant/realtime/session',
-      async (ruta) => {
-        const r = ruta.request();
-        if (r.method() === 'OPTIONS') return ruta.fulfill({ status: 204, headers: CORS });
-        sesiones.push({ auth: r.headers()['authorization'], tipo: r.headers()['content-type'] });
-        const respuesta = await peerDelBackend(pagina, r.postData());
-        return ruta.fulfill({ status: 200, headers: { ...CORS, 'content-type': 'application/sdp' }, body: respuesta });
-      },
-    ],
-  ];
-  const abierto = await e.abrirPuntoVenta({ sesion: tokenVigente(), rutas });
-  pagina = abierto.pagina;
-  const { contexto, errores } = abierto;
+test('a spoken order to the sandbox peer: the exchange, hold, audio, release, its transcript, the proposal, "Confirmar y agregar", the lines in the cart, nothing emitted', async () => {
+  const documentos = await documentosDelSandbox();
+  const { token: portal } = await control('/__test/auth/token', { kind: 'portal' });
+  await control('/__test/voz/script', { clear: true, transcripts: ['Agrega dos garbanzos x kg en boleta y paga con Yape'] });
+  const { contexto, pagina, errores } = await e.abrirPuntoVenta();
   const emisiones = vigilarEmisiones(pagina);
   try {
-    await mantener(pagina);
-    await pagina.waitForFunction(() => window.NorvekVoiceAssistant.estado.capturando, null, { timeout: 20000 });
-    assert.deepEqual(sesiones, [{ auth: 'Bearer tk-voz', tipo: 'application/sdp' }]);
+    // The portal token is exchanged once through the credential dialog.
+    await abrirAjustes(pagina);
+    await pagina.click('#btnConfigurarAsistenteVoz');
+    await pagina.waitForSelector('#modalCredencialAsistente.show');
+    await pagina.fill('#txtTokenSesionPortal', portal);
+    await pagina.click('#btnConfirmarTokenSesion');
+    await pagina.waitForSelector('#modalCredencialAsistente', { state: 'hidden' });
+    await pagina.waitForFunction(() => !document.querySelector('.modal-backdrop, .offcanvas-backdrop'));
+    assert.match(await pagina.evaluate(() => localStorage.getItem('norvekBackendAccessToken')), /^[\w-]+\.[\w-]+\.[\w-]+$/);
+
+    await mantenerHastaCapturar(pagina);
     assert.equal(await pagina.textContent('#estadoAsistenteVoz'), 'Escuchando… suelta para analizar');
-    assert.equal(await pagina.isVisible('#estadoAsistenteVoz'), true);
     assert.equal(await pagina.getAttribute('#btnasistentevoz', 'aria-pressed'), 'true');
-    const configuracion = await pagina.evaluate(() => window.__vozBackend.recibidos.find((x) => x.type === 'session.update'));
+    let sesion = sesionAbierta(await esperarSandbox((x) => sesionAbierta(x) && sesionAbierta(x).audioBytes > 0));
+    assert.equal(sesion.label, 'oai-events');
+    assert.equal(sesion.user, 'ADMIN');
+    const configuracion = sesion.events.find((x) => x.type === 'session.update');
     assert.equal(configuracion.session.audio.input.transcription.model, 'gpt-4o-transcribe');
     assert.match(configuracion.session.audio.input.transcription.prompt, /GARBANZOS/);
     assert.deepEqual(configuracion.session.tools.map((h) => h.name), ['obtener_contexto_pos', 'preparar_venta_por_nombre', 'buscar_productos', 'preparar_venta']);
-    await pagina.waitForFunction(() => window.__vozBackend.pistas === 1);
-    await pagina.waitForTimeout(400);
+    // The spoken order flows while the button is held.
+    const antes = sesion.audioBytes;
+    await pagina.waitForTimeout(1500);
+    sesion = sesionAbierta(await esperarSandbox((x) => sesionAbierta(x).audioBytes > antes + 2000));
 
     await pagina.mouse.up();
-    await pagina.waitForFunction(() => window.__vozBackend.recibidos.some((x) => x.type === 'input_audio_buffer.commit'));
-    assert.equal(await pagina.getAttribute('#btnasistentevoz', 'aria-pressed'), 'false');
-    const tipos = await pagina.evaluate(() => window.__vozBackend.recibidos.map((x) => x.type));
-    assert.deepEqual(tipos, ['session.update', 'input_audio_buffer.clear', 'input_audio_buffer.commit']);
-
-    await pagina.evaluate(() =>
-      window.__vozBackend.enviar({
-        type: 'conversation.item.input_audio_transcription.completed',
-        item_id: 'item-1',
-        content_index: 0,
-        transcript: 'Agrega dos garbanzos x kg en boleta y paga con Yape',
-      })
-    );
     await pagina.waitForSelector('#modalPropuestaVoz.show');
+    assert.equal(await pagina.getAttribute('#btnasistentevoz', 'aria-pressed'), 'false');
+    sesion = sesionAbierta(await control('/__test/voz/state'));
+    assert.deepEqual(sesion.events.map((x) => x.type), ['session.update', 'input_audio_buffer.clear', 'input_audio_buffer.commit']);
+    assert.ok(sesion.sent.includes(TRANSCRIPCION), 'the scripted transcript went out after the commit');
+
     // The proposal's price is the device catalog's, whatever price list it holds now.
     const producto = await pagina.evaluate(() => JSON.parse(localStorage.getItem('productos')).find((p) => p.CPRODUCTODESC === 'GARBANZOS X KG'));
     const codigo = String(producto.NCODPRODUCTO);
@@ -321,40 +334,175 @@ test('a spoken order over WebRTC: hold, release, transcript, proposal, "Confirma
     assert.equal(venta.chip, 'Pedido preparado');
 
     // The same order again grows the line; the same transcription item is taken once.
-    await pagina.evaluate(() =>
-      window.__vozBackend.enviar({ type: 'conversation.item.input_audio_transcription.completed', item_id: 'item-1', transcript: 'agrega dos garbanzos x kg' })
-    );
-    await pagina.waitForTimeout(900);
-    assert.equal(await pagina.isVisible('#modalPropuestaVoz'), false);
-    await pagina.evaluate(() =>
-      window.__vozBackend.enviar({ type: 'conversation.item.input_audio_transcription.completed', item_id: 'item-2', transcript: 'agrega un garbanzos x kg' })
-    );
+    const transcripcion = (item_id, transcript) => control('/__test/voz/send', { event: { type: TRANSCRIPCION, item_id, content_index: 0, transcript } });
+    await transcripcion('item-a', 'agrega un garbanzos x kg');
     await pagina.waitForSelector('#modalPropuestaVoz.show');
     await pagina.click('#btnConfirmarPropuestaVoz');
     await pagina.waitForFunction(() => document.querySelector('#tbodyproductos .countable').getAttribute('ncantidad') === '3');
-
-    // A transcript with markup is shown as text.
     await pagina.waitForSelector('#modalPropuestaVoz', { state: 'hidden' });
-    const marcado = 'busca <img src=x onerror="window.__xss=1">';
-    await pagina.evaluate(
-      (t) => window.__vozBackend.enviar({ type: 'conversation.item.input_audio_transcription.completed', item_id: 'item-3', transcript: t }),
-      marcado
-    );
-    await pagina.waitForFunction((t) => document.getElementById('vozEscuchado').textContent === t, marcado);
-    assert.equal(await pagina.textContent('#vozIntencion'), 'Consultar catálogo');
-    assert.equal(await pagina.locator('#panelInterpretacionVoz img').count(), 0);
-    assert.equal(await pagina.evaluate(() => window.__xss), undefined);
+    await transcripcion('item-a', 'agrega un garbanzos x kg');
+    await pagina.waitForTimeout(900);
     assert.equal(await pagina.isVisible('#modalPropuestaVoz'), false);
 
-    // Stopping from the settings card releases everything.
+    // Stopping from the settings card closes the channel, so the sandbox ends the session at once.
     await abrirAjustes(pagina);
     await pagina.click('#btnDetenerAsistenteVoz');
     const fin = await pagina.evaluate(() => window.NorvekVoiceAssistant.estado);
     assert.equal(fin.conectado, false);
     assert.equal(fin.texto, 'Micrófono apagado');
+    await esperarSandbox((x) => !sesionAbierta(x), 5000);
     assert.deepEqual(emisiones, []);
+    assert.equal(await documentosDelSandbox(), documentos, 'no document was emitted');
     assert.deepEqual(errores, []);
   } finally {
     await contexto.close();
+  }
+});
+
+// The page's data channel, kept where the test can reach it, to deliver in the page an event
+// no data channel can carry (the sandbox's and Chromium's carry at most 64 KiB).
+const guardarCanal = (contexto) =>
+  contexto.addInitScript(() => {
+    const crear = RTCPeerConnection.prototype.createDataChannel;
+    RTCPeerConnection.prototype.createDataChannel = function (...args) {
+      window.__canalVoz = crear.apply(this, args);
+      return window.__canalVoz;
+    };
+  });
+
+test('bad input from the sandbox peer: malformed, unknown and huge events, markup in a transcript, a session dropped mid-hold', async (t) => {
+  await control('/__test/voz/script', { clear: true });
+  const { contexto, pagina, errores } = await e.abrirPuntoVenta({ sesion: await accesoDelSandbox(), antes: guardarCanal });
+  const emisiones = vigilarEmisiones(pagina);
+  const enviarTexto = (text) => control('/__test/voz/send', { text });
+  const enviarEvento = (event, padding) => control('/__test/voz/send', padding ? { event, padding } : { event });
+  // A transcript that arrives after release is read 500 ms later; the panel shows what was heard.
+  const escuchado = async (texto) => {
+    try {
+      await pagina.waitForFunction((x) => document.getElementById('vozEscuchado').textContent === x, texto, { timeout: 8000 });
+    } catch (err) {
+      const estado = await pagina.evaluate(() => [window.NorvekVoiceAssistant.estado, document.getElementById('vozEscuchado').textContent]);
+      throw new Error(`not heard: ${JSON.stringify(estado)} ${(await logsDeVoz(pagina)).slice(-8).join(' / ')} ${JSON.stringify((await control('/__test/voz/state')).sessions.map((x) => [x.closed, x.channelOpen, x.connectionState, x.sent, x.events.slice(-3)]))}`);
+    }
+  };
+  try {
+    await mantenerHastaCapturar(pagina);
+    await pagina.mouse.up();
+    await esperarSandbox((x) => sesionAbierta(x) && sesionAbierta(x).events.some((ev) => ev.type === 'input_audio_buffer.commit'));
+
+    await t.test('malformed and unknown events are logged or ignored and the session goes on', async () => {
+      const textos = [
+        'esto no es JSON {',
+        '[1,2,3]',
+        '"solo texto"',
+        'null',
+        '{"type":42}',
+        '{"sin":"tipo"}',
+        '{"type":"evento.desconocido","detalle":{"a":[1,2]}}',
+        '{"type":"session.updated","session":"no es objeto"}',
+        '{"type":"conversation.item.input_audio_transcription.completed","item_id":"x-1","transcript":42}',
+        '{"type":"conversation.item.input_audio_transcription.completed","item_id":{"no":"texto"},"transcript":["a"]}',
+        '{"type":"response.done","response":{"output":"no es lista"}}',
+        '{"type":"response.done","response":{"output":[null,7,{"type":"function_call","name":"no_existe","call_id":"c-1","arguments":"{mal"}]}}',
+      ];
+      for (const texto of textos) await enviarTexto(texto);
+      await enviarEvento({ type: TRANSCRIPCION, item_id: 'tras-basura', transcript: 'cuánto cuesta el arroz superior' });
+      await escuchado('cuánto cuesta el arroz superior');
+      const estado = await pagina.evaluate(() => window.NorvekVoiceAssistant.estado);
+      assert.equal(estado.conectado, true);
+      assert.equal(estado.canalAbierto, true);
+      const invalidos = (await logsDeVoz(pagina)).filter((l) => l.includes('Evento de voz inválido'));
+      assert.ok(invalidos.length >= 1, 'the text that is not JSON is logged');
+      // The unknown tool got its answer back on the channel.
+      await esperarSandbox((x) => sesionAbierta(x).events.some((ev) => ev.type === 'conversation.item.create' && ev.item && ev.item.call_id === 'c-1'));
+      assert.deepEqual(errores, []);
+    });
+
+    await t.test('a transcript with markup is shown as text', async () => {
+      const marcado = 'busca <img src=x onerror="window.__xss=1"> <b>pan</b>';
+      await enviarEvento({ type: TRANSCRIPCION, item_id: 'marcado', transcript: marcado });
+      await escuchado(marcado);
+      assert.equal(await pagina.textContent('#vozIntencion'), 'Consultar catálogo');
+      assert.equal(await pagina.locator('#panelInterpretacionVoz img, #panelInterpretacionVoz b').count(), 0);
+      assert.equal(await pagina.evaluate(() => window.__xss), undefined);
+      assert.equal(await pagina.isVisible('#modalPropuestaVoz'), false);
+      assert.deepEqual(errores, []);
+    });
+
+    await t.test('the largest event a channel carries, and a 1 MB one delivered in the page', async () => {
+      // About 60 KiB on the wire: the sandbox pads the event with spaces.
+      await enviarEvento({ type: TRANSCRIPCION, item_id: 'relleno', transcript: 'cuánto cuesta el queso fresco' }, 60000);
+      await escuchado('cuánto cuesta el queso fresco');
+      // 1 MB: no data channel here carries it, so it is dispatched on the page's own channel.
+      const invalidos = async () => (await logsDeVoz(pagina)).filter((l) => l.includes('Evento de voz inválido')).length;
+      const antes = await invalidos();
+      const resultado = await pagina.evaluate(() => {
+        const canal = window.__canalVoz;
+        const entregar = (data) => canal.dispatchEvent(new MessageEvent('message', { data }));
+        entregar('{"type":"evento.enorme","relleno":"' + 'x'.repeat(1 << 20) + '"}');
+        entregar('{"type":"' + 'y'.repeat(1 << 20));
+        entregar(JSON.stringify({ type: 'conversation.item.input_audio_transcription.completed', item_id: 'enorme', transcript: 'agrega '.repeat(150000) }));
+        return { abierto: canal.readyState };
+      });
+      assert.equal(resultado.abierto, 'open');
+      await pagina.waitForFunction(() => document.getElementById('vozEscuchado').textContent.length > 1000000, null, { timeout: 20000 });
+      const estado = await pagina.evaluate(() => window.NorvekVoiceAssistant.estado);
+      assert.equal(estado.conectado, true);
+      assert.equal(await invalidos(), antes + 1, 'the broken 1 MB text is logged; the unknown 1 MB event is ignored');
+      assert.deepEqual(errores, []);
+    });
+
+    await t.test('the sandbox dropping the session mid-hold stops cleanly, and the next hold connects again', async () => {
+      await mantenerHastaCapturar(pagina);
+      const primera = sesionAbierta(await control('/__test/voz/state')).id;
+      await control('/__test/voz/close');
+      await pagina.waitForFunction(() => !window.NorvekVoiceAssistant.estado.conectado);
+      const parado = await pagina.evaluate(() => window.NorvekVoiceAssistant.estado);
+      assert.equal(parado.microfono, false, 'the microphone was released');
+      assert.equal(parado.presionando, false);
+      assert.equal(parado.texto, 'Micrófono apagado');
+      assert.equal(await pagina.getAttribute('#btnasistentevoz', 'aria-pressed'), 'false');
+      await pagina.mouse.up();
+
+      await control('/__test/voz/script', { transcripts: ['agrega un garbanzos x kg'] });
+      await mantenerHastaCapturar(pagina);
+      const segunda = sesionAbierta(await control('/__test/voz/state'));
+      assert.notEqual(segunda.id, primera);
+      await pagina.mouse.up();
+      await pagina.waitForSelector('#modalPropuestaVoz.show');
+      assert.equal(await pagina.textContent('#vozEscuchado'), 'agrega un garbanzos x kg');
+      await pagina.click('#btnCancelarPropuestaVoz');
+      await pagina.waitForSelector('#modalPropuestaVoz', { state: 'hidden' });
+      assert.deepEqual(errores, []);
+    });
+
+    await abrirAjustes(pagina);
+    await pagina.click('#btnDetenerAsistenteVoz');
+    await esperarSandbox((x) => !sesionAbierta(x), 5000);
+    assert.deepEqual(emisiones, []);
+  } finally {
+    await contexto.close();
+  }
+});
+
+test('a denied microphone: the alert with the browser\'s refusal, nothing connected', async () => {
+  // A browser of its own without the switch that accepts every capture prompt: headless Chromium
+  // then refuses the microphone as a cashier refusing the prompt would.
+  const sinPermiso = await lanzarNavegador(['--use-fake-device-for-media-stream']);
+  const { contexto, pagina, errores } = await e.abrirPuntoVenta({ sesion: await accesoDelSandbox(), navegador: sinPermiso });
+  try {
+    const sesiones = (await control('/__test/voz/state')).sessions.length;
+    await mantener(pagina);
+    await alerta(pagina, 'Asistente de ventas', 'Permission denied');
+    await pagina.mouse.up();
+    const estado = await pagina.evaluate(() => window.NorvekVoiceAssistant.estado);
+    assert.equal(estado.conectado, false);
+    assert.equal(estado.microfono, false);
+    assert.equal((await control('/__test/voz/state')).sessions.length, sesiones, 'no session was asked for');
+    assert.ok((await logsDeVoz(pagina)).some((l) => l.includes('No se pudo iniciar el asistente')));
+    assert.deepEqual(errores, []);
+  } finally {
+    await contexto.close();
+    await sinPermiso.close();
   }
 });
