@@ -254,6 +254,32 @@ test('the theme chosen in Ajustes survives a reload, and a renamed stored theme 
   }
 });
 
+test('the wheel over the Ajustes title scrolls the panel body, down to its end and no further', async () => {
+  const { contexto, pagina } = await ean.abrirPuntoVenta();
+  try {
+    await pagina.setViewportSize({ width: 960, height: 640 });
+    await pagina.click('#tabAjustes');
+    await pagina.waitForSelector('#offcanvasAjustesNorvek.show');
+    await pagina.waitForTimeout(400); // the slide-in
+    const titulo = await pagina.locator('#tituloAjustes').boundingBox();
+    await pagina.mouse.move(titulo.x + 10, titulo.y + titulo.height / 2);
+    const arriba = () => pagina.evaluate(() => document.querySelector('#offcanvasAjustesNorvek .offcanvas-body').scrollTop);
+    await pagina.mouse.wheel(0, 300);
+    await pagina.waitForFunction(() => document.querySelector('#offcanvasAjustesNorvek .offcanvas-body').scrollTop > 0);
+    assert.ok((await arriba()) <= 300, 'one turn moves the body by its own amount');
+    for (let i = 0; i < 30; i += 1) await pagina.mouse.wheel(0, 400);
+    await pagina.waitForTimeout(200);
+    const fin = await pagina.evaluate(() => {
+      const c = document.querySelector('#offcanvasAjustesNorvek .offcanvas-body');
+      return c.scrollHeight - c.clientHeight - c.scrollTop;
+    });
+    assert.ok(Math.abs(fin) <= 1, `the body reached its end (${fin} px left)`);
+    assert.strictEqual(await pagina.evaluate(() => typeof window.aplicarTemaNorvek), 'function');
+  } finally {
+    await contexto.close();
+  }
+});
+
 test('Ajustes closes before it opens another window: the button guide, the printer and the permissions centre', async () => {
   const { contexto, pagina } = await ean.abrirPuntoVenta({ antes: camara });
   try {

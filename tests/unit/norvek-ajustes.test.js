@@ -219,3 +219,21 @@ test('keys scroll the panel body', async (t) => {
   ];
   for (const [tecla, alto, esperado] of casos) await t.test(`${tecla} on ${alto}px`, () => assert.equal(A.desplazamientoPorTecla(tecla, alto), esperado));
 });
+
+test('the wheel scrolls the panel body only while it can still move that way', async (t) => {
+  const A = cargar().window.NorvekAjustes;
+  // [deltaY, scrollTop, scrollHeight, clientHeight, expected step]
+  const casos = [
+    [100, 0, 1000, 400, 100],
+    [100, 550, 1000, 400, 50], // the last 50 px, no further
+    [100, 600, 1000, 400, null], // at the end: the page keeps the wheel
+    [-100, 600, 1000, 400, -100],
+    [-100, 30, 1000, 400, -30],
+    [-100, 0, 1000, 400, null],
+    [100, 0, 300, 400, null], // a body that fits never takes it
+    [0, 100, 1000, 400, null],
+  ];
+  for (const [d, arriba, alto, visible, esperado] of casos) {
+    await t.test(`${d} at ${arriba} of ${alto}/${visible}`, () => assert.equal(A.desplazamientoPorRueda(d, arriba, alto, visible), esperado));
+  }
+});

@@ -317,6 +317,17 @@
     }
   }
 
+  // How far the panel's body takes a wheel turn: all of it while the body can still move that
+  // way, nothing (null: the page keeps the wheel) at its end.
+  function desplazamientoPorRueda(deltaY, arriba, alto, altoVisible) {
+    const d = Number(deltaY) || 0;
+    const maximo = Math.max(0, (Number(alto) || 0) - (Number(altoVisible) || 0));
+    const top = Number(arriba) || 0;
+    if (d > 0 && top < maximo - 0.5) return Math.min(d, maximo - top);
+    if (d < 0 && top > 0.5) return Math.max(d, -top);
+    return null;
+  }
+
   global.NorvekAjustes = Object.freeze({
     CLAVE_TEMA,
     TEMAS,
@@ -336,5 +347,6 @@
     probarVibracionDesdePanel,
     ejecutarTrasCerrarAjustes,
     desplazamientoPorTecla,
+    desplazamientoPorRueda,
   });
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -7,6 +7,9 @@
   const A = global.NorvekAjustes;
   if (!V || !A) return;
 
+  // A page-level function, as other pages' scripts call it.
+  global.aplicarTemaNorvek = A.aplicarTemaNorvek;
+
   // The stored theme as soon as the page's scripts run, before the view is mounted.
   if (global.document && global.document.body) A.aplicarTemaNorvek(A.leerTema());
 
@@ -109,6 +112,22 @@
     mounted() {
       this.temaApp = A.aplicarTemaNorvek(A.leerTema());
       this.actualizarEstadoPermisos();
+      // The wheel anywhere over the panel (its title included) scrolls the panel's body.
+      const panel = global.document && global.document.getElementById('offcanvasAjustesNorvek');
+      const cuerpo = panel && panel.querySelector('.offcanvas-body');
+      if (cuerpo) {
+        panel.addEventListener(
+          'wheel',
+          (evento) => {
+            if (evento.ctrlKey) return;
+            const paso = A.desplazamientoPorRueda(evento.deltaMode === 1 ? evento.deltaY * 16 : evento.deltaY, cuerpo.scrollTop, cuerpo.scrollHeight, cuerpo.clientHeight);
+            if (paso === null) return;
+            evento.preventDefault();
+            cuerpo.scrollBy({ top: paso });
+          },
+          { passive: false }
+        );
+      }
     },
   });
 })(typeof window !== 'undefined' ? window : globalThis);
