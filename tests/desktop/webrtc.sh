@@ -6,7 +6,9 @@
 # bring back the scripted transcript, the tone reaches the sandbox while the track is on, the
 # shell's thread stays free, a frame of another origin gets nothing, and closing ends the
 # sandbox's session. Also the memory the connection adds to the window, and the voice
-# assistant's whole order (hold, release, transcript, proposal, "Confirmar y agregar", cart).
+# assistant's whole order (hold, release, transcript, proposal, "Confirmar y agregar", cart) with
+# its spoken answers, written by the shell's Spanish voice to files (NORVEK_TEST_SPEECH_WAV) and
+# measured with sox.
 # Usage: tests/desktop/webrtc.sh <build-dir>   (needs a build with NORVEK_TEST_HOOKS=ON)
 set -uo pipefail
 
@@ -96,8 +98,9 @@ exp=$(($(date +%s) * 1000 + 3600000))
 control voz/script '{"clear":true,"transcripts":["Agrega dos garbanzos x kg en boleta y paga con Yape"]}' >/dev/null
 node "$here/cashier-session.js" "$root/config/sandbox.json" "$here/scripts/voz-asistente.js" "$work/voz-asistente.js"
 sed -i "s/__TOKEN__/$token/; s/__EXP__/$exp/" "$work/voz-asistente.js"
+mkdir -p "$work/habla"
 launch asistente NORVEK_TEST_SCRIPT="$work/voz-asistente.js" NORVEK_TEST_START_URL="norvek://localhost/norvek.html" \
-  NORVEK_TEST_MOCK_CAPTURE=1 NORVEK_TEST_WEBRTC_LOOPBACK=1 \
+  NORVEK_TEST_MOCK_CAPTURE=1 NORVEK_TEST_WEBRTC_LOOPBACK=1 NORVEK_TEST_SPEECH_WAV="$work/habla" \
   NORVEK_TEST_WEBRTC_MICROPHONE="audiotestsrc is-live=true wave=sine freq=440"
 if wait_line "$work/asistente.out" "norvek-test: (fin|error)" 150; then
   check "holding the button connects and listens ($(line asistente escuchando))" \
@@ -115,6 +118,31 @@ if wait_line "$work/asistente.out" "norvek-test: (fin|error)" 150; then
     grep -qxF "norvek-test: documento 03 pago YAPE" "$work/asistente.out"
   check "nothing was emitted by voice" test "$(documents)" = "$emitted_before"
   check "the assistant's page saw no error" bash -c "! grep -qE '^norvek-test: (error|rechazo)' '$work/asistente.out'"
+  # The assistant's answers, spoken by the shell's Spanish voice into files: the proposal's and
+  # then the confirmation's, each its own text, sound and length.
+  check "the spoken answers end ($(line asistente hablado))" grep -qxF "norvek-test: hablado" "$work/asistente.out"
+  encontrado="Encontré GARBANZOS X KG en el catálogo local. Revisa la propuesta y confirma para agregarlo al pedido."
+  preparado="Pedido preparado. Revisa los datos y pulsa Emitir para registrar la venta."
+  spoken() { # text: the WAV whose text file holds exactly it, the last such
+    local t
+    for t in $(ls -v "$work"/habla/voz-*.txt 2>/dev/null); do
+      [ "$(cat "$t")" = "$1" ] && echo "${t%.txt}.wav"
+    done | tail -n1
+  }
+  last=$(ls -v "$work"/habla/voz-*.txt 2>/dev/null | tail -n1)
+  check "the last text spoken is the confirmation's ($(cat "$last" 2>/dev/null || echo none))" \
+    test "$(cat "$last" 2>/dev/null)" = "$preparado"
+  for texto in "$encontrado" "$preparado"; do
+    wav=$(spoken "$texto")
+    seconds=$(sox --i -D "$wav" 2>/dev/null)
+    rms=$(sox "$wav" -n stat 2>&1 | awk '/^RMS +amplitude/ {print $3}')
+    chars=${#texto}
+    # Spanish speech takes some 60 to 100 ms a character at the voice's rate 1.
+    check "\"${texto:0:24}…\" is spoken for 0.03 to 0.2 s a character (${seconds:-none} s for $chars)" \
+      awk -v s="${seconds:-0}" -v n="$chars" 'BEGIN {exit !(s >= 0.03 * n && s <= 0.2 * n && s <= 15)}'
+    check "\"${texto:0:24}…\" is not silent (RMS amplitude ${rms:-none})" \
+      awk -v r="${rms:-0}" 'BEGIN {exit !(r >= 0.02)}'
+  done
 else
   fail "the voice assistant's page runs" "$(tail -n 3 "$work/asistente.err")"
 fi

@@ -2,7 +2,8 @@
 // WebRTC bridge and the sandbox's realtime peer. On the first load it writes a cashier's session
 // and the sandbox's access token (__TOKEN__, __EXP__) and reloads; then it holds the assistant's
 // button (the keyboard's space), releases it, and confirms the proposal the scripted transcript
-// gives; the lines land in the cart and nothing is emitted. Each result goes to standard output.
+// gives; the lines land in the cart and nothing is emitted, and it waits until the assistant's
+// spoken answers have ended. Each result goes to standard output.
 /* global report, esperar */
 (async function () {
   'use strict';
@@ -47,6 +48,9 @@
     report('carrito ' + lineas.join(','));
     report('documento ' + $('#cbodocventa').value + ' pago ' + $('#cbotipopago').selectedOptions[0].text);
     report('chip ' + $('#vozEstadoChip').textContent.trim());
+    // The spoken answer goes to a file in test builds; the check reads it once it has ended.
+    await esperar(() => !window.speechSynthesis.speaking && !window.speechSynthesis.pending, 30000);
+    report('hablado');
     window.NorvekVoiceAssistant.detener && window.NorvekVoiceAssistant.detener();
   } catch (error) {
     const logs = (window.norvekObtenerLogsServicio && window.norvekObtenerLogsServicio()) || [];
