@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/gtk/bridge_scripts.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/serial_device.hpp"
 
@@ -84,22 +85,9 @@ SerialBridge::~SerialBridge() {
 void SerialBridge::attach(WebKitWebView* view) {
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
   g_object_set_data(G_OBJECT(manager), "norvek-serial-view", view);
-  // Top frame only: a frame inside the page, whatever its origin, gets neither script.
-  WebKitUserScript* page_script =
-      webkit_user_script_new(norvek_serial_bridge_js, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager, page_script);
-  webkit_user_script_unref(page_script);
-  WebKitUserScript* relay = webkit_user_script_new_for_world(
-      norvek_serial_relay_js, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kRelayWorld, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager, relay);
-  webkit_user_script_unref(relay);
-  g_signal_connect(manager, "script-message-with-reply-received::norvekSerial",
-                   G_CALLBACK(on_message), this);
-  // Registered in the relay's world only: the page's own scripts and every frame's lack it.
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager, "norvekSerial",
-                                                                         kRelayWorld);
+  install_bridge(view,
+                 {norvek_serial_bridge_js, norvek_serial_relay_js, kRelayWorld, "norvekSerial"},
+                 G_CALLBACK(on_message), this);
 }
 
 void SerialBridge::release_ports_of(WebKitWebView* view) {

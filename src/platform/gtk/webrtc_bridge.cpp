@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/gtk/bridge_scripts.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "webrtc/main_loop_thread.hpp"
 #include "webrtc/peer.hpp"
@@ -125,22 +126,9 @@ webrtc::MainLoopThread& WebrtcBridge::worker() {
 void WebrtcBridge::attach(WebKitWebView* view) {
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
   g_object_set_data(G_OBJECT(manager), kViewKey, view);
-  // Top frame only: a frame inside the page, whatever its origin, gets neither script.
-  WebKitUserScript* page_script =
-      webkit_user_script_new(norvek_webrtc_bridge_js, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager, page_script);
-  webkit_user_script_unref(page_script);
-  WebKitUserScript* relay = webkit_user_script_new_for_world(
-      norvek_webrtc_relay_js, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kRelayWorld, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager, relay);
-  webkit_user_script_unref(relay);
-  g_signal_connect(manager, "script-message-with-reply-received::norvekWebrtc",
-                   G_CALLBACK(on_message), this);
-  // Registered in the relay's world only: the page's own scripts and every frame's lack it.
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager, "norvekWebrtc",
-                                                                         kRelayWorld);
+  install_bridge(view,
+                 {norvek_webrtc_bridge_js, norvek_webrtc_relay_js, kRelayWorld, "norvekWebrtc"},
+                 G_CALLBACK(on_message), this);
 }
 
 void WebrtcBridge::close_connections_of(WebKitWebView* view) {
