@@ -88,6 +88,28 @@ export function obtenerProductosDeRespuestaPrecios(respuesta) {
   return respuesta.filter((e) => e && e.NCODPRODUCTO !== null && e.NCODPRODUCTO !== undefined);
 }
 
+// The all-products answer lists every product once per price list, each at that list's price.
+// One entry per product, the preferred (retail) list's where it has one, else the first: what the
+// search offers and what the local catalog keeps, so that a product's price read off the device
+// (search, voice orders) is the retail price the product dialog opens with.
+export function unoPorProducto(catalogo, listaPreferida) {
+  const preferida = listaPreferida === null || listaPreferida === undefined ? null : String(listaPreferida);
+  const porCodigo = new Map();
+  const sinCodigo = [];
+  for (const p of Array.isArray(catalogo) ? catalogo : []) {
+    if (!p || typeof p !== 'object') continue;
+    if (p.NCODPRODUCTO === null || p.NCODPRODUCTO === undefined || p.NCODPRODUCTO === '') {
+      sinCodigo.push(p);
+      continue;
+    }
+    const codigo = String(p.NCODPRODUCTO);
+    const previo = porCodigo.get(codigo);
+    const esPreferida = (e) => preferida !== null && String(e.NCODLISTAPRECIO ?? '') === preferida;
+    if (!previo || (!esPreferida(previo) && esPreferida(p))) porCodigo.set(codigo, p);
+  }
+  return Array.from(porCodigo.values()).concat(sinCodigo);
+}
+
 // Merges into an index (code as text → entry) in place: a known product keeps its place and is
 // replaced only when it differs, a new one is appended. Returns whether anything changed.
 export function fusionarEnIndice(indice, nuevos) {

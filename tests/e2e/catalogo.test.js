@@ -39,6 +39,29 @@ test('a family answer with Exito false shows the error state, not the loading te
   }
 });
 
+test('the device catalog keeps every product at the retail price its card shows, not the package list\'s', async () => {
+  const { contexto, pagina } = await entorno.abrirPuntoVenta();
+  try {
+    await pagina.waitForSelector('html[data-norvek-catalogo="1"]');
+    await pagina.waitForSelector('#product-form .norvek-tarjeta');
+    const tarjetas = await pagina.$$eval('#product-form .norvek-tarjeta', (ts) =>
+      ts.map((t) => [t.querySelector('.norvek-tarjeta-nombre').textContent, t.querySelector('.norvek-tarjeta-precio').textContent])
+    );
+    const productos = await pagina.evaluate(() => JSON.parse(localStorage.getItem('productos')));
+    const porNombre = new Map(productos.map((p) => [p.CPRODUCTODESC, p]));
+    assert.strictEqual(new Set(productos.map((p) => String(p.NCODPRODUCTO))).size, productos.length, 'one entry per product');
+    assert.ok(tarjetas.length > 10);
+    for (const [nombre, precio] of tarjetas) {
+      const p = porNombre.get(nombre);
+      assert.ok(p, nombre);
+      assert.strictEqual(`S/ ${Number(p.NPRECIO).toFixed(2)}`, precio, nombre);
+      assert.strictEqual(String(p.NCODLISTAPRECIO), '1', nombre);
+    }
+  } finally {
+    await contexto.close();
+  }
+});
+
 test('the family selector opens on every family; starts-with matches come first', async () => {
   const { contexto, pagina } = await entorno.abrirPuntoVenta();
   try {

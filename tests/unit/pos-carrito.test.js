@@ -235,6 +235,21 @@ test('catalog merge: known products keep their place, unchanged ones change noth
   assert.deepStrictEqual(P.fusionarCatalogo('roto', [{ NCODPRODUCTO: 4 }]), [{ NCODPRODUCTO: 4 }]);
 });
 
+test('one entry per product: the retail list\'s where the product has one, else its first', async (t) => {
+  const e = (lista, codigo, precio) => ({ NCODLISTAPRECIO: lista, NCODPRODUCTO: codigo, NPRECIO: precio });
+  const casos = [
+    ['retail after the package list', [e(2, 5, 96.05), e(1, 5, 17.4)], 1, [e(1, 5, 17.4)]],
+    ['retail before the package list', [e(1, 5, 17.4), e(2, 5, 96.05)], 1, [e(1, 5, 17.4)]],
+    ['only in the package list', [e(2, 7, 30)], 1, [e(2, 7, 30)]],
+    ['codes as text and number are one product', [e('1', '5', 17.4), e(2, 5, 96.05)], '1', [e('1', '5', 17.4)]],
+    ['no preferred list: the first entry', [e(2, 5, 96.05), e(1, 5, 17.4)], null, [e(2, 5, 96.05)]],
+    ['order of first appearance kept', [e(2, 9, 1), e(1, 5, 2), e(1, 9, 3)], 1, [e(1, 9, 3), e(1, 5, 2)]],
+  ];
+  for (const [nombre, catalogo, preferida, esperado] of casos) {
+    await t.test(nombre, () => assert.deepStrictEqual(P.unoPorProducto(catalogo, preferida), esperado));
+  }
+});
+
 test('price answers: lists win over products, and the later detail of a pair wins', () => {
   const lista = { NCODLISTAPRECIO: 1, ListaPrecioDets: [{ NCODPRODUCTO: 5 }] };
   assert.deepStrictEqual(P.obtenerProductosDeRespuestaPrecios([lista, { NCODPRODUCTO: 6 }]), [{ NCODPRODUCTO: 5 }]);

@@ -1,6 +1,6 @@
 // Finding products without the family cards: the search box with its suggestions, and the
 // handheld barcode reader with its switch.
-import { Product, dosDecimales, leerNumero } from '../../Product.js';
+import { Product, dosDecimales, leerNumero, unoPorProducto } from '../../Product.js';
 import { ui } from './carrito.js';
 import { abrirDesdeTarjeta } from './dialogo-producto.js';
 
@@ -16,27 +16,6 @@ function opcionesLista() {
 
 function opcionPorMenor() {
   return opcionesLista().find((o) => o.text.trim().toLowerCase() === 'por menor') || null;
-}
-
-// The all-products answer lists every product once per price list, each at that list's price.
-// The search offers a product once, at the retail price the dialog opens with; a product missing
-// from that list keeps its first entry.
-export function unoPorProducto(catalogo, listaPreferida) {
-  const preferida = listaPreferida === null || listaPreferida === undefined ? null : String(listaPreferida);
-  const porCodigo = new Map();
-  const sinCodigo = [];
-  for (const p of Array.isArray(catalogo) ? catalogo : []) {
-    if (!p || typeof p !== 'object') continue;
-    if (p.NCODPRODUCTO === null || p.NCODPRODUCTO === undefined || p.NCODPRODUCTO === '') {
-      sinCodigo.push(p);
-      continue;
-    }
-    const codigo = String(p.NCODPRODUCTO);
-    const previo = porCodigo.get(codigo);
-    const esPreferida = (e) => preferida !== null && String(e.NCODLISTAPRECIO ?? '') === preferida;
-    if (!previo || (!esPreferida(previo) && esPreferida(p))) porCodigo.set(codigo, p);
-  }
-  return Array.from(porCodigo.values()).concat(sinCodigo);
 }
 
 // ---- search box -------------------------------------------------------------------------------

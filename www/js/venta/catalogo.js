@@ -1,5 +1,5 @@
 // Families, a family's products as cards, and the whole catalog kept for the search.
-import { Product, obtenerProductosDeRespuestaPrecios, fusionarEnIndice } from '../../Product.js';
+import { Product, obtenerProductosDeRespuestaPrecios, fusionarEnIndice, unoPorProducto } from '../../Product.js';
 import * as Peticiones from '../../Peticiones.js';
 import { renderizarListasPrecio } from './listas-precio.js';
 
@@ -172,6 +172,13 @@ export async function ListarPreciosTodos() {
   }
 }
 
+// The retail list of an all-products answer: the one named "POR MENOR", else the first.
+function listaPorMenor(listas) {
+  const conDetalle = listas.filter((l) => l && Array.isArray(l.ListaPrecioDets) && l.NCODLISTAPRECIO !== null && l.NCODLISTAPRECIO !== undefined);
+  const menor = conDetalle.find((l) => String(l.CNOMLISTAPRECIO || '').trim().toLowerCase() === 'por menor') || conDetalle[0];
+  return menor ? menor.NCODLISTAPRECIO : null;
+}
+
 async function cargarCatalogoCompleto() {
   try {
     const r = await Peticiones.pedirTodosLosProductos();
@@ -179,7 +186,9 @@ async function cargarCatalogoCompleto() {
     const valor = Peticiones.rptaComoValor(r && r.Rpta, []);
     if (Array.isArray(valor) && valor.length) {
       const productos = obtenerProductosDeRespuestaPrecios(valor);
-      guardarCatalogoLocalNorvek(productos);
+      // A product comes once per price list: the device keeps it at the retail price, not at
+      // whichever list came last.
+      guardarCatalogoLocalNorvek(unoPorProducto(productos, listaPorMenor(valor)));
       document.dispatchEvent(new CustomEvent('norvek:catalogo-busqueda', { detail: productos }));
     }
   } catch (error) {
