@@ -48,4 +48,7 @@ if wait_line "$work/tarjetas.out" "norvek-test: (listo|error)" 150; then
 else
   fail "the card check runs in the window" "$(tail -n 3 "$work/tarjetas.out") $(tail -n 3 "$work/tarjetas.err")"
 fi
+# The next window of the check must not find this one still holding the application's name on the
+# session bus: it would hand itself over to it and exit without running its script.
 kill "$tarjetas_pid" 2>/dev/null
+wait "$tarjetas_pid" 2>/dev/null
