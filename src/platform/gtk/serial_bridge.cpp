@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/gtk/bridge_scripts.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/page_bridge.hpp"
 #include "platform/gtk/serial_device.hpp"
 
 // The page's script and the relay, embedded by serial_bridge_js.S.
@@ -17,6 +17,7 @@ namespace {
 
 // The relay's script world: page scripts and frames have no way into it.
 constexpr const char* kRelayWorld = "norvek-serial";
+constexpr const char* kViewKey = "norvek-serial-view";
 
 std::string hex4(int value) {
   char text[8];
@@ -24,41 +25,16 @@ std::string hex4(int value) {
   return text;
 }
 
-std::string string_property(JSCValue* object, const char* name) {
-  if (!jsc_value_is_object(object)) return {};
-  GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
-  if (!value || !jsc_value_is_string(value.get())) return {};
-  GCharPtr text(jsc_value_to_string(value.get()));
-  return text ? text.get() : "";
-}
-
 }  // namespace
 
 // The pending answer to one page call; answers with an error if dropped unanswered.
-class ScriptReply {
+class ScriptReply : public BridgeReply {
  public:
   ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)),
-        context_(JSC_CONTEXT(g_object_ref(context))) {}
-  ~ScriptReply() {
-    fail({"AbortError", "La operación con el puerto serial se interrumpió."});
-    webkit_script_message_reply_unref(reply_);
-  }
-  ScriptReply(const ScriptReply&) = delete;
-  ScriptReply& operator=(const ScriptReply&) = delete;
-
+      : BridgeReply(reply, context,
+                    serial::failure_answer(
+                        {"AbortError", "La operación con el puerto serial se interrumpió."})) {}
   void fail(const serial::Failure& failure) { send(serial::failure_answer(failure)); }
-  void send(const std::string& answer) {
-    if (answered_) return;
-    answered_ = true;
-    GObjectPtr<JSCValue> result(jsc_value_new_from_json(context_.get(), answer.c_str()));
-    webkit_script_message_reply_return_value(reply_, result.get());
-  }
-
- private:
-  WebKitScriptMessageReply* reply_;
-  GObjectPtr<JSCContext> context_;
-  bool answered_ = false;
 };
 
 struct SerialBridge::Chooser {
@@ -83,11 +59,10 @@ SerialBridge::~SerialBridge() {
 }
 
 void SerialBridge::attach(WebKitWebView* view) {
-  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
-  g_object_set_data(G_OBJECT(manager), "norvek-serial-view", view);
-  install_bridge(view,
-                 {norvek_serial_bridge_js, norvek_serial_relay_js, kRelayWorld, "norvekSerial"},
-                 G_CALLBACK(on_message), this);
+  install_bridge(
+      view,
+      {norvek_serial_bridge_js, norvek_serial_relay_js, kRelayWorld, "norvekSerial", kViewKey},
+      G_CALLBACK(on_message), this);
 }
 
 void SerialBridge::release_ports_of(WebKitWebView* view) {
@@ -100,14 +75,11 @@ gboolean SerialBridge::on_message(WebKitUserContentManager* manager, JSCValue* m
                                   WebKitScriptMessageReply* reply, gpointer self) {
   auto* bridge = static_cast<SerialBridge*>(self);
   auto answer = std::make_shared<ScriptReply>(reply, jsc_value_get_context(message));
-  auto* view =
-      static_cast<WebKitWebView*>(g_object_get_data(G_OBJECT(manager), "norvek-serial-view"));
-  const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
   // The relay names the origin of the document it runs in, which the page cannot change.
-  serial::Request request =
-      serial::parse_request(string_property(message, "request"), string_property(message, "origin"),
-                            uri ? uri : "", bridge->page_origin_);
-  bridge->handle(view, std::move(request), answer);
+  const RelayedRequest relayed = read_relayed_request(manager, message, kViewKey);
+  serial::Request request = serial::parse_request(relayed.request, relayed.origin,
+                                                  relayed.window_address, bridge->page_origin_);
+  bridge->handle(relayed.view, std::move(request), answer);
   return TRUE;
 }
 

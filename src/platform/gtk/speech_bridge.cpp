@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "platform/gtk/bridge_scripts.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/page_bridge.hpp"
 
 // The page's script and the relay, embedded by speech_bridge_js.S.
 extern "C" const char norvek_speech_bridge_js[];
@@ -17,42 +17,14 @@ namespace {
 constexpr const char* kRelayWorld = "norvek-speech";
 constexpr const char* kViewKey = "norvek-speech-view";
 
-std::string string_property(JSCValue* object, const char* name) {
-  if (!jsc_value_is_object(object)) return {};
-  GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
-  if (!value || !jsc_value_is_string(value.get())) return {};
-  GCharPtr text(jsc_value_to_string(value.get()));
-  return text ? text.get() : "";
-}
-
 }  // namespace
 
 // The pending answer to one page call; answers "interrupted" if dropped unanswered.
-class SpeechReply {
+class SpeechReply : public BridgeReply {
  public:
   SpeechReply(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)),
-        context_(JSC_CONTEXT(g_object_ref(context))) {}
-  ~SpeechReply() {
-    fail("interrupted");
-    webkit_script_message_reply_unref(reply_);
-  }
-  SpeechReply(const SpeechReply&) = delete;
-  SpeechReply& operator=(const SpeechReply&) = delete;
-
-  bool answered() const { return answered_; }
+      : BridgeReply(reply, context, speech::failure_answer("interrupted")) {}
   void fail(const std::string& error) { send(speech::failure_answer(error)); }
-  void send(const std::string& answer) {
-    if (answered_) return;
-    answered_ = true;
-    GObjectPtr<JSCValue> result(jsc_value_new_from_json(context_.get(), answer.c_str()));
-    webkit_script_message_reply_return_value(reply_, result.get());
-  }
-
- private:
-  WebKitScriptMessageReply* reply_;
-  GObjectPtr<JSCContext> context_;
-  bool answered_ = false;
 };
 
 SpeechBridge::SpeechBridge(std::string page_origin, std::string test_wav_dir)
@@ -65,11 +37,10 @@ SpeechBridge::~SpeechBridge() {
 }
 
 void SpeechBridge::attach(WebKitWebView* view) {
-  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
-  g_object_set_data(G_OBJECT(manager), kViewKey, view);
-  install_bridge(view,
-                 {norvek_speech_bridge_js, norvek_speech_relay_js, kRelayWorld, "norvekSpeech"},
-                 G_CALLBACK(on_message), this);
+  install_bridge(
+      view,
+      {norvek_speech_bridge_js, norvek_speech_relay_js, kRelayWorld, "norvekSpeech", kViewKey},
+      G_CALLBACK(on_message), this);
 }
 
 void SpeechBridge::stop_speech_of(WebKitWebView* view) {
@@ -83,13 +54,11 @@ gboolean SpeechBridge::on_message(WebKitUserContentManager* manager, JSCValue* m
                                   WebKitScriptMessageReply* reply, gpointer self) {
   auto* bridge = static_cast<SpeechBridge*>(self);
   auto answer = std::make_shared<SpeechReply>(reply, jsc_value_get_context(message));
-  auto* view = static_cast<WebKitWebView*>(g_object_get_data(G_OBJECT(manager), kViewKey));
-  const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
   // The relay names the origin of the document it runs in, which the page cannot change.
-  speech::Request request =
-      speech::parse_request(string_property(message, "request"), string_property(message, "origin"),
-                            uri ? uri : "", bridge->page_origin_);
-  bridge->handle(view, std::move(request), answer);
+  const RelayedRequest relayed = read_relayed_request(manager, message, kViewKey);
+  speech::Request request = speech::parse_request(relayed.request, relayed.origin,
+                                                  relayed.window_address, bridge->page_origin_);
+  bridge->handle(relayed.view, std::move(request), answer);
   return TRUE;
 }
 

@@ -6,8 +6,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/gtk/bridge_scripts.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/page_bridge.hpp"
 #include "webrtc/main_loop_thread.hpp"
 #include "webrtc/peer.hpp"
 
@@ -28,14 +28,6 @@ constexpr auto kStepTime = std::chrono::seconds(10);
 // until webrtcbin says gathering is over, or no new one has come for a while.
 constexpr auto kGatheringTime = std::chrono::milliseconds(2000);
 constexpr auto kGatheringQuiet = std::chrono::milliseconds(150);
-
-std::string string_property(JSCValue* object, const char* name) {
-  if (!jsc_value_is_object(object)) return {};
-  GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
-  if (!value || !jsc_value_is_string(value.get())) return {};
-  GCharPtr text(jsc_value_to_string(value.get()));
-  return text ? text.get() : "";
-}
 
 std::string fail(const char* name, std::string message) {
   return rtc::failure_answer({name, std::move(message)});
@@ -81,29 +73,10 @@ std::string gathered_description(webrtc::Peer& peer) {
 
 // The pending answer to one page call; answers "AbortError" if dropped unanswered. Used on the
 // window's thread only.
-class RtcReply {
+class RtcReply : public BridgeReply {
  public:
   RtcReply(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)),
-        context_(JSC_CONTEXT(g_object_ref(context))) {}
-  ~RtcReply() {
-    send(fail("AbortError", "La conexión se cerró."));
-    webkit_script_message_reply_unref(reply_);
-  }
-  RtcReply(const RtcReply&) = delete;
-  RtcReply& operator=(const RtcReply&) = delete;
-
-  void send(const std::string& answer) {
-    if (answered_) return;
-    answered_ = true;
-    GObjectPtr<JSCValue> result(jsc_value_new_from_json(context_.get(), answer.c_str()));
-    webkit_script_message_reply_return_value(reply_, result.get());
-  }
-
- private:
-  WebKitScriptMessageReply* reply_;
-  GObjectPtr<JSCContext> context_;
-  bool answered_ = false;
+      : BridgeReply(reply, context, fail("AbortError", "La conexión se cerró.")) {}
 };
 
 WebrtcBridge::WebrtcBridge(std::string page_origin, std::string microphone, bool loopback_only)
@@ -124,11 +97,10 @@ webrtc::MainLoopThread& WebrtcBridge::worker() {
 }
 
 void WebrtcBridge::attach(WebKitWebView* view) {
-  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
-  g_object_set_data(G_OBJECT(manager), kViewKey, view);
-  install_bridge(view,
-                 {norvek_webrtc_bridge_js, norvek_webrtc_relay_js, kRelayWorld, "norvekWebrtc"},
-                 G_CALLBACK(on_message), this);
+  install_bridge(
+      view,
+      {norvek_webrtc_bridge_js, norvek_webrtc_relay_js, kRelayWorld, "norvekWebrtc", kViewKey},
+      G_CALLBACK(on_message), this);
 }
 
 void WebrtcBridge::close_connections_of(WebKitWebView* view) {
@@ -143,13 +115,11 @@ gboolean WebrtcBridge::on_message(WebKitUserContentManager* manager, JSCValue* m
                                   WebKitScriptMessageReply* reply, gpointer self) {
   auto* bridge = static_cast<WebrtcBridge*>(self);
   auto answer = std::make_shared<RtcReply>(reply, jsc_value_get_context(message));
-  auto* view = static_cast<WebKitWebView*>(g_object_get_data(G_OBJECT(manager), kViewKey));
-  const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
   // The relay names the origin of the document it runs in, which the page cannot change.
-  rtc::Request request =
-      rtc::parse_request(string_property(message, "request"), string_property(message, "origin"),
-                         uri ? uri : "", bridge->page_origin_);
-  bridge->handle(view, std::move(request), answer);
+  const RelayedRequest relayed = read_relayed_request(manager, message, kViewKey);
+  rtc::Request request = rtc::parse_request(relayed.request, relayed.origin, relayed.window_address,
+                                            bridge->page_origin_);
+  bridge->handle(relayed.view, std::move(request), answer);
   return TRUE;
 }
 
