@@ -351,8 +351,8 @@ std::future<SdpOutcome> Peer::create_offer() {
 
 namespace {
 // Emits a description-setting signal and answers with the local description afterwards.
-void set_description(GstElement* webrtc, const char* signal, GstWebRTCSessionDescription* d,
-                     OutcomePtr outcome, std::function<std::string()> after) {
+void apply_description(GstElement* webrtc, const char* signal, GstWebRTCSessionDescription* d,
+                       OutcomePtr outcome, std::function<std::string()> after) {
   GstPromise* promise =
       promise_for([outcome, after](const GstStructure*, const std::string& error) {
         if (!error.empty()) return outcome->fail(error);
@@ -363,8 +363,8 @@ void set_description(GstElement* webrtc, const char* signal, GstWebRTCSessionDes
 }
 }  // namespace
 
-std::future<SdpOutcome> Peer::set_local_description(const std::string& type,
-                                                    const std::string& sdp) {
+std::future<SdpOutcome> Peer::set_description(const char* signal, const std::string& type,
+                                              const std::string& sdp) {
   auto outcome = std::make_shared<Outcome>();
   auto future = outcome->promise.get_future();
   auto kind = sdp_type(type);
@@ -374,27 +374,19 @@ std::future<SdpOutcome> Peer::set_local_description(const std::string& type,
   } else if (!description) {
     outcome->fail("La descripción de la sesión no es válida.");
   } else {
-    set_description(webrtc_, "set-local-description", description.get(), outcome,
-                    [] { return std::string(); });
+    apply_description(webrtc_, signal, description.get(), outcome, [] { return std::string(); });
   }
   return future;
 }
 
+std::future<SdpOutcome> Peer::set_local_description(const std::string& type,
+                                                    const std::string& sdp) {
+  return set_description("set-local-description", type, sdp);
+}
+
 std::future<SdpOutcome> Peer::set_remote_description(const std::string& type,
                                                      const std::string& sdp) {
-  auto outcome = std::make_shared<Outcome>();
-  auto future = outcome->promise.get_future();
-  auto kind = sdp_type(type);
-  SdpPtr description = kind ? parse_description(*kind, sdp) : nullptr;
-  if (closed_) {
-    outcome->fail("La conexión está cerrada.");
-  } else if (!description) {
-    outcome->fail("La descripción de la sesión no es válida.");
-  } else {
-    set_description(webrtc_, "set-remote-description", description.get(), outcome,
-                    [] { return std::string(); });
-  }
-  return future;
+  return set_description("set-remote-description", type, sdp);
 }
 
 std::future<SdpOutcome> Peer::answer(const std::string& offer_sdp) {

@@ -93,6 +93,9 @@ class Peer : public std::enable_shared_from_this<Peer> {
 
  private:
   bool build(std::string* why);
+  // signal: "set-local-description" or "set-remote-description".
+  std::future<SdpOutcome> set_description(const char* signal, const std::string& type,
+                                          const std::string& sdp);
   void deliver(std::function<void(Peer&)> event);
   void finish_gathering_if_complete();
   std::string local_sdp_text() const;
