@@ -55,12 +55,6 @@
     return 'curl ' + url;
   }
 
-  function esEmpresa(claveAjuste) {
-    const token = leer('gstoken');
-    const valor = ajustes()[claveAjuste];
-    return Boolean(token && valor && String(valor) === token);
-  }
-
   // Cart lines in table order: the total cell of each row carries the line's attributes.
   function leerLineas() {
     const cuerpo = doc().getElementById('tbodyproductos');
@@ -421,7 +415,7 @@
         // 4. Customer
         if (typeof this.asegurarClientePorDefecto === 'function' && !this.asegurarClientePorDefecto()) return;
         // 5. Exact payment company
-        if (esEmpresa('EMPRESA_PAGO_EXACTO')) {
+        if (V.esEmpresa('EMPRESA_PAGO_EXACTO')) {
           V.textoId('txtpagado', V.textoId('txttotalventa'));
           V.textoId('txtvuelto', '0');
         }
@@ -467,7 +461,7 @@
         }
         const iso = new Date().toISOString();
         // 9. Seller-per-sale company
-        const vendedorPorVenta = esEmpresa('EMPRESA_VENDEDOR_POR_VENTA');
+        const vendedorPorVenta = V.esEmpresa('EMPRESA_VENDEDOR_POR_VENTA');
         if (vendedorPorVenta) this.selectedTipoPago = null;
         // 10. Document check
         const numero = V.valorId('txtNumeroDni').trim();
@@ -683,7 +677,7 @@
         if (typeof this.limpiarPagoMixto === 'function') this.limpiarPagoMixto();
         V.fijarValorId('cbodocventa', '12');
         V.textoId('txtdocumentoventa', 'TICKET NOTA DE VENTA');
-        if (esEmpresa('EMPRESA_VENDEDOR_POR_VENTA')) {
+        if (V.esEmpresa('EMPRESA_VENDEDOR_POR_VENTA')) {
           const sel = doc().getElementById('cbousuariologin');
           if (sel) {
             const i = Array.from(sel.options).findIndex((o) => String(o.text).trim() === 'Seleccione');

@@ -98,6 +98,13 @@
     return s ? s.leerTexto(clave, porDefecto) : porDefecto;
   }
 
+  // Whether a per-company behaviour of the settings (EMPRESA_PAGO_EXACTO, …) names this company.
+  function esEmpresa(claveAjuste) {
+    const token = leer('gstoken', '');
+    const valor = (global.NorvekSettings || {})[claveAjuste];
+    return Boolean(token && valor && String(valor) === String(token));
+  }
+
   global.NorvekVista = Object.freeze({
     mixins,
     registrar,
@@ -110,6 +117,7 @@
     textoId,
     panel,
     leer,
+    esEmpresa,
     cargarScript,
   });
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -21,12 +21,6 @@
     else if (global.console) global.console.warn(titulo, mensaje);
   }
 
-  function esEmpresaPagoExacto() {
-    const token = leer('gstoken');
-    const valor = ajustes().EMPRESA_PAGO_EXACTO;
-    return Boolean(token && valor && String(valor) === token);
-  }
-
   function textoOpcion(id) {
     const sel = doc().getElementById(id);
     const op = sel && sel.selectedIndex >= 0 ? sel.options[sel.selectedIndex] : null;
@@ -72,7 +66,7 @@
       },
 
       async separarPventa() {
-        if (this.separandoPventa || esEmpresaPagoExacto()) return;
+        if (this.separandoPventa || V.esEmpresa('EMPRESA_PAGO_EXACTO')) return;
         if (!(Pv().normalizarMonto(V.textoId('txttotalventa')) > 0)) return;
         this.separandoPventa = true;
         try {

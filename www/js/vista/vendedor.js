@@ -6,29 +6,12 @@
   const V = global.NorvekVista;
   if (!V) return;
   const doc = () => global.document;
-  const S = () => global.NorvekStorage;
-  const ajustes = () => global.NorvekSettings || {};
-
-  function leer(clave, porDefecto = '') {
-    const s = S();
-    const v = s ? s.leerTexto(clave, null) : null;
-    return v === null || v === undefined ? porDefecto : String(v);
-  }
-
-  function escribir(clave, valor) {
-    const s = S();
-    if (s) s.escribirTexto(clave, valor);
-  }
+  const leer = (clave) => String(V.leer(clave, '') ?? '');
+  const escribir = (clave, valor) => global.NorvekStorage && global.NorvekStorage.escribirTexto(clave, valor);
 
   function textoOpcion(sel) {
     const op = sel && sel.selectedIndex >= 0 ? sel.options[sel.selectedIndex] : null;
     return op ? String(op.text || op.textContent || '') : '';
-  }
-
-  function esEmpresa(claveAjuste) {
-    const token = leer('gstoken');
-    const valor = ajustes()[claveAjuste];
-    return Boolean(token && valor && String(valor) === token);
   }
 
   V.registrar('vendedor', {
@@ -114,7 +97,7 @@
           }
           this.vendedores = lista;
           this.$nextTick(() => {
-            if (esEmpresa('EMPRESA_VENDEDOR_POR_VENTA')) this.resetearVendedorSeleccionado();
+            if (V.esEmpresa('EMPRESA_VENDEDOR_POR_VENTA')) this.resetearVendedorSeleccionado();
           });
         } catch (error) {
           V.registrarLog('ERROR', 'Vendedores de la caja', (error && error.message) || String(error), 'cargarVendedores');
