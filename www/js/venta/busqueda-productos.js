@@ -1,6 +1,6 @@
 // Finding products without the family cards: the search box with its suggestions, and the
 // handheld barcode reader with its switch.
-import { Product, dosDecimales, leerNumero, unoPorProducto } from '../../Product.js';
+import { Product, dosDecimales, leerNumero } from '../../Product.js';
 import { ui } from './carrito.js';
 import { abrirDesdeTarjeta } from './dialogo-producto.js';
 
@@ -28,10 +28,9 @@ const sugerenciaDe = new WeakMap();
 
 function indiceActual() {
   if (catalogoPendiente) {
-    const retail = opcionPorMenor() || opcionesLista()[0];
-    const candidatos = unoPorProducto(catalogoPendiente, retail ? retail.value : null);
+    // The catalog hands over one entry per product, at the retail price.
+    indice = window.NorvekBusquedaProductos.crearIndice(catalogoPendiente);
     catalogoPendiente = null;
-    indice = window.NorvekBusquedaProductos.crearIndice(candidatos);
   }
   return indice;
 }

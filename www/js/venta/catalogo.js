@@ -185,10 +185,10 @@ async function cargarCatalogoCompleto() {
     renderizarListasPrecio(r);
     const valor = Peticiones.rptaComoValor(r && r.Rpta, []);
     if (Array.isArray(valor) && valor.length) {
-      const productos = obtenerProductosDeRespuestaPrecios(valor);
-      // A product comes once per price list: the device keeps it at the retail price, not at
-      // whichever list came last.
-      guardarCatalogoLocalNorvek(unoPorProducto(productos, listaPorMenor(valor)));
+      // A product comes once per price list: the device's catalog and the search keep it at the
+      // retail price, not at whichever list came last.
+      const productos = unoPorProducto(obtenerProductosDeRespuestaPrecios(valor), listaPorMenor(valor));
+      guardarCatalogoLocalNorvek(productos);
       document.dispatchEvent(new CustomEvent('norvek:catalogo-busqueda', { detail: productos }));
     }
   } catch (error) {

@@ -102,6 +102,7 @@
         const punta = (x) => Boolean(x && x.ventas > 0);
         const dias = barras(r.porDia, ANCHO_DIA, (d) => ({
           clave: d.clave,
+          atributos: { 'data-clave': d.clave },
           etiqueta: d.etiqueta,
           importe: d.monto ? String(Math.round(d.monto)) : '',
           titulo: `${d.fechaLarga}: ${soles(d.monto)} en ${d.ventas} venta(s)`,
@@ -109,6 +110,7 @@
         }));
         const horas = barras(r.porHora, ANCHO_HORA, (h) => ({
           clave: h.hora,
+          atributos: { 'data-hora': h.hora },
           etiqueta: dos(h.hora),
           importe: h.monto ? String(Math.round(h.monto)) : '',
           titulo: `${h.etiqueta}: ${soles(h.monto)} en ${h.ventas} venta(s)`,
@@ -117,12 +119,25 @@
         return {
           alto: ARRIBA + ALTO_BARRA + 26,
           base: ARRIBA + ALTO_BARRA,
-          dias,
-          anchoDias: dias.length * ANCHO_DIA,
-          horas,
-          anchoHoras: horas.length * ANCHO_HORA,
-          cabeceraDias: r.diaPunta ? `${r.diaPunta.fechaLarga} · ${soles(r.diaPunta.monto)}` : '',
-          cabeceraHoras: r.horaPunta ? `${r.horaPunta.etiqueta}–${dos(r.horaPunta.hora)}:59 · ${soles(r.horaPunta.monto)}` : '',
+          // The two bar charts, drawn by one template.
+          series: [
+            {
+              id: 'analiticaPorDia',
+              titulo: 'Ventas por día',
+              subtitulo: 'Importe total emitido en soles',
+              cabecera: r.diaPunta ? `${r.diaPunta.fechaLarga} · ${soles(r.diaPunta.monto)}` : '',
+              ancho: dias.length * ANCHO_DIA,
+              barras: dias,
+            },
+            {
+              id: 'analiticaPorHora',
+              titulo: 'Ventas por hora',
+              subtitulo: 'Detecta las horas con mayor facturación',
+              cabecera: r.horaPunta ? `${r.horaPunta.etiqueta}–${dos(r.horaPunta.hora)}:59 · ${soles(r.horaPunta.monto)}` : '',
+              ancho: horas.length * ANCHO_HORA,
+              barras: horas,
+            },
+          ],
           cabeceraClientes: r.clienteFrecuente ? `Frecuente: ${r.clienteFrecuente.nombre} · ${soles(r.clienteFrecuente.monto)}` : '',
           clientes: r.clientes.map((c, i) => ({
             clave: i,
