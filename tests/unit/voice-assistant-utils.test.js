@@ -110,8 +110,16 @@ test('product scores: exact, prefix, contained, then matched words with plural a
     ['ACEITE VEGETAL', 'arroz', null],
     // Stop words alone are not a product.
     ['ACEITE VEGETAL', 'de la', null],
-    // A short description word is contained in any spoken word holding those letters.
-    ['LECHE DE VACA', 'cuaderno', 500 - 13, true],
+    // Short words match only whole words (or a spoken plural), never inside longer ones.
+    ['LECHE DE VACA', 'cuaderno', null],
+    ['PAN DE YEMA', 'desinfectantes', null],
+    ['PANETON', 'pan', null],
+    ['ACEITE', 'te', null],
+    ['TE FILTRANTE', 'te', 800 - 12, false],
+    ['SAL DE MESA', 'sal', 800 - 11, true],
+    ['HARINA SIN PREPARAR', 'sin', 650 - 19, true],
+    ['PAN FRANCES', 'panes', 500 - 11, true],
+    ['LIMON SAL', 'sales', 500 - 9, true],
   ];
   for (const [nombre, consulta, puntaje, completa] of casos) {
     await t.test(`${nombre} ← ${consulta}`, () => {

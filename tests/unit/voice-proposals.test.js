@@ -14,7 +14,14 @@ test.before(async () => {
 });
 
 const p = (codigo, nombre, precio) => ({ NCODPRODUCTO: codigo, CPRODUCTODESC: nombre, NPRECIO: precio, COBSERVACIONES: '' });
-const CATALOGO = [p(107, 'GARBANZOS X KG', 17.4), p(201, 'GASEOSA <b>COLA</b> 1L', 4)];
+const CATALOGO = [
+  p(107, 'GARBANZOS X KG', 17.4),
+  p(201, 'GASEOSA <b>COLA</b> 1L', 4),
+  p(300, 'PAN DE YEMA', 0.5),
+  p(410, 'QUESO FRESCO SIN PRECIO', null),
+  p(501, 'ACEITE VEGETAL 1L', 9.5),
+  p(502, 'ACEITE VEGETAL 5L', 42),
+];
 
 const PAGINA = `
   <select id="cbodocventa"><option value="01">FACTURA ELECTRONICA</option><option value="03">BOLETA ELECTRONICA</option><option value="12" selected>TICKET NOTA DE VENTA</option></select>
@@ -22,6 +29,7 @@ const PAGINA = `
   <select id="cbotipopago"><option>Seleccione</option><option>EFECTIVO</option><option>YAPE</option><option>PLIN</option><option>TARJETA</option></select>
   <output id="txttotalventa">0.00</output><input id="txtmontopagar" value="0.00"><input id="txtmontopagado">
   <button id="btnpagarmodal">Pagar</button>
+  <div id="vozOpciones" hidden></div>
   <ul id="listaPropuestaVoz"></ul><strong id="propuestaVozDocumento"></strong><strong id="propuestaVozPago"></strong>`;
 
 function montar({ usarItems } = {}) {
@@ -44,6 +52,7 @@ function montar({ usarItems } = {}) {
       (async (items) => {
         r.agregados.push(JSON.parse(JSON.stringify(items)));
         doc.getElementById('txttotalventa').textContent = items.reduce((s, i) => s + i.cantidad * i.precio, 0).toFixed(2);
+        return items.length;
       }),
     pausarMicrofono: (si) => r.pausas.push(si),
     abrirDialogo: () => r.abierto++,
@@ -78,7 +87,7 @@ test('a spoken order becomes a proposal; confirming adds the lines, sets the doc
   assert.deepEqual(r.comprension, {
     escuchado: 'agrega dos garbanzos en boleta y paga con yape',
     intencion: 'Propuesta confirmada',
-    accion: 'Productos agregados al pedido; la venta aún no fue emitida',
+    accion: '1 producto agregado al pedido; la venta aún no fue emitida',
     estado: 'Pedido preparado',
   });
   assert.equal(r.habla.at(-1), 'Pedido preparado. Revisa los datos y pulsa Emitir para registrar la venta.');
@@ -158,4 +167,113 @@ test('a cart refusal keeps the proposal; only a refusal without its own dialog i
       assert.ok(m.propuestas.propuestaActual, 'the proposal stays current');
     });
   }
+});
+
+// What the assistant reports after a spoken order and "Confirmar y agregar" is what it did.
+// [transcript, what the proposal dialog shows, cart answer, after confirming]
+test('a proposal never reports what it did not do', async (t) => {
+  const casos = [
+    {
+      nombre: 'a short description word does not match inside a spoken word',
+      texto: 'agrega dos desinfectantes',
+      sinDialogo: { estado: 'No encontrado', accion: 'No se encontró “desinfectantes” en el catálogo local' },
+    },
+    {
+      nombre: 'a payment method the shop does not take leaves the payment untouched',
+      texto: 'agrega dos garbanzos y paga con transferencia',
+      pago: 'transferencia · no disponible, el pago no se modificará',
+      agregados: [['107', 2]],
+      despues: {
+        estado: 'Pedido incompleto',
+        accion: '1 producto agregado al pedido; la venta aún no fue emitida; la forma de pago transferencia no está disponible y el pago no se modificó',
+        habla: 'Agregué los productos. La forma de pago transferencia no está disponible; el pago no se modificó. Revisa el pedido antes de emitir.',
+      },
+      pagos: 0,
+    },
+    {
+      nombre: 'an item without a price is named as not added and nothing is paid',
+      texto: 'agrega un queso fresco sin precio y paga con yape',
+      lineas: ['1 × QUESO FRESCO SIN PRECIOSin precio · no se agregará'],
+      agregados: [],
+      despues: {
+        intencion: 'Propuesta no aplicada',
+        estado: 'Sin cambios',
+        accion: 'No se agregó ningún producto al pedido; sin precio, no se agregó QUESO FRESCO SIN PRECIO',
+        habla: 'No se agregó ningún producto al pedido.',
+      },
+      pagos: 0,
+    },
+    {
+      nombre: 'a line the cart drops is not counted as added',
+      texto: 'agrega dos garbanzos y paga con yape',
+      carrito: async () => 0,
+      agregados: [],
+      despues: { estado: 'Sin cambios', accion: 'No se agregó ningún producto al pedido; el carrito no aceptó 1 producto' },
+      pagos: 0,
+    },
+  ];
+  for (const c of casos) {
+    await t.test(c.nombre, async () => {
+      const vistos = [];
+      const m = montar(
+        c.carrito && {
+          usarItems: async (items) => {
+            vistos.push(items);
+            return c.carrito(items);
+          },
+        }
+      );
+      m.propuestas.procesarTranscripcionLocal(c.texto);
+      if (c.sinDialogo) {
+        assert.equal(m.r.abierto, 0);
+        for (const [k, v] of Object.entries(c.sinDialogo)) assert.equal(m.r.comprension[k], v);
+        return;
+      }
+      assert.equal(m.r.abierto, 1);
+      if (c.pago) assert.equal(m.$('propuestaVozPago').textContent, c.pago);
+      if (c.lineas) assert.deepEqual(Array.from(m.$('listaPropuestaVoz').children, (li) => li.textContent), c.lineas);
+      await m.propuestas.aplicarPropuesta();
+      const agregados = (m.r.agregados[0] || []).map((i) => [i.codigo, i.cantidad]);
+      assert.deepEqual(agregados, c.agregados);
+      if (c.carrito) assert.equal(vistos.length, 1);
+      for (const [k, v] of Object.entries(c.despues)) {
+        if (k === 'habla') assert.equal(m.r.habla.at(-1), v);
+        else assert.equal(m.r.comprension[k], v, k);
+      }
+      assert.equal(m.r.pagos, c.pagos, 'Pagar is not pressed');
+      assert.equal(m.$('cbotipopago').selectedIndex, 0, 'the payment selector is left as it was');
+      assert.equal(m.$('txtmontopagado').value, '');
+      assert.equal(m.r.cerrado, 1);
+      assert.equal(m.propuestas.propuestaActual, null);
+    });
+  }
+});
+
+test('"Hay varias coincidencias" offers each option; the one picked becomes the proposal', async () => {
+  const { propuestas, r, $ } = montar();
+  propuestas.procesarTranscripcionLocal('agrega tres aceite vegetal en boleta y paga con plin');
+  assert.equal(r.comprension.estado, 'Elige una opción');
+  assert.equal(r.abierto, 0);
+  const botones = Array.from($('vozOpciones').querySelectorAll('button'));
+  assert.equal($('vozOpciones').hidden, false);
+  assert.deepEqual(botones.map((b) => b.textContent), ['ACEITE VEGETAL 1L · S/ 9.50', 'ACEITE VEGETAL 5L · S/ 42.00']);
+
+  botones[1].click();
+  assert.equal(r.abierto, 1);
+  assert.equal($('vozOpciones').hidden, true, 'the options are gone once one is picked');
+  assert.deepEqual(Array.from($('listaPropuestaVoz').children, (li) => li.textContent), ['3 × ACEITE VEGETAL 5LS/ 126.00']);
+  assert.equal($('propuestaVozDocumento').textContent, 'Boleta electrónica');
+  assert.equal($('propuestaVozPago').textContent, 'plin');
+  await propuestas.aplicarPropuesta();
+  assert.deepEqual(r.agregados, [[{ codigo: '502', descripcion: 'ACEITE VEGETAL 5L', cantidad: 3, precio: 42 }]]);
+  assert.equal($('cbodocventa').value, '03');
+  assert.equal($('cbotipopago').selectedOptions[0].text, 'PLIN');
+  assert.equal(r.pagos, 1);
+
+  // A later reading that is not a choice clears them.
+  propuestas.procesarTranscripcionLocal('agrega tres aceite vegetal');
+  assert.equal($('vozOpciones').hidden, false);
+  propuestas.procesarTranscripcionLocal('usa factura');
+  assert.equal($('vozOpciones').hidden, true);
+  assert.equal($('vozOpciones').children.length, 0);
 });

@@ -122,6 +122,12 @@ function actualizarComprension(campos) {
   });
   const chip = $('vozEstadoChip');
   if (chip && estado !== undefined && estado !== null) chip.textContent = String(estado);
+  // The options of "Hay varias coincidencias" belong to that reading only.
+  const opciones = $('vozOpciones');
+  if (opciones && estado !== undefined && estado !== null && estado !== 'Elige una opción') {
+    opciones.replaceChildren();
+    opciones.hidden = true;
+  }
   const panel = $('panelInterpretacionVoz');
   if (panel) {
     panel.hidden = !panelVisible(estado, !panel.hidden);

@@ -441,6 +441,7 @@
       },
       hablar: '',
       propuesta: null,
+      eleccion: null,
       documento: null,
       pago: null,
       estadoAsistente: null,
@@ -459,13 +460,13 @@
       case 'agregar_producto': {
         const consulta = interpretacion.productQuery;
         if (!consulta) return fijar('Falta indicar el nombre del producto', 'Requiere dato', 'Indica qué producto deseas agregar.');
+        const pedido = {
+          document_type: PALABRA_DE_CODIGO[interpretacion.documentType] || '',
+          payment_method: interpretacion.paymentMethod,
+          paid_amount: interpretacion.paidAmount ?? undefined,
+        };
         const { resultado: r, propuesta } = resolverVentaPorNombre(
-          {
-            items: [{ product_query: consulta, quantity: interpretacion.quantity }],
-            document_type: PALABRA_DE_CODIGO[interpretacion.documentType] || '',
-            payment_method: interpretacion.paymentMethod,
-            paid_amount: interpretacion.paidAmount ?? undefined,
-          },
+          { items: [{ product_query: consulta, quantity: interpretacion.quantity }], ...pedido },
           catalogo
         );
         if (propuesta) {
@@ -485,7 +486,13 @@
             consulta + ' no existe en el catálogo local de este punto de venta.'
           );
         }
-        const opcionesTexto = (r.ambiguities[0] ? r.ambiguities[0].options : []).map((op) => op.name + ' S/ ' + precioTexto(op.price)).join(' · ');
+        const opciones = r.ambiguities[0] ? r.ambiguities[0].options : [];
+        const opcionesTexto = opciones.map((op) => op.name + ' S/ ' + precioTexto(op.price)).join(' · ');
+        // The cashier may pick one on screen; it becomes the proposal with what else was heard.
+        plan.eleccion = {
+          opciones: opciones.map((op) => ({ id: op.product_id, texto: op.name + ' · S/ ' + precioTexto(op.price) })),
+          pedido: { ...pedido, quantity: interpretacion.quantity },
+        };
         return fijar(
           'Hay varias coincidencias locales: ' + (opcionesTexto || 'repite el nombre exacto'),
           'Elige una opción',
@@ -529,6 +536,24 @@
     }
   }
 
+  // The proposal for the option the cashier picked among "Hay varias coincidencias", or null
+  // when that product is no longer in the catalog.
+  function propuestaDeEleccion(eleccion, idProducto, catalogo) {
+    const e = eleccion && typeof eleccion === 'object' ? eleccion : {};
+    const pedido = e.pedido && typeof e.pedido === 'object' ? e.pedido : {};
+    const cantidad = numeroPositivo(pedido.quantity) ? pedido.quantity : 1;
+    const propuesta = U().crearPropuesta(
+      {
+        items: [{ product_id: texto(idProducto), quantity: cantidad }],
+        document_type: pedido.document_type,
+        payment_method: pedido.payment_method,
+        paid_amount: pedido.paid_amount,
+      },
+      catalogo
+    );
+    return propuesta.items.length ? propuesta : null;
+  }
+
   // ---- the proposal on screen and in the cart -----------------------------------------------
 
   function esPropuesta(p) {
@@ -539,19 +564,77 @@
     return propuesta.items.filter((i) => i && typeof i === 'object');
   }
 
-  // The proposal dialog's contents as plain text.
-  function describirPropuesta(propuesta) {
+  // The cart's bulk add takes a line only with a description and a price.
+  function agregable(i) {
+    return typeof i.precio === 'number' && Number.isFinite(i.precio) && texto(i.nombre) !== '';
+  }
+
+  // Whether the shop takes the proposal's payment method; true when none was named.
+  function pagoDisponible(propuesta, textosPagos) {
+    const forma = texto(propuesta && propuesta.formaPago);
+    return !forma || elegirOpcionPago(textosPagos, forma) >= 0;
+  }
+
+  // The proposal dialog's contents as plain text. With the payment selector's option texts, a
+  // method the shop does not take is said to be left alone.
+  function describirPropuesta(propuesta, textosPagos) {
     if (!esPropuesta(propuesta)) return { lineas: [], documento: etiquetaDocumento(''), pago: 'Sin cambio' };
     const forma = texto(propuesta.formaPago);
     const monto = numeroPositivo(propuesta.montoPagado) ? ' · recibido S/ ' + dosDecimales(propuesta.montoPagado) : '';
+    let pago = forma ? forma + monto : 'Sin cambio';
+    if (Array.isArray(textosPagos) && !pagoDisponible(propuesta, textosPagos)) pago = forma + ' · no disponible, el pago no se modificará';
     return {
       lineas: itemsDe(propuesta).map((i) => ({
-        texto: texto(i.cantidad) + ' × ' + texto(i.nombre),
-        importe: 'S/ ' + dosDecimales(i.cantidad * (typeof i.precio === 'number' ? i.precio : 0)),
+        texto: texto(i.cantidad) + ' × ' + (texto(i.nombre) || texto(i.id)),
+        importe: agregable(i) ? 'S/ ' + dosDecimales(i.cantidad * i.precio) : 'Sin precio · no se agregará',
       })),
       documento: etiquetaDocumento(propuesta.tipoDocumento),
-      pago: forma ? forma + monto : 'Sin cambio',
+      pago,
     };
+  }
+
+  // What "Confirmar y agregar" hands the cart's bulk add, and the items it cannot take.
+  function partirPropuesta(propuesta) {
+    if (!esPropuesta(propuesta)) return { items: [], sinPrecio: [] };
+    const items = [];
+    const sinPrecio = [];
+    for (const i of itemsDe(propuesta)) {
+      if (agregable(i)) items.push({ codigo: texto(i.id), descripcion: texto(i.nombre), cantidad: i.cantidad, precio: i.precio });
+      else sinPrecio.push(texto(i.nombre) || texto(i.id) || 'sin código');
+    }
+    return { items, sinPrecio };
+  }
+
+  const plural = (n, singular, varios) => n + ' ' + (n === 1 ? singular : varios);
+
+  // The comprehension panel and the spoken answer after "Confirmar y agregar", telling only
+  // what was done. r: { agregados (what the cart reports), pedidos (lines handed to it),
+  // sinPrecio: [names], pagoNoDisponible: method name or '' }.
+  function resumenAplicacion(r) {
+    const agregados = Number.isFinite(r.agregados) && r.agregados > 0 ? r.agregados : 0;
+    const pedidos = Number.isFinite(r.pedidos) ? r.pedidos : 0;
+    const sinPrecio = Array.isArray(r.sinPrecio) ? r.sinPrecio : [];
+    const forma = texto(r.pagoNoDisponible);
+    const faltas = [];
+    if (sinPrecio.length) faltas.push('sin precio, no se agregó ' + sinPrecio.join(', '));
+    if (agregados < pedidos) faltas.push('el carrito no aceptó ' + plural(pedidos - agregados, 'producto', 'productos'));
+    if (!agregados) {
+      return {
+        intencion: 'Propuesta no aplicada',
+        accion: ['No se agregó ningún producto al pedido'].concat(faltas).join('; '),
+        estado: 'Sin cambios',
+        hablar: 'No se agregó ningún producto al pedido.',
+      };
+    }
+    if (forma) faltas.push('la forma de pago ' + forma + ' no está disponible y el pago no se modificó');
+    const accion = [plural(agregados, 'producto agregado', 'productos agregados') + ' al pedido; la venta aún no fue emitida'].concat(faltas).join('; ');
+    if (!faltas.length) {
+      return { intencion: 'Propuesta confirmada', accion, estado: 'Pedido preparado', hablar: 'Pedido preparado. Revisa los datos y pulsa Emitir para registrar la venta.' };
+    }
+    const partes = [agregados < pedidos + sinPrecio.length ? 'Agregué ' + agregados + ' de ' + (pedidos + sinPrecio.length) + ' productos.' : 'Agregué los productos.'];
+    if (forma) partes.push('La forma de pago ' + forma + ' no está disponible; el pago no se modificó.');
+    partes.push('Revisa el pedido antes de emitir.');
+    return { intencion: 'Propuesta confirmada', accion, estado: 'Pedido incompleto', hablar: partes.join(' ') };
   }
 
   // The dialog's list items; catalog names only ever go in as text.
@@ -696,8 +779,12 @@
     llamadasDeRespuesta,
     eventosResultado,
     interpretarTranscripcion,
+    propuestaDeEleccion,
     describirPropuesta,
     crearElementosPropuesta,
+    pagoDisponible,
+    partirPropuesta,
+    resumenAplicacion,
     productosParaCarrito,
     montosPago,
     construirPromptTranscripcion,

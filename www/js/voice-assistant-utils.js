@@ -14,6 +14,9 @@
   const MAX_CARACTERES_ORDEN = 1000;
   const MAX_CARACTERES_CONSULTA = 300;
   const SIMILITUD_MINIMA = 0.74;
+  // Words shorter than this ("de", "pan", "sal") match only as whole words, or with a spoken
+  // plural ending: inside longer words they are everywhere ("de" in "desinfectantes").
+  const PALABRA_CORTA = 4;
   const VENTAJA_CONFIABLE = 25;
 
   // Longest spoken number first so that "uno" is not read as "un" + "o".
@@ -127,9 +130,15 @@
     return textoNormalizado ? textoNormalizado.split(' ') : [];
   }
 
+  // Whether the longer word holds the shorter one: a short one only as itself or its plural.
+  function contiene(largo, corto) {
+    if (corto.length >= PALABRA_CORTA) return largo.includes(corto);
+    return largo === corto || largo === corto + 's' || largo === corto + 'es';
+  }
+
   // Whether one spoken variant (3+ letters) matches one word of a description.
   function varianteCoincide(v, p) {
-    if (p.includes(v) || v.includes(p)) return true;
+    if (contiene(p, v) || contiene(v, p)) return true;
     if (v.length < 4 || p.length < 4) return false;
     // The distance is at least the difference in length: skip pairs that cannot reach the bar.
     const mayor = Math.max(v.length, p.length);
@@ -211,8 +220,10 @@
   function puntuar({ nombre, palabras }, q, consulta) {
     if (!nombre || !q) return -1;
     if (nombre === q) return 1000;
-    if (nombre.startsWith(q)) return 800 - nombre.length;
-    if (nombre.includes(q)) return 650 - nombre.length;
+    // A short spoken name starts or sits in the description only as whole words.
+    const corto = q.length < PALABRA_CORTA;
+    if (corto ? nombre.startsWith(q + ' ') : nombre.startsWith(q)) return 800 - nombre.length;
+    if (corto ? (' ' + nombre + ' ').includes(' ' + q + ' ') : nombre.includes(q)) return 650 - nombre.length;
     if (!consulta.length) return -1;
     const coinciden = cuentaCoincidencias(palabras, consulta);
     if (coinciden === 0) return -1;

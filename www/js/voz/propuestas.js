@@ -67,9 +67,12 @@ export function crearPropuestas(dep) {
 
   // ---- the dialog -------------------------------------------------------------------------
 
+  const textosPago = () => opcionesSelector('cbotipopago').map((o) => o.text);
+
   function mostrarPropuesta(propuesta) {
     propuestaActual = propuesta;
-    const d = T.describirPropuesta(propuesta);
+    mostrarEleccion(null);
+    const d = T.describirPropuesta(propuesta, textosPago());
     $('listaPropuestaVoz').replaceChildren(...T.crearElementosPropuesta(doc, propuesta));
     $('propuestaVozDocumento').textContent = d.documento;
     $('propuestaVozPago').textContent = d.pago;
@@ -77,12 +80,15 @@ export function crearPropuestas(dep) {
     if (dep.abrirDialogo) dep.abrirDialogo();
   }
 
+  // Only what was done is reported: the lines the cart took, a payment the shop does not take
+  // left alone, items without a price named as not added.
   async function aplicarPropuesta() {
     const p = propuestaActual;
     if (!p) return false;
-    const items = p.items.map((i) => ({ codigo: i.id, descripcion: i.nombre, cantidad: i.cantidad, precio: i.precio }));
+    const { items, sinPrecio } = T.partirPropuesta(p);
+    let agregados = 0;
     try {
-      if (dep.usarItems) await dep.usarItems(items);
+      if (items.length && dep.usarItems) agregados = Number(await dep.usarItems(items)) || 0;
     } catch (e) {
       // The cart refused (stock): the proposal stays shown so the cashier can cancel it.
       if (!e || !e.stockModalMostrado) {
@@ -90,22 +96,57 @@ export function crearPropuestas(dep) {
       }
       return false;
     }
-    if (p.tipoDocumento) elegirDocumento(p.tipoDocumento);
-    seleccionarFormaPago(p.formaPago);
-    const montos = T.montosPago(p, leerValor('txttotalventa'));
-    if (montos) {
-      const pagar = $('txtmontopagar');
-      const pagado = $('txtmontopagado');
-      if (pagar) pagar.value = montos.montoPagar;
-      if (pagado) pagado.value = montos.montoPagado;
-      const boton = $('btnpagarmodal');
-      if (boton) boton.click();
+    const disponible = T.pagoDisponible(p, textosPago());
+    if (agregados > 0) {
+      if (p.tipoDocumento) elegirDocumento(p.tipoDocumento);
+      const montos = disponible && seleccionarFormaPago(p.formaPago) ? T.montosPago(p, leerValor('txttotalventa')) : null;
+      if (montos) {
+        const pagar = $('txtmontopagar');
+        const pagado = $('txtmontopagado');
+        if (pagar) pagar.value = montos.montoPagar;
+        if (pagado) pagado.value = montos.montoPagado;
+        const boton = $('btnpagarmodal');
+        if (boton) boton.click();
+      }
     }
     propuestaActual = null;
     if (dep.cerrarDialogo) dep.cerrarDialogo();
-    dep.comprension([undefined, 'Propuesta confirmada', 'Productos agregados al pedido; la venta aún no fue emitida', 'Pedido preparado']);
-    hablar('Pedido preparado. Revisa los datos y pulsa Emitir para registrar la venta.');
-    return true;
+    const r = T.resumenAplicacion({ agregados, pedidos: items.length, sinPrecio, pagoNoDisponible: disponible ? '' : p.formaPago });
+    dep.comprension([undefined, r.intencion, r.accion, r.estado]);
+    hablar(r.hablar);
+    return agregados > 0;
+  }
+
+  // ---- "Hay varias coincidencias": each option can be picked ---------------------------------
+
+  function mostrarEleccion(eleccion) {
+    const lista = $('vozOpciones');
+    if (!lista) return;
+    const opciones = eleccion && Array.isArray(eleccion.opciones) ? eleccion.opciones : [];
+    lista.replaceChildren(
+      ...opciones.map((op) => {
+        const b = doc.createElement('button');
+        b.type = 'button';
+        b.className = 'btn btn-sm btn-outline-primary';
+        b.textContent = op.texto;
+        b.addEventListener('click', () => elegirOpcion(eleccion, op.id));
+        return b;
+      })
+    );
+    lista.hidden = !opciones.length;
+  }
+
+  function elegirOpcion(eleccion, id) {
+    const propuesta = T.propuestaDeEleccion(eleccion, id, catalogo());
+    if (!propuesta) {
+      mostrarEleccion(null);
+      dep.comprension([undefined, undefined, 'Ese producto ya no está en el catálogo local', 'No encontrado']);
+      return null;
+    }
+    const item = propuesta.items[0];
+    dep.comprension([undefined, undefined, 'Opción elegida: ' + item.cantidad + ' × ' + item.nombre, 'Propuesta lista']);
+    mostrarPropuesta(propuesta);
+    return propuesta;
   }
 
   function leerValor(id) {
@@ -129,6 +170,7 @@ export function crearPropuestas(dep) {
     dep.comprension([undefined, undefined, c.accion, c.estado]);
     if (plan.hablar) hablar(plan.hablar);
     if (plan.estadoAsistente && dep.estado) dep.estado(plan.estadoAsistente, true);
+    mostrarEleccion(plan.eleccion);
     if (plan.propuesta) mostrarPropuesta(plan.propuesta);
     return plan;
   }
@@ -149,6 +191,8 @@ export function crearPropuestas(dep) {
     ejecutarHerramienta,
     mostrarPropuesta,
     aplicarPropuesta,
+    elegirOpcion,
+    limpiarEleccion: () => mostrarEleccion(null),
     get propuestaActual() {
       return propuestaActual;
     },
