@@ -315,14 +315,27 @@ test('the camera: a photo taken in the window is attached, sent, and stored by t
   assert.deepStrictEqual(errores, []);
 });
 
-// PGM (P5) from pdftoppm: its size and the share of dark pixels.
-function leerPgm(buffer) {
-  const cabecera = buffer.toString('latin1', 0, 64).match(/^P5\s+(\d+)\s+(\d+)\s+(\d+)\s/);
-  assert.ok(cabecera, 'pdftoppm wrote a PGM image');
-  const datos = buffer.subarray(cabecera[0].length);
-  let oscuros = 0;
-  for (const v of datos) if (v < 160) oscuros += 1;
-  return { ancho: Number(cabecera[1]), alto: Number(cabecera[2]), tinta: oscuros / datos.length };
+// A PGM (P5) or PPM (P6) image from pdftoppm: its size, channels and pixels.
+function leerImagen(buffer) {
+  const cabecera = buffer.toString('latin1', 0, 64).match(/^P([56])\s+(\d+)\s+(\d+)\s+(\d+)\s/);
+  assert.ok(cabecera, 'pdftoppm wrote a PGM or PPM image');
+  return { canales: cabecera[1] === '6' ? 3 : 1, ancho: Number(cabecera[2]), alto: Number(cabecera[3]), datos: buffer.subarray(cabecera[0].length) };
+}
+const tinta = (img) => img.datos.filter((v) => v < 160).length / img.datos.length;
+
+// Share of the pixels of a rectangle (in millimetres, `ppm` pixels per millimetre, shrunk by
+// half a millimetre so borders do not count) whose colour is within 40 of `rgb` on each channel.
+function partePintada(img, ppm, [x, y, w, h], rgb) {
+  let si = 0;
+  let total = 0;
+  for (let py = Math.ceil((y + 0.5) * ppm); py < Math.floor((y + h - 0.5) * ppm); py++) {
+    for (let px = Math.ceil((x + 0.5) * ppm); px < Math.floor((x + w - 0.5) * ppm); px++) {
+      const i = (py * img.ancho + px) * 3;
+      total += 1;
+      if (rgb.every((c, k) => Math.abs(img.datos[i + k] - c) <= 40)) si += 1;
+    }
+  }
+  return si / total;
 }
 
 test('a quotation sent as an A4 PDF from the chat reaches the gateway as a drawn PDF with its lines', async () => {
@@ -373,9 +386,31 @@ test('a quotation sent as an A4 PDF from the chat reaches the gateway as a drawn
     // 25.4 dpi: one pixel per millimetre (pdftoppm rounds an A4 page up to 211 × 298).
     execFileSync('pdftoppm', ['-gray', '-r', '25.4', '-f', '1', '-l', '1', archivo, path.join(dir, 'p')]);
     const [pgm] = fs.readdirSync(dir).filter((f) => f.endsWith('.pgm'));
-    const pagina1 = leerPgm(fs.readFileSync(path.join(dir, pgm)));
+    const pagina1 = leerImagen(fs.readFileSync(path.join(dir, pgm)));
     assert.ok(Math.abs(pagina1.ancho - 210) <= 1 && Math.abs(pagina1.alto - 297) <= 1, `${pagina1.ancho} × ${pagina1.alto}`);
-    assert.ok(pagina1.tinta > 0.02, `the page is drawn (${(pagina1.tinta * 100).toFixed(1)} % ink)`);
+    assert.ok(tinta(pagina1) > 0.02, `the page is drawn (${(tinta(pagina1) * 100).toFixed(1)} % ink)`);
+
+    // In colour at 4 px/mm: every band that carries white text is filled with the template's
+    // main colour (the text colour is the PDF's fill colour too, so a missed fill is white on white).
+    execFileSync('pdftoppm', ['-r', '101.6', '-f', '1', '-l', '1', archivo, path.join(dir, 'c')]);
+    const [ppm] = fs.readdirSync(dir).filter((f) => f.startsWith('c') && f.endsWith('.ppm'));
+    const color = leerImagen(fs.readFileSync(path.join(dir, ppm)));
+    const hex = await pagina.evaluate(() => window.NorvekCotizaciones.obtenerPlantilla(localStorage).color);
+    const principal = [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
+    const bandas = [
+      ['top bar', [0, 0, 210, 5]],
+      ...['FORMA DE PAGO', 'ENTREGA', 'PLAZO', 'VIGENCIA'].map((t, i) => [t, [14 + i * 45.5, 76, 45.5, 5.5]]),
+      ...[['CÓDIGO', 14, 24], ['CANT.', 38, 18], ['DESCRIPCIÓN', 56, 76], ['P. UNIT.', 132, 30], ['IMPORTE', 162, 34]].map(
+        ([t, x, w]) => [t, [x, 94, w, 8]],
+      ),
+      // Two rows of 9 under the header, 3 of space, SUBTOTAL and OTROS of 8.
+      ['TOTAL', [126, 102 + 18 + 3 + 16, 70, 10]],
+    ];
+    const sinRelleno = bandas
+      .map(([nombre, caja]) => [nombre, partePintada(color, 4, caja, principal)])
+      .filter(([, parte]) => parte < 0.6)
+      .map(([nombre, parte]) => `${nombre} ${(parte * 100).toFixed(0)} %`);
+    assert.deepStrictEqual(sinRelleno, [], `bands not filled with ${hex}`);
     const texto = execFileSync('pdftotext', ['-layout', archivo, '-'], { encoding: 'utf8' });
     assert.match(texto, /ARROZ EXTRA BOLSA 5 KG/);
     assert.match(texto, /ACEITE VEGETAL 1 L/);

@@ -149,9 +149,10 @@ export function crearPdfCotizacion(JsPdf, cotizacion, plantilla, utilidades) {
   ];
   function cabeceraTabla() {
     let cx = MARGEN;
-    pdf.setDrawColor(255, 255, 255);
-    pdf.setFillColor(...principal);
     for (const [titulo, ancho] of columnas) {
+      // The text colour is the PDF's fill colour too, so each cell sets its own after the title before.
+      pdf.setDrawColor(255, 255, 255);
+      pdf.setFillColor(...principal);
       pdf.rect(cx, y, ancho, 8, 'FD');
       texto(titulo, cx + ancho / 2, y + 2.1, { negrita: true, tam: 6, color: [255, 255, 255], alinear: 'center', ancho: ancho - 3 });
       cx += ancho;
