@@ -110,13 +110,14 @@ function registrarPeticiones(pagina) {
   };
 }
 
-async function abrir({ sesion = {}, rutas = [] } = {}) {
+async function abrir({ sesion = {}, rutas = [], pruebas } = {}) {
   let red;
   const { contexto, pagina } = await entorno.abrirPuntoVenta({
     sesion: { gsUsuarioCaja: 'CAJERO01', ...sesion },
     rutas,
     antes: async (c, p) => {
       await c.addInitScript(impresoraFalsa);
+      if (pruebas) await c.addInitScript((valores) => (window.__norvekPruebas = valores), pruebas);
       red = registrarPeticiones(p);
     },
   });
@@ -442,6 +443,23 @@ test('a closing answer that is not a JSON array shows its failure inside the win
     assert.strictEqual(await pagina.locator('#norvekCierreCaja').count(), 0);
     assert.deepStrictEqual(pagina.erroresNoCapturados, []);
   } finally {
+    await contexto.close();
+  }
+});
+
+test('a silent closing query ends at its limit with the failure inside the window', async () => {
+  await control('/__test/reset');
+  await control('/__test/fault', { kind: 'delay', route: '/Norvek/EjecutarNorvek', procedure: 'sp_sumatoria_tipo_pago', delayMs: 8000 });
+  const { contexto, pagina } = await abrir({ pruebas: { tiempoLimiteConsultaMs: 700 } });
+  try {
+    const texto = await cierre(pagina);
+    assert.strictEqual(
+      texto,
+      'No se pudo consultar el resumen del cierre.\nEl servicio Norvek no respondió dentro del tiempo límite.\n\nPuedes cerrar esta ventana y volver a intentarlo.'
+    );
+    assert.deepStrictEqual(pagina.erroresNoCapturados, []);
+  } finally {
+    await control('/__test/faults/clear');
     await contexto.close();
   }
 });

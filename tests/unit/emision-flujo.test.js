@@ -64,7 +64,7 @@ const SESION = {
   nombrecaja: 'CAJA 1',
 };
 
-function montarPagina({ almacen, emitir, fetchExtra, dialogo = [] } = {}) {
+function montarPagina({ almacen, sesion, emitir, fetchExtra, dialogo = [] } = {}) {
   const el = {};
   for (const id of ['txtrazonsocial', 'txtNumeroDni', 'cbodoccliente', 'cbodocventa', 'txtdireccioncliente', 'txttelefonocliente', 'txttotalventa', 'txtpagado', 'txtvuelto', 'txtdocumentoventa', 'txtmontopagado', 'btnemitircard', 'txtdatos', 'ventaVacia', 'nombreTicketeraActiva']) el[id] = new Elemento(id);
   el.tbodyproductos = new Elemento('tbodyproductos');
@@ -85,6 +85,7 @@ function montarPagina({ almacen, emitir, fetchExtra, dialogo = [] } = {}) {
       'js/duplicate-utils.js', 'js/emision-cuerpo.js', 'js/ticket-template-utils.js', 'js/norvek-bluetooth.js', 'js/vista/registro.js', 'js/vista/vendedor.js', 'js/vista/emision.js', 'js/vista/impresion.js'],
     {
       localStorage: almacen || new AlmacenFalso(SESION),
+      sessionStorage: sesion || new AlmacenFalso({}),
       document: documento,
       extras: {
         norvekMostrarAlerta: (m, t) => alertas.push({ titulo: t, mensaje: m }),
@@ -451,4 +452,91 @@ test('ticket PDF: without a built record, and with the writer unavailable and po
   });
   await assert.rejects(p.vista.prepararTicketVenta({ ncodigo: 0 }), /El comprobante no tiene un código válido\./);
   await assert.rejects(p.vista.prepararTicketVenta({ ncodigo: 'x', esCompra: true }), /La consulta del Kardex no devolvió el código/);
+});
+
+test('a pending block left by this window\'s dead page turns uncertain on load; the same sale asks first', async () => {
+  const almacen = new AlmacenFalso({ ...SESION });
+  const sesion = new AlmacenFalso({});
+  const p = montarPagina({ almacen, sesion, emitir: () => new Promise(() => {}) });
+  llenarVenta(p);
+  p.vista.emitirComprobante(); // the answer never comes: the page dies here
+  await new Promise((r) => setImmediate(r));
+  await new Promise((r) => setImmediate(r));
+  assert.strictEqual(p.emisiones.length, 1);
+  assert.strictEqual(bloqueo(p).estado, 'pendiente');
+  // The reloaded page of the same window (same session storage).
+  const q = montarPagina({ almacen, sesion, emitir: () => OK(), dialogo: [false] });
+  q.vista.revisarEmisionInterrumpida();
+  q.vista.actualizarBotonEmitirPorBloqueo();
+  assert.strictEqual(q.alertas.length, 1);
+  assert.strictEqual(q.alertas[0].titulo, 'Resultado de emisión incierto');
+  assert.match(q.alertas[0].mensaje, /revise primero Cargar venta/);
+  assert.strictEqual(bloqueo(q).estado, 'incierto');
+  assert.deepStrictEqual(historial(q).map((e) => e.estado), ['incierto']);
+  assert.strictEqual(q.el.btnemitircard.textContent, 'REVISAR EN CARGAR VENTA');
+  assert.strictEqual(q.el.btnemitircard.disabled, false);
+  llenarVenta(q);
+  await q.vista.emitirComprobante();
+  assert.strictEqual(q.dialogos[0].titulo, 'Emisión sin confirmar');
+  assert.strictEqual(q.emisiones.length, 0);
+});
+
+test('another window\'s pending block stays pending while its request may still answer', () => {
+  for (const [nombre, edadMs, estado] of [
+    ['just sent', 5000, 'pendiente'],
+    ['past every attempt', 4 * 60000, 'incierto'],
+  ]) {
+    const p = montarPagina({});
+    const fecha = p.window.Date.now() - edadMs;
+    p.localStorage.setItem('norvekEmisionBloqueada', JSON.stringify({ firma: '9', claveDuplicado: 'v2:x', fecha, estado: 'pendiente', total: 7, ventana: 'otra' }));
+    p.vista.revisarEmisionInterrumpida();
+    assert.strictEqual(bloqueo(p).estado, estado, nombre);
+    assert.strictEqual(p.alertas.length, estado === 'incierto' ? 1 : 0, nombre);
+    if (p.vista.revisionInterrumpidaTimeout) p.window.clearTimeout(p.vista.revisionInterrumpidaTimeout);
+  }
+});
+
+test('Cancel says what dropping an unconfirmed block risks, and the same sale still asks', async () => {
+  const almacen = new AlmacenFalso({ ...SESION });
+  const p = montarPagina({ almacen, emitir: () => new Promise(() => {}), dialogo: [false] });
+  assert.strictEqual(p.vista.riesgoCancelarEmision(), '');
+  llenarVenta(p);
+  p.vista.emitirComprobante();
+  await new Promise((r) => setImmediate(r));
+  await new Promise((r) => setImmediate(r));
+  assert.match(p.vista.riesgoCancelarEmision(), /S\/ 12\.50 sin confirmar.*podría cobrarse dos veces/);
+  p.vista.restablecerEmisionTrasCancelar();
+  assert.strictEqual(bloqueo(p), null);
+  assert.deepStrictEqual(historial(p).map((e) => e.estado), ['incierto']);
+  const q = montarPagina({ almacen, emitir: () => OK(), dialogo: [false] });
+  llenarVenta(q);
+  await q.vista.emitirComprobante();
+  assert.strictEqual(q.dialogos[0].titulo, 'Emisión sin confirmar');
+  assert.strictEqual(q.emisiones.length, 0);
+});
+
+test('a silent seller lookup ends at its limit with a message, before anything is sent or blocked', async () => {
+  const p = montarPagina({
+    emitir: () => OK(),
+  });
+  // The lookup hangs until its request is cancelled.
+  const fetchOriginal = p.window.fetch;
+  p.window.fetch = (url, op) => {
+    const cuerpo = typeof op.body === 'string' ? JSON.parse(op.body) : {};
+    if (cuerpo.procedure !== 'spVnt_obtenervendedorcaja') return fetchOriginal(url, op);
+    return new Promise((_, rechazar) => op.signal.addEventListener('abort', () => rechazar(Object.assign(new Error('abortado'), { name: 'AbortError' }))));
+  };
+  llenarVenta(p);
+  const promesa = p.vista.emitirComprobante();
+  await p.reloj.avanzar(19999);
+  assert.strictEqual(p.alertas.length, 0);
+  assert.strictEqual(p.el.btnemitircard.disabled, true);
+  await p.reloj.avanzar(1);
+  await promesa;
+  assert.strictEqual(p.alertas.length, 1);
+  assert.match(p.alertas[0].mensaje, /^No se pudo validar el vendedor ROSA QUISPE: el servicio Norvek no respondió en 20 segundos\. La venta no se envió/);
+  assert.strictEqual(p.emisiones.length, 0);
+  assert.strictEqual(bloqueo(p), null);
+  assert.strictEqual(p.el.btnemitircard.disabled, false);
+  assert.strictEqual(p.el.btnemitircard.textContent, 'EMITIR');
 });

@@ -51,9 +51,10 @@ async function confirmar(opciones) {
 }
 
 async function cancelarVenta() {
+  const riesgo = vista() && typeof vista().riesgoCancelarEmision === 'function' ? vista().riesgoCancelarEmision() : '';
   const ok = await confirmar({
     titulo: 'Cancelar venta',
-    mensaje: 'Si cancelas, se limpiarán todos los datos de la venta actual.',
+    mensaje: 'Si cancelas, se limpiarán todos los datos de la venta actual.' + (riesgo ? '\n\n' + riesgo : ''),
     confirmar: 'Limpiar venta',
     peligro: true,
   });

@@ -199,8 +199,17 @@
     return postJson(
       `${base}EjecutarNorvek`,
       { token: String(token), procedure: String(procedure), parametros: String(parametros ?? '') },
-      { aceptarJson: opciones.aceptarJson, fetch: opciones.fetch }
+      { aceptarJson: opciones.aceptarJson, fetch: opciones.fetch, tiempoLimiteMs: opciones.tiempoLimiteMs }
     );
+  }
+
+  // The limit of a query a sale or the cash closing waits for: long enough for a slow backend,
+  // short enough that a silent one gets a message. End-to-end tests may only shorten it.
+  const TIEMPO_LIMITE_CONSULTA_MS = 20000;
+  function tiempoLimiteConsultaMs() {
+    const pruebas = global.__norvekPruebas;
+    const ms = pruebas && Number(pruebas.tiempoLimiteConsultaMs);
+    return ms > 0 && ms < TIEMPO_LIMITE_CONSULTA_MS ? ms : TIEMPO_LIMITE_CONSULTA_MS;
   }
 
   // Second form: the stored connection record travels unchanged, with the procedure set.
@@ -262,7 +271,7 @@
       if (!respuesta.ok) throw conEstado(`El servicio Norvek respondió HTTP ${respuesta.status}.`, respuesta.status);
       return leerEnvelope(respuesta);
     }
-    return postJson(url, cuerpo, { aceptarJson: opciones.aceptarJson, fetch: opciones.fetch });
+    return postJson(url, cuerpo, { aceptarJson: opciones.aceptarJson, fetch: opciones.fetch, tiempoLimiteMs: opciones.tiempoLimiteMs });
   }
 
   function esperar(ms) {
@@ -441,6 +450,7 @@
     ejecutar,
     ejecutarV2,
     ruta,
+    tiempoLimiteConsultaMs,
     ejecutarCatalogoLogin,
     fetchNorvek,
     fetchValidarStock,

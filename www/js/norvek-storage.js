@@ -25,7 +25,8 @@
     'norvekAsistenteVozUrl', 'norvekBackendAccessToken', 'norvekBackendAccessExp',
     'norvekTecladoPosicion', 'norvekTema',
     // Per-window keys (session storage)
-    'norvekInventarioAdminAutorizado', 'norvekAnaliticaAdminAutorizado',
+    'norvekInventarioAdminAutorizado', 'norvekAnaliticaAdminAutorizado', 'norvekVentanaId',
+    'norvekVentaEnCurso',
   ];
   const CLAVES = Object.freeze(Object.fromEntries(NOMBRES.map((n) => [n, n])));
 

@@ -384,7 +384,10 @@
         try {
           const vendedor = B().limpiarValorUsuario(leer('nombrevendedor'));
           const almacen = B().limpiarValorUsuario(leer('nombrealmacen'));
-          const envelope = await B().ejecutar('sp_sumatoria_tipo_pago', `${vendedor}|${almacen}`, { token: leer('gsempresaglobal') });
+          const envelope = await B().ejecutar('sp_sumatoria_tipo_pago', `${vendedor}|${almacen}`, {
+            token: leer('gsempresaglobal'),
+            tiempoLimiteMs: B().tiempoLimiteConsultaMs(),
+          });
           if (B().esRechazo(envelope)) throw new Error(B().mensajeRechazo(envelope));
           const entradas = P().leerResumenCierre(envelope.Rpta);
           const lima = global.NorvekHoraLima;

@@ -143,7 +143,7 @@
             token: V.leer('gstoken') || '',
             CNUMDOCCLIENTE: numero,
             CCODDOCCLIENTE: V.valorId('cbodoccliente'),
-          });
+          }, { tiempoLimiteMs: global.NorvekBackend.tiempoLimiteConsultaMs() });
         } catch (error) {
           V.registrarLog('ERROR', 'Validación de cliente ' + numero, detalleError(error), 'resolverCodigoClienteV2');
           throw new Error('No se pudo validar el cliente antes de emitir.');

@@ -68,6 +68,26 @@
     }));
   }
 
+  // This window's id, kept in its session storage so it survives a reload of its page (a
+  // crash included) and no other window shares it.
+  const CLAVE_VENTANA = 'norvekVentanaId';
+  function idVentana() {
+    const s = S() && S().sesion;
+    if (!s) return '';
+    let id = s.leerTexto(CLAVE_VENTANA, '');
+    if (!id) {
+      const c = global.crypto;
+      id = c && typeof c.randomUUID === 'function' ? c.randomUUID() : `v${Date.now()}-${Math.random().toString(36).slice(2)}`;
+      s.escribirTexto(CLAVE_VENTANA, id);
+    }
+    return id;
+  }
+
+  function bloqueoSinConfirmar(b) {
+    if (!b || !['pendiente', 'incierto'].includes(b.estado || 'pendiente')) return false;
+    return Math.max(0, Date.now() - Number(b.fecha)) < Dup().TIEMPO_PENDIENTE_MS;
+  }
+
   function errorConDetalle(mensaje, detalle, status) {
     const e = new Error(mensaje);
     e.detallePantalla = detalle;
@@ -77,7 +97,7 @@
 
   V.registrar('emision', {
     data() {
-      return { emitiendoComprobante: false, bloqueoEmitirTimeout: null };
+      return { emitiendoComprobante: false, bloqueoEmitirTimeout: null, revisionInterrumpidaTimeout: null };
     },
     methods: {
       // ------------------------------------------------------------ EMITIR button
@@ -190,6 +210,7 @@
           claveDuplicado: String(claveDuplicado || ''),
           fecha: Date.now(),
           estado: 'pendiente',
+          ventana: idVentana(),
           total: Number(total),
           nombreCliente: String(r.nombreCliente || ''),
           direccionCliente: String(r.direccionCliente || ''),
@@ -220,9 +241,51 @@
         const b = this.obtenerBloqueoEmision();
         if (!b || firma === undefined || firma === null || firma === '' || String(b.firma) === String(firma)) Dup().quitarBloqueo();
       },
+      // Cancel may drop a block whose sale the backend may hold: the history keeps it as
+      // uncertain, so the same sale typed again still meets the uncertain-result dialog.
       restablecerEmisionTrasCancelar() {
+        const b = this.obtenerBloqueoEmision();
+        if (bloqueoSinConfirmar(b)) {
+          this.marcarEmisionComoIncierta(b.firma, new Error('Bloqueo liberado al cancelar la venta.'));
+          V.registrarLog('ADVERTENCIA', 'Bloqueo de emisión liberado al cancelar', `Total S/ ${Number(b.total).toFixed(2)}`, 'emitirComprobante');
+        }
         this.liberarBloqueoEmision();
         this.cambiarEstadoBotonEmitir(false);
+        this.actualizarBotonEmitirPorBloqueo();
+      },
+      // What Cancel risks while a sale's answer is unconfirmed (empty when nothing is at risk).
+      riesgoCancelarEmision() {
+        const b = this.obtenerBloqueoEmision();
+        if (!bloqueoSinConfirmar(b)) return '';
+        return (
+          `Hay una emisión de S/ ${(Number(b.total) || 0).toFixed(2)} sin confirmar: pudo haberse registrado. ` +
+          'Cancelar no la anula. Revise Cargar venta antes de volver a emitirla, o podría cobrarse dos veces.'
+        );
+      },
+
+      // A pending block no request can still answer: this window's own after a reload (its
+      // request died with the page), or another window's past every attempt's limit.
+      revisarEmisionInterrumpida() {
+        if (this.revisionInterrumpidaTimeout) global.clearTimeout(this.revisionInterrumpidaTimeout);
+        this.revisionInterrumpidaTimeout = null;
+        if (this.emitiendoComprobante) return;
+        const b = this.obtenerBloqueoEmision();
+        if (!b || (b.estado || 'pendiente') !== 'pendiente') return;
+        const edad = Math.max(0, Date.now() - Number(b.fecha));
+        if (!(edad < Dup().TIEMPO_PENDIENTE_MS)) return;
+        const propia = b.ventana && String(b.ventana) === idVentana();
+        const vigencia = ESPERAS_MS.reduce((a, e) => a + e, 0) + ESPERAS_MS.length * tiempoLimiteMs();
+        if (!propia && edad < vigencia) {
+          this.revisionInterrumpidaTimeout = global.setTimeout(() => this.revisarEmisionInterrumpida(), vigencia - edad + 1000);
+          return;
+        }
+        this.marcarEmisionComoIncierta(b.firma, new Error('La ventana se cerró o se recargó antes de recibir la respuesta de EmitirV3.'));
+        V.bloqueo();
+        alerta(
+          'No se pudo confirmar la respuesta del servidor. No vuelva a emitir esta venta todavía; revise primero Cargar venta para verificar si ya fue registrada.' +
+            `\n\nDetalle técnico:\nLa ventana se recargó mientras se esperaba la respuesta de la venta de S/ ${(Number(b.total) || 0).toFixed(2)}.`,
+          'Resultado de emisión incierto'
+        );
         this.actualizarBotonEmitirPorBloqueo();
       },
       async confirmarNuevaVentaDuplicada(motivo, total, ventaSimilar) {
@@ -693,6 +756,7 @@
       global.addEventListener('norvek:venta-cancelada', () => this.restablecerEmisionTrasCancelar());
       global.addEventListener('pageshow', () => this.actualizarBotonEmitirPorBloqueo());
       doc().addEventListener('resume', () => this.actualizarBotonEmitirPorBloqueo());
+      this.revisarEmisionInterrumpida();
       this.actualizarBotonEmitirPorBloqueo();
     },
   });

@@ -52,9 +52,15 @@
           envelope = await B.ejecutar('spVnt_obtenervendedorcaja', B.limpiarValorUsuario(n) + '|', {
             token: leer('gsempresaglobal'),
             aceptarJson: true,
+            tiempoLimiteMs: B.tiempoLimiteConsultaMs(),
           });
         } catch (error) {
           if (error && error.status) throw new Error(`No se pudo validar el vendedor ${n} (HTTP ${error.status}).`);
+          if (error && error.tiempoAgotado) {
+            const s = Math.round(B.tiempoLimiteConsultaMs() / 1000);
+            V.registrarLog('ERROR', 'Vendedor de la caja', `Sin respuesta en ${s} s`, 'obtenerCodigoVendedorPorNombre');
+            throw new Error(`No se pudo validar el vendedor ${n}: el servicio Norvek no respondió en ${s} segundos. La venta no se envió; intente nuevamente.`);
+          }
           if (error && error.detalle) V.registrarLog('ERROR', 'Vendedor de la caja', `${error.message} (${error.detalle})`, 'obtenerCodigoVendedorPorNombre');
           throw error;
         }
