@@ -423,3 +423,76 @@ test('a quotation sent as an A4 PDF from the chat reaches the gateway as a drawn
   assert.strictEqual(await pagina.evaluate(() => window.__xss), 0);
   assert.deepStrictEqual(errores, []);
 });
+
+test('a quotation sent to a number waits for its send, reports it, and leaves the draft and attachments of the composer alone', async () => {
+  let retener = null;
+  let fallar = false;
+  const { pagina, errores } = await abrirCentro([
+    [
+      '**/api/norvek-pro/messages/text',
+      async (ruta) => {
+        if (fallar) {
+          return ruta.fulfill({
+            status: 422,
+            contentType: 'application/json',
+            headers: { 'Access-Control-Allow-Origin': '*' },
+            body: JSON.stringify({ success: false, error: { message: 'El número no usa WhatsApp.' } }),
+          });
+        }
+        if (retener) await retener;
+        return ruta.continue();
+      },
+    ],
+  ]);
+  await entrarConectado(pagina);
+  await control('/inject', { from: '51912121212', pushName: 'Nora Borrador', text: 'hola' });
+  await abrirChatDe(pagina, 'Nora Borrador');
+  await pagina.fill('#txtMensajeWhatsApp', 'Nora, le escribo en un momento');
+  await pagina.setInputFiles('#archivoWhatsApp', { name: 'foto.png', mimeType: 'image/png', buffer: PNG });
+  const cotizacion = {
+    numero: 'COT-000777',
+    fecha: '2026-12-15T15:00:00Z',
+    cliente: 'Hugo',
+    items: [{ codigo: '149', descripcion: 'ARROZ EXTRA BOLSA 5 KG', cantidad: 2, precio: 23.5, total: 47 }],
+    total: 47,
+  };
+  const enviar = (numero) => pagina.evaluate(([n, c]) => window.NorvekWhatsApp.enviarCotizacionPorNumero(n, c), [numero, cotizacion]);
+  const delGateway = async (numero) => (await control('/messages', { chatJid: numero + '@s.whatsapp.net' })).items.filter((m) => m.fromMe);
+
+  const r = await enviar('51934343434');
+  assert.strictEqual(r.enviada, true);
+  assert.strictEqual(r.telefono, '51934343434');
+  assert.ok(['queued', 'sent', 'delivered', 'read'].includes(r.estado), r.estado);
+  const [enviado] = await delGateway('51934343434');
+  assert.match(enviado.text, /COT-000777/);
+  assert.strictEqual(enviado.media, undefined, 'the photo waiting in the composer did not go with it');
+  assert.strictEqual(await pagina.inputValue('#txtMensajeWhatsApp'), 'Nora, le escribo en un momento');
+  assert.match(await pagina.textContent('#adjuntosWhatsApp'), /foto\.png/);
+  assert.deepStrictEqual(await delGateway('51912121212'), []);
+
+  // A refused send is reported as not sent, with the text the centre shows.
+  fallar = true;
+  const rechazada = await enviar('51956565656');
+  fallar = false;
+  assert.strictEqual(rechazada.enviada, false);
+  assert.ok(rechazada.mensaje, 'a reason');
+  assert.strictEqual(await pagina.textContent('#mensajeWhatsAppNorvek'), rechazada.mensaje);
+  assert.strictEqual(await pagina.inputValue('#txtMensajeWhatsApp'), 'Nora, le escribo en un momento');
+
+  // While the cashier's own send is still running, the quotation is not sent and says why.
+  await pagina.evaluate(() => document.getElementById('adjuntosWhatsApp').querySelector('button').click());
+  let soltar;
+  retener = new Promise((listo) => (soltar = listo));
+  await pagina.click('#btnEnviarWhatsApp');
+  await pagina.waitForFunction(() => document.getElementById('btnEnviarWhatsApp').disabled);
+  const ocupada = await enviar('51978787878');
+  assert.deepStrictEqual(ocupada, {
+    enviada: false,
+    mensaje: 'Hay un envío de WhatsApp en curso. Espera a que termine y vuelve a enviar la cotización.',
+  });
+  soltar();
+  retener = null;
+  await pagina.waitForFunction(() => document.getElementById('txtMensajeWhatsApp').value === '');
+  assert.deepStrictEqual(await delGateway('51978787878'), []);
+  assert.deepStrictEqual(errores, []);
+});

@@ -235,7 +235,9 @@
           V.panel('modalCentroCotizaciones', 'hide');
           await pausa();
           const r = await W.enviarCotizacionPorNumero(numero, cotizacion);
-          if (!r || !r.enviada) {
+          if (r && !r.enviada && !r.requiereQr) {
+            alerta(r.mensaje || 'No se pudo enviar la cotización por WhatsApp.', 'Cotización pendiente');
+          } else if (!r || !r.enviada) {
             alerta(
               (r && r.mensaje) || 'Debes crear o vincular una sesión de WhatsApp mediante el código QR antes de enviar la cotización.',
               'Conecta WhatsApp con QR'

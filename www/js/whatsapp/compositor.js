@@ -171,17 +171,21 @@ export function crearCompositor(ctx) {
     ctx.registrarLog(nivel, 'Resultado de envío WhatsApp', JSON.stringify(detalle), 'WhatsApp Norvek');
   }
 
-  async function enviarMensaje() {
+  // Sends the message box with the attachments, or only `op.texto` when given (the box and the
+  // attachments stay as the cashier left them). Resolves with { enviado, estado } or
+  // { enviado: false, error } (already shown), or { enviado: false, ocupado: true }.
+  async function enviarMensaje(op = {}) {
+    const propio = typeof op.texto === 'string';
     const item = conv().seleccionado;
     if (!item) throw new Error('Selecciona primero un contacto o conversación.');
     if (!id.esContactoEnviable(item, ctx.conversacion.mapa())) {
       actualizarDisponibilidad(item);
       throw new Error(id.TEXTO_PENDIENTE);
     }
-    if (s.envioEnCurso) return;
+    if (s.envioEnCurso) return { enviado: false, ocupado: true };
     const caja = $('txtMensajeWhatsApp');
-    const texto = caja.value.trim();
-    const adjuntos = s.archivos.slice();
+    const texto = (propio ? op.texto : caja.value).trim();
+    const adjuntos = propio ? [] : s.archivos.slice();
     if (!texto && !adjuntos.length) throw new Error('Escribe un mensaje o adjunta un archivo.');
     if (texto.length > MAX_CARACTERES_TEXTO) {
       throw new Error(`El mensaje supera los ${MAX_CARACTERES_TEXTO} caracteres que admite WhatsApp.`);
@@ -239,20 +243,24 @@ export function crearCompositor(ctx) {
         const p = ctx.enviosPendientes.get(clientMessageId);
         if (p) p.estado = ultima.status;
         enVuelo = null;
-        caja.value = '';
+        if (!propio) caja.value = '';
       }
-      s.archivos = [];
-      $('archivoWhatsApp').value = '';
+      if (!propio) {
+        s.archivos = [];
+        $('archivoWhatsApp').value = '';
+      }
       ctx.mostrarMensaje((adjuntos.length > 1 ? adjuntos.length + ' adjuntos procesados. ' : '') + mensajeEstadoEnvio(ultima.status), true);
       Promise.all([ctx.conversacion.cargarDiasChat({}), ctx.conversacion.cargarChats()]).catch((e) =>
         ctx.registrarError('No se pudo refrescar el chat después del envío', e),
       );
+      return { enviado: true, estado: ultima.status };
     } catch (error) {
       if (enVuelo) {
         ctx.enviosPendientes.delete(enVuelo);
         if (error && error.sinRespuesta) s.sinRespuesta.set(claveEnVuelo, enVuelo);
       }
       ctx.manejarError(error);
+      return { enviado: false, error };
     } finally {
       s.envioEnCurso = false;
       pintarAdjuntos();

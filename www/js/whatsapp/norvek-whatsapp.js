@@ -546,6 +546,8 @@ const cotizaciones = crearCotizaciones(ctx);
 ctx.sesionActual = () => centro.sesionActual;
 const importacion = crearImportacion(ctx);
 
+const TEXTO_ENVIO_EN_CURSO = 'Hay un envío de WhatsApp en curso. Espera a que termine y vuelve a enviar la cotización.';
+
 async function enviarCotizacionPorNumero(numero, cotizacion) {
   const tel = id.normalizarTelefonoWhatsapp(numero);
   if (!tel) throw new Error('Ingresa un celular peruano válido con el código 51.');
@@ -585,13 +587,19 @@ async function enviarCotizacionPorNumero(numero, cotizacion) {
     mostrarMensaje('La sesión todavía no está conectada. Escanea el código QR y luego vuelve a enviar la cotización.');
     return { enviada: false, requiereQr: true, mensaje: 'La sesión de WhatsApp no está conectada. Escanea el código QR y vuelve a intentarlo.' };
   }
+  // Another send holds the composer: switching the conversation under it is refused, not queued.
+  if (compositor.estado.envioEnCurso) return { enviada: false, mensaje: TEXTO_ENVIO_EN_CURSO };
   await abrirChatSesionWhatsapp(sesion);
   const existente = conversacion.buscarPorTelefono(tel, null);
   await conversacion.seleccionarConversacion(
     existente || { jid: tel + '@s.whatsapp.net', phone: tel, sendable: true, title: '+' + tel, inicioManual: true },
   );
-  cotizaciones.enviarTexto(cotizacion);
-  return { enviada: true, telefono: tel };
+  // The quotation travels on its own: what the cashier had typed or attached stays in the composer.
+  const S = global.NorvekCotizaciones;
+  const r = await compositor.enviarMensaje({ texto: S.textoParaWhatsApp(cotizacion, S.obtenerPlantilla(storage)) });
+  if (r && r.enviado) return { enviada: true, telefono: tel, estado: r.estado };
+  const mensaje = r && r.ocupado ? TEXTO_ENVIO_EN_CURSO : (r && r.error && r.error.message) || 'No se pudo enviar la cotización por WhatsApp.';
+  return { enviada: false, telefono: tel, mensaje };
 }
 
 // ---- start -----------------------------------------------------------------------------------
