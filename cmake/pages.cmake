@@ -16,8 +16,9 @@ add_custom_command(
           --example "${CMAKE_SOURCE_DIR}/config/example-production.json"
           --vendor "${CMAKE_SOURCE_DIR}/tools/stage-pages/vendor-files.json"
           --modules "${CMAKE_SOURCE_DIR}/node_modules"
+          --version "${PROJECT_VERSION}" --release-date "${NORVEK_RELEASE_DATE}"
           --stamp "${_stamp}"
-  DEPENDS ${_page_sources} "${NORVEK_SETTINGS}"
+  DEPENDS ${_page_sources} "${NORVEK_SETTINGS}" "${CMAKE_SOURCE_DIR}/CMakeLists.txt"
           "${CMAKE_SOURCE_DIR}/config/example-production.json"
           ${_stage_tools}
           "${CMAKE_SOURCE_DIR}/tools/stage-pages/vendor-files.json"

@@ -10,7 +10,8 @@
   const F = global.NorvekFilas;
   const ajustes = global.NorvekSettings || {};
 
-  const VERSION = 'Norvek Pro V1.1.28 - 09/09/2026';
+  // The build's version (js/norvek-settings.js), shown here and in the sale screen's footer.
+  const VERSION = `Norvek Pro V${ajustes.VERSION || ''} - ${ajustes.VERSION_FECHA || ''}`;
   const EDAD_MAXIMA_CACHE_MS = 7 * 24 * 60 * 60 * 1000;
   const PAUSA_ENTRE_LISTAS_MS = 220;
   const SPLASH_MS = 3500;

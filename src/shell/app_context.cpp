@@ -4,6 +4,8 @@
 
 namespace norvek {
 
+const char* program_version() { return NORVEK_VERSION; }
+
 AppContext build_app_context() {
   AppContext context(norvek_pages_table());
   if (context.assets.find("/index.html") == nullptr) {

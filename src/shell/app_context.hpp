@@ -24,9 +24,12 @@ struct WindowSettings {
   bool zoom_shortcuts = false;
 };
 
+// The program's version, given by the build (CMake's project version).
+const char* program_version();
+
 struct AppContext {
   std::string product_name = "Norvek Pro Desktop";
-  std::string version = "1.1.8";
+  std::string version = program_version();
   std::string identifier = "com.ostravin.norvekpro.desktop";
   std::string package_name = "norvek-desktop";
   std::string description = "Norvek Pro para Windows";

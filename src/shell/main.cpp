@@ -1,4 +1,6 @@
 // Entry point: build the context on an 8 MiB thread, then hand it to the platform backend.
+// `--version` prints the version and ends; every other argument is ignored, as before.
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -9,7 +11,11 @@
 #include "shell/app_context.hpp"
 #include "shell/context_thread.hpp"
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::cout << "Norvek Pro Desktop " << norvek::program_version() << "\n";
+    return 0;
+  }
   norvek::tune_allocator_for_assets();
   std::optional<norvek::AppContext> context;
   std::string build_error;

@@ -290,6 +290,7 @@ test('Ajustes closes before it opens another window: the button guide, the print
     assert.strictEqual(await pagina.isVisible('#offcanvasAjustesNorvek'), false);
     const terminos = await pagina.$$eval('#modalGuiaBotonesNorvek dt', (dts) => dts.map((d) => d.textContent));
     assert.deepStrictEqual([terminos[0], terminos[terminos.length - 1]], ['Comprobante', 'Ajustes']);
+    assert.deepStrictEqual(terminos.filter((t) => t === 'Eliminar sesión'), ['Eliminar sesión'], 'each button once');
     await pagina.click('#modalGuiaBotonesNorvek .modal-footer button');
     await pagina.waitForSelector('#modalGuiaBotonesNorvek', { state: 'hidden' });
 

@@ -7,6 +7,7 @@ const { iniciarEntorno, leerAlmacen, quitarSplash } = require('./harness');
 
 const AJUSTES = require('../../config/sandbox.json');
 const TOKEN_DEMO = AJUSTES.COMPANY_DIRECTORY.DEMO;
+const VERSION_TEXTO = 'Norvek Pro V1.1.8 - 09/09/2026';
 const DIA_MS = 24 * 60 * 60 * 1000;
 const CLAVES_CAJERO = [
   'gsCodigoVendedor', 'gsNombreCaja', 'gsUsuarioCaja', 'gsNroCaja', 'gsCod_Alma_Caja', 'gsDesc_Alma_Caja',
@@ -121,7 +122,14 @@ test('first start: BUSCAR EMPRESA, lists load, sign in reaches the point of sale
   assert.equal(almacen.confirmarImpresion, 'false');
   assert.equal(almacen.activadocodbarras, '1');
   assert.equal(almacen.validarVendedor, 'false');
-  assert.equal(almacen.gsVersion, 'Norvek Pro V1.1.28 - 09/09/2026');
+  assert.equal(almacen.gsVersion, VERSION_TEXTO);
+  // The sale screen's footer, the version history's badge and its installed entry say the same.
+  assert.equal(await pagina.textContent('#lblversion'), VERSION_TEXTO);
+  assert.equal(await pagina.textContent('section:has(#btnHistorialVersiones) .badge'), 'v1.1.8');
+  assert.deepEqual(
+    await pagina.$$eval('#modalHistorialVersionesNorvek article.border-primary h6', (hs) => hs.map((h) => h.textContent)),
+    ['Norvek Pro v1.1.8']
+  );
   assert.deepEqual(pagina.erroresNoCapturados, []);
 });
 
@@ -223,7 +231,7 @@ test('outside working hours: the cashier keys are rolled back, the attempt keeps
 test('three taps on the version label switch the API base; a fourth starts a new count', async () => {
   const { pagina } = await abrir();
   const etiqueta = pagina.locator('#lblversion');
-  assert.equal(await etiqueta.textContent(), 'Norvek Pro V1.1.28 - 09/09/2026');
+  assert.equal(await etiqueta.textContent(), VERSION_TEXTO);
   for (let i = 0; i < 3; i++) await etiqueta.click();
   await toast(pagina, `Servidor: ${AJUSTES.URL_API_LOCAL}`).waitFor();
   await pagina.locator('.iziToast-title', { hasText: 'Modo local activado' }).waitFor();

@@ -237,3 +237,24 @@ test('the wheel scrolls the panel body only while it can still move that way', a
     await t.test(`${d} at ${arriba} of ${alto}/${visible}`, () => assert.equal(A.desplazamientoPorRueda(d, arriba, alto, visible), esperado));
   }
 });
+
+test('the version history marks the build\'s version as installed, adding it when it is newer than the list', async (t) => {
+  const casos = [
+    // [build version, its date, the first entries (version · date line), installed ones]
+    ['1.1.8', '09/09/2026', ['1.1.8 · 09/09/2026 · Versión instalada', '1.1.6 · 17/08/2026'], ['1.1.8']],
+    ['1.1.5', '09/08/2026', ['1.1.6 · 17/08/2026', '1.1.5 · 09/08/2026 · Versión instalada'], ['1.1.5']],
+  ];
+  for (const [version, fecha, primeras, instaladas] of casos) {
+    await t.test(version, () => {
+      const A = cargar({ settings: { VERSION: version, VERSION_FECHA: fecha } }).window.NorvekAjustes;
+      assert.equal(A.INSTALADA.version, version);
+      assert.deepEqual(Array.from(A.VERSIONES.slice(0, 2), (v) => `${v.version} · ${v.fecha}`), primeras);
+      assert.deepEqual(Array.from(A.VERSIONES.filter((v) => v.instalada), (v) => v.version), instaladas);
+    });
+  }
+});
+
+test('the button guide names each button once', () => {
+  const terminos = Array.from(cargar().window.NorvekAjustes.GUIA_BOTONES, (b) => b.termino);
+  assert.deepEqual(terminos.filter((t, i) => terminos.indexOf(t) !== i), []);
+});

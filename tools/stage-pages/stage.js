@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // Stages the pages folder for the asset packer: the sources of www/, the page libraries
 // copied from node_modules, and js/norvek-settings.js generated from the chosen settings
-// file. The sign-in page gets its first-screen steps (first-screen.js; --first-screen takes a
+// file together with the build's version and release date (VERSION, VERSION_FECHA). The sign-in page gets its first-screen steps (first-screen.js; --first-screen takes a
 // comma list of them, or "none", and defaults to all). Files are rewritten only when their bytes
 // change, so the packer reruns only then.
 'use strict';
@@ -49,9 +49,30 @@ function checkSettings(settings, example, file) {
   }
 }
 
-function settingsScript(settings) {
+// The version comes from the build (CMake's project version, passed as --version and
+// --release-date); run by hand, the staging reads the same line of the top CMakeLists.txt.
+function programVersion(a) {
+  if (a.version && a['release-date']) return { VERSION: a.version, VERSION_FECHA: a['release-date'] };
+  const cmake = path.resolve(a.www, '..', 'CMakeLists.txt');
+  let text = '';
+  try {
+    text = fs.readFileSync(cmake, 'utf8');
+  } catch (e) {
+    fail(`no --version given and cannot read ${cmake}: ${e.message}`);
+  }
+  const version = /^project\(\S+ VERSION (\d+\.\d+\.\d+)/m.exec(text);
+  const fecha = /^set\(NORVEK_RELEASE_DATE "([^"]+)"\)/m.exec(text);
+  if (!version || !fecha) fail(`no --version given and ${cmake} names no project version and release date`);
+  return { VERSION: version[1], VERSION_FECHA: fecha[1] };
+}
+
+function settingsScript(settings, version) {
   const clean = {};
   for (const [k, v] of Object.entries(settings)) if (!k.startsWith('_')) clean[k] = v;
+  for (const k of Object.keys(version)) {
+    if (k in clean) fail(`settings file must not set ${k}: the build gives the version`);
+  }
+  Object.assign(clean, version);
   return (
     '// Generated at build time from the deployment settings file. Do not edit.\n' +
     '(function (global) {\n' +
@@ -122,7 +143,7 @@ for (const [dest, src] of Object.entries(manifest)) {
   else writeIfChanged(path.join(a.out, dest), fs.readFileSync(from));
 }
 
-writeIfChanged(path.join(a.out, 'js', 'norvek-settings.js'), Buffer.from(settingsScript(settings)));
+writeIfChanged(path.join(a.out, 'js', 'norvek-settings.js'), Buffer.from(settingsScript(settings, programVersion(a))));
 
 (async () => {
   if (firstScreen.length) {

@@ -215,20 +215,38 @@
 
   // ---- fixed content ---------------------------------------------------------------------------
 
-  // Newest first. The notes of each release come with the release; none are invented here.
+  // Newest first. The notes of each release come with the release; none are invented here. The
+  // installed one is the build's version (js/norvek-settings.js), added on top when this list
+  // does not have it yet.
+  const INSTALADA = Object.freeze({
+    version: String((global.NorvekSettings && global.NorvekSettings.VERSION) || ''),
+    fecha: String((global.NorvekSettings && global.NorvekSettings.VERSION_FECHA) || ''),
+  });
+  const PUBLICADAS = [
+    ['1.1.6', '17/08/2026'],
+    ['1.1.5', '09/08/2026'],
+    ['1.1.4', '07/08/2026'],
+    ['1.1.3', '05/08/2026'],
+    ['1.1.2', '01/08/2026'],
+    ['1.1.1', '31/07/2026'],
+    ['1.1.0', '27/07/2026'],
+    ['1.0.16', '25/07/2026'],
+    ['1.0.15', '25/07/2026'],
+    ['1.0.14', 'Versión anterior'],
+  ];
+  if (INSTALADA.version && !PUBLICADAS.some(([version]) => version === INSTALADA.version)) {
+    PUBLICADAS.unshift([INSTALADA.version, INSTALADA.fecha]);
+  }
   const VERSIONES = Object.freeze(
-    [
-      ['1.1.6', '17/08/2026 · Versión instalada', true],
-      ['1.1.5', '09/08/2026'],
-      ['1.1.4', '07/08/2026'],
-      ['1.1.3', '05/08/2026'],
-      ['1.1.2', '01/08/2026'],
-      ['1.1.1', '31/07/2026'],
-      ['1.1.0', '27/07/2026'],
-      ['1.0.16', '25/07/2026'],
-      ['1.0.15', '25/07/2026'],
-      ['1.0.14', 'Versión anterior'],
-    ].map(([version, fecha, instalada]) => Object.freeze({ version, fecha, instalada: Boolean(instalada), notas: Object.freeze([]) }))
+    PUBLICADAS.map(([version, fecha]) => {
+      const instalada = version === INSTALADA.version;
+      return Object.freeze({
+        version,
+        fecha: instalada ? `${fecha} · Versión instalada` : fecha,
+        instalada,
+        notas: Object.freeze([]),
+      });
+    })
   );
 
   const GUIA_BOTONES = Object.freeze(
@@ -258,8 +276,7 @@
       ['Sesiones de WhatsApp', 'Lista los números de la empresa y permite abrir chats, revisar estados o reconectar sin ingresar tokens.'],
       ['Nuevo mensaje', 'Permite ingresar un celular manualmente para iniciar un chat; en Perú acepta nueve dígitos y agrega el código 51.'],
       ['QR de WhatsApp', 'Consulta el QR cada dos segundos hasta que el backend lo genere o la sesión quede conectada.'],
-      ['Eliminar sesión', 'Elimina una sesión de WhatsApp después de solicitar confirmación.'],
-      ['Eliminar sesión', 'Elimina definitivamente el registro, las credenciales y cualquier QR pendiente después de confirmar.'],
+      ['Eliminar sesión', 'Elimina definitivamente una sesión de WhatsApp, sus credenciales y cualquier QR pendiente después de confirmar.'],
       ['Buscar en el chat', 'Localiza texto dentro del día seleccionado y enfoca cada coincidencia.'],
       ['Adjuntar', 'Permite seleccionar hasta cinco imágenes, videos, audios o PDF y retirarlos antes de enviar.'],
       ['Cámara del chat', 'Toma una foto o graba un video usando la cámara disponible del celular, tablet o computadora.'],
@@ -332,6 +349,7 @@
     CLAVE_TEMA,
     TEMAS,
     ETIQUETAS_TEMA,
+    INSTALADA,
     VERSIONES,
     GUIA_BOTONES,
     normalizarTema,

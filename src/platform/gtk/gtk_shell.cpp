@@ -226,6 +226,8 @@ int run(const AppContext& context) {
               << (display ? std::string(": ") + display : std::string()) << "\n";
     return 101;
   }
+  // The icon the package installs in the hicolor theme, named after the application.
+  gtk_window_set_default_icon_name(context.identifier.c_str());
   Shell shell{context, TestHooks::from_environment()};
   shell.origin = context.scheme + "://" + context.host;
   // A second launch hands over to the running process, which opens one more window: both

@@ -24,6 +24,7 @@
         temaApp: A.leerTema(),
         temasApp: A.TEMAS.map((valor) => ({ valor, etiqueta: A.ETIQUETAS_TEMA[valor] })),
         estadoPermisos: A.crearEstadoPermisos(),
+        versionInstalada: A.INSTALADA.version,
         versionesNorvek: A.VERSIONES,
         guiaBotones: A.GUIA_BOTONES,
       };
