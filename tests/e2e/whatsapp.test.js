@@ -496,3 +496,68 @@ test('a quotation sent to a number waits for its send, reports it, and leaves th
   assert.deepStrictEqual(await delGateway('51978787878'), []);
   assert.deepStrictEqual(errores, []);
 });
+
+test('Escape closes the top layer of the WhatsApp window only, and the window once none is left', async () => {
+  const { pagina, errores } = await abrirCentro();
+  await entrarConectado(pagina);
+  await control('/inject', { from: '51923232323', pushName: 'Olga Teclado', text: 'hola, ¿tienen arroz?' });
+  await abrirChatDe(pagina, 'Olga Teclado');
+  const visible = (selector) => pagina.locator(selector).isVisible();
+  // Dialogs focus their field a moment after they show.
+  const focoEn = (selector) =>
+    pagina
+      .waitForFunction((s) => Boolean(document.activeElement && document.activeElement.closest(s)), selector, { timeout: 2000 })
+      .then(() => true, () => false);
+  const buscar = async () => {
+    await pagina.click('#btnBuscarChatWhatsApp');
+    await pagina.keyboard.type('arroz');
+  };
+  const nuevoMensaje = async () => {
+    await pagina.click('#btnNuevoChatWhatsApp');
+    await pagina.waitForFunction(() => document.activeElement && document.activeElement.matches('.norvek-dialog-card input'));
+  };
+
+  // [layer, how it opens, what shows it, where the focus is while it is open]
+  const capas = [
+    ['quotations panel', () => pagina.click('#btnCotizacionesWhatsApp'), '#panelCotizacionesWhatsApp', '#panelCotizacionesWhatsApp'],
+    ['import dialog', () => pagina.click('#btnImportarWhatsApp'), '#dialogoImportarWhatsApp', '#dialogoImportarWhatsApp'],
+    ['emoji panel', () => pagina.click('#btnEmojiWhatsApp'), '#panelEmojiWhatsApp', '#panelEmojiWhatsApp'],
+    ['camera menu', () => pagina.click('#btnCamaraWhatsApp'), '#menuCamaraWhatsApp', '#menuCamaraWhatsApp'],
+    ['search bar, typing', buscar, '#buscadorChatWhatsApp', '#buscadorChatWhatsApp'],
+    ['search bar, on a match', async () => (await buscar(), pagina.keyboard.press('Enter')), '#buscadorChatWhatsApp', '#mensajesWhatsApp article'],
+    ['number prompt', nuevoMensaje, '.norvek-dialog-overlay', '.norvek-dialog-card'],
+    [
+      'alert',
+      async () => (await nuevoMensaje(), await pagina.keyboard.type('12'), pagina.keyboard.press('Enter')),
+      '#norvekAlertVisual',
+      '#norvekAlertVisual',
+    ],
+  ];
+  for (const [nombre, abrir, capa, foco] of capas) {
+    await abrir();
+    await pagina.locator(capa).waitFor();
+    assert.ok(await focoEn(foco), `${nombre}: the focus stays in it`);
+    await pagina.keyboard.press('Escape');
+    await pagina.locator(capa).waitFor({ state: 'hidden' });
+    assert.ok(await visible('#modalWhatsApp.show'), `${nombre}: the window stays open`);
+  }
+  // Typed in the prompt, not in the window under it.
+  await nuevoMensaje();
+  await pagina.keyboard.type('987');
+  assert.strictEqual(await pagina.inputValue('.norvek-dialog-card input'), '987');
+  await pagina.keyboard.press('Escape');
+
+  // Stacked: the quotations panel over the search bar over the window, one Escape each.
+  await buscar();
+  await pagina.click('#btnCotizacionesWhatsApp');
+  await pagina.keyboard.press('Escape');
+  assert.deepStrictEqual(
+    [await visible('#panelCotizacionesWhatsApp'), await visible('#buscadorChatWhatsApp'), await visible('#modalWhatsApp.show')],
+    [false, true, true],
+  );
+  await pagina.keyboard.press('Escape');
+  assert.deepStrictEqual([await visible('#buscadorChatWhatsApp'), await visible('#modalWhatsApp.show')], [false, true]);
+  await pagina.keyboard.press('Escape');
+  await pagina.locator('#modalWhatsApp').waitFor({ state: 'hidden' });
+  assert.deepStrictEqual(errores, []);
+});

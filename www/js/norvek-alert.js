@@ -55,6 +55,20 @@
     const ocultar = () => raiz.classList.remove('norvek-alert-visible');
     cerrar.addEventListener('click', ocultar);
     entendido.addEventListener('click', ocultar);
+    // Above an open Bootstrap modal: its focus trap would take the focus back, and its Escape
+    // would close the modal under the alert.
+    raiz.addEventListener('focusin', (ev) => ev.stopPropagation());
+    doc.addEventListener(
+      'keydown',
+      (ev) => {
+        if (ev.key !== 'Escape' || !raiz.classList.contains('norvek-alert-visible')) return;
+        if (doc.querySelector('.norvek-dialog-overlay')) return; // a dialog above takes it
+        ev.preventDefault();
+        ev.stopPropagation();
+        ocultar();
+      },
+      true,
+    );
     return { raiz, titulo, mensaje, entendido };
   }
 

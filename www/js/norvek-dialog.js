@@ -119,6 +119,8 @@
       overlay.addEventListener('click', (ev) => {
         if (ev.target === overlay) terminar(cancelado);
       });
+      // An open Bootstrap modal's focus trap takes back any focus outside it; the dialog is above it.
+      overlay.addEventListener('focusin', (ev) => ev.stopPropagation());
       doc.addEventListener('keydown', alPulsarTecla, true);
       doc.body.appendChild(overlay);
       global.setTimeout(() => {

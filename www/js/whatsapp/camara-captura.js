@@ -309,13 +309,6 @@ export function crearCamaraCaptura(ctx, opciones) {
     });
     $('btnTomarFotoWhatsApp').addEventListener('click', () => abrirCapturaCamara('foto').catch(fallo));
     $('btnGrabarVideoWhatsApp').addEventListener('click', () => abrirCapturaCamara('video').catch(fallo));
-    $('menuCamaraWhatsApp').addEventListener('keydown', (ev) => {
-      if (ev.key === 'Escape') {
-        ev.stopPropagation();
-        cerrarMenu();
-        $('btnCamaraWhatsApp').focus();
-      }
-    });
     doc.addEventListener('click', (ev) => {
       if (!$('menuCamaraWhatsApp').contains(ev.target)) cerrarMenu();
     });
@@ -338,13 +331,6 @@ export function crearCamaraCaptura(ctx, opciones) {
     $('btnCancelarCamaraWhatsApp').addEventListener('click', cerrarCamara);
     dialogo().addEventListener('click', (ev) => {
       if (ev.target === dialogo()) cerrarCamara();
-    });
-    // Escape closes the camera only, not the WhatsApp window around it.
-    dialogo().addEventListener('keydown', (ev) => {
-      if (ev.key === 'Escape') {
-        ev.stopPropagation();
-        cerrarCamara();
-      }
     });
   }
 

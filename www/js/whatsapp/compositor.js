@@ -519,13 +519,6 @@ export function crearCompositor(ctx) {
     doc.addEventListener('click', (ev) => {
       if (!$('panelEmojiWhatsApp').contains(ev.target)) cerrarEmojis();
     });
-    $('panelEmojiWhatsApp').addEventListener('keydown', (ev) => {
-      if (ev.key === 'Escape') {
-        ev.stopPropagation();
-        cerrarEmojis();
-        $('btnEmojiWhatsApp').focus();
-      }
-    });
   }
 
   return {

@@ -740,10 +740,6 @@ export function crearConversacion(ctx) {
       if (ev.key === 'Enter') {
         ev.preventDefault();
         moverCoincidencia(ev.shiftKey ? -1 : 1);
-      } else if (ev.key === 'Escape') {
-        ev.preventDefault();
-        ev.stopPropagation();
-        cerrarBuscadorChat();
       }
     });
     $('btnBusquedaAnteriorWhatsApp').addEventListener('click', () => moverCoincidencia(-1));

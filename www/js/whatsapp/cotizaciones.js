@@ -167,12 +167,6 @@ export function crearCotizaciones(ctx) {
     $('panelCotizacionesWhatsApp').addEventListener('click', (ev) => {
       if (ev.target === $('panelCotizacionesWhatsApp')) cerrar();
     });
-    $('panelCotizacionesWhatsApp').addEventListener('keydown', (ev) => {
-      if (ev.key === 'Escape') {
-        ev.stopPropagation();
-        cerrar();
-      }
-    });
   }
 
   return { enlazar, abrir, cerrar, enviarTexto, enviarPdf };

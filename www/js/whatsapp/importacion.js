@@ -18,8 +18,11 @@ export function crearImportacion(ctx) {
     return undefined;
   }
 
-  function cerrar() {
-    $('dialogoImportarWhatsApp').hidden = true;
+  function cerrar(devolverFoco = false) {
+    const dialogo = $('dialogoImportarWhatsApp');
+    if (dialogo.hidden) return;
+    dialogo.hidden = true;
+    if (devolverFoco && !$('btnImportarWhatsApp').disabled) $('btnImportarWhatsApp').focus();
   }
 
   async function importar() {
@@ -85,15 +88,9 @@ export function crearImportacion(ctx) {
       ev.preventDefault();
       importar().catch(ctx.manejarError);
     });
-    $('btnCerrarImportarWhatsApp').addEventListener('click', cerrar);
-    $('btnCancelarImportarWhatsApp').addEventListener('click', cerrar);
-    $('dialogoImportarWhatsApp').addEventListener('click', (ev) => ev.target === $('dialogoImportarWhatsApp') && cerrar());
-    $('dialogoImportarWhatsApp').addEventListener('keydown', (ev) => {
-      if (ev.key === 'Escape') {
-        ev.stopPropagation();
-        cerrar();
-      }
-    });
+    $('btnCerrarImportarWhatsApp').addEventListener('click', () => cerrar(true));
+    $('btnCancelarImportarWhatsApp').addEventListener('click', () => cerrar(true));
+    $('dialogoImportarWhatsApp').addEventListener('click', (ev) => ev.target === $('dialogoImportarWhatsApp') && cerrar(true));
   }
 
   return { enlazar, cerrar };

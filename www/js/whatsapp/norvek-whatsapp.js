@@ -11,6 +11,7 @@ import { crearCompositor } from './compositor.js';
 import { crearCamaraCaptura } from './camara-captura.js';
 import { crearCotizaciones } from './cotizaciones.js';
 import { crearImportacion } from './importacion.js';
+import { enlazarEscape, devolverFoco } from './capas.js';
 
 const global = window;
 const doc = global.document;
@@ -610,6 +611,22 @@ function enlazar() {
   camara.enlazar();
   cotizaciones.enlazar();
   importacion.enlazar();
+  // Topmost first: the camera and the two dialogs cover the window; the menus and the search bar sit in it.
+  const abierto = (x) => () => !$(x).hidden;
+  enlazarEscape($('modalWhatsApp'), [
+    { abierta: abierto('dialogoCamaraWhatsApp'), cerrar: () => camara.cerrarCamara() },
+    { abierta: abierto('panelCotizacionesWhatsApp'), cerrar: () => cotizaciones.cerrar() },
+    { abierta: abierto('dialogoImportarWhatsApp'), cerrar: () => importacion.cerrar(true) },
+    { abierta: abierto('panelEmojiWhatsApp'), cerrar: () => (compositor.cerrarEmojis(), $('btnEmojiWhatsApp').focus()) },
+    { abierta: abierto('menuCamaraWhatsApp'), cerrar: () => (camara.cerrarMenu(), $('btnCamaraWhatsApp').focus()) },
+    {
+      abierta: abierto('buscadorChatWhatsApp'),
+      cerrar: () => {
+        devolverFoco(doc, [$('buscadorChatWhatsApp'), $('mensajesWhatsApp')], $('btnBuscarChatWhatsApp'));
+        conversacion.cerrarBuscadorChat();
+      },
+    },
+  ]);
   $('tabWhatsApp').addEventListener('click', abrirCentroWhatsapp);
   $('modalWhatsApp').addEventListener('hidden.bs.modal', alCerrarVentana);
   $('formSesionWhatsApp').addEventListener('submit', (ev) => {
