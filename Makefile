@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 SETTINGS ?= $(CURDIR)/config/sandbox.json
 RELEASE_DIR ?= build-release
 
-.PHONY: setup build demo check bench release clean
+.PHONY: setup build demo check bench release package clean
 
 setup:
 	@scripts/setup.sh
@@ -24,6 +24,10 @@ bench: build
 # The shop build: no test hooks, stripped, checked for hook strings.
 release: setup
 	@scripts/release.sh "$(RELEASE_DIR)" "$(SETTINGS)" $(JOBS)
+
+# The Debian package of the shop build: $(RELEASE_DIR)/norvek-desktop_<version>_<arch>.deb.
+package: setup
+	@scripts/package.sh "$(RELEASE_DIR)" "$(SETTINGS)" $(JOBS)
 
 clean:
 	rm -rf "$(BUILD_DIR)"
