@@ -485,7 +485,7 @@ test('bad input from the sandbox peer: malformed, unknown and huge events, marku
   }
 });
 
-test('a denied microphone: the alert with the browser\'s refusal, nothing connected', async () => {
+test('a denied microphone: the alert asks for the permission in Spanish, nothing connected', async () => {
   // A browser of its own without the switch that accepts every capture prompt: headless Chromium
   // then refuses the microphone as a cashier refusing the prompt would.
   const sinPermiso = await lanzarNavegador(['--use-fake-device-for-media-stream']);
@@ -493,13 +493,14 @@ test('a denied microphone: the alert with the browser\'s refusal, nothing connec
   try {
     const sesiones = (await control('/__test/voz/state')).sessions.length;
     await mantener(pagina);
-    await alerta(pagina, 'Asistente de ventas', 'Permission denied');
+    await alerta(pagina, 'Asistente de ventas', 'Norvek Pro no tiene permiso para usar el micrófono. Permite el acceso al micrófono cuando el equipo lo pida y vuelve a intentarlo.');
     await pagina.mouse.up();
     const estado = await pagina.evaluate(() => window.NorvekVoiceAssistant.estado);
     assert.equal(estado.conectado, false);
     assert.equal(estado.microfono, false);
     assert.equal((await control('/__test/voz/state')).sessions.length, sesiones, 'no session was asked for');
-    assert.ok((await logsDeVoz(pagina)).some((l) => l.includes('No se pudo iniciar el asistente')));
+    // The browser's own refusal stays in the service log for support.
+    assert.ok((await logsDeVoz(pagina)).some((l) => l.includes('No se pudo iniciar el asistente') && /Permission denied/.test(l)));
     assert.deepEqual(errores, []);
   } finally {
     await contexto.close();

@@ -37,15 +37,28 @@ test('a stored token is reused only while more than 30 s remain', async (t) => {
         assert.equal(await A.obtenerAccessToken(), 'GUARDADO');
         assert.equal(pagina.localStorage.getItem('norvekBackendAccessToken'), 'GUARDADO');
       } else {
-        await assert.rejects(A.obtenerAccessToken(), {
-          message: 'El acceso temporal venció. Abre Ajustes e ingresa nuevamente el token de sesión creado en el portal.',
-        });
+        const vencido = { message: 'El acceso temporal venció. Abre Ajustes e ingresa nuevamente el token de sesión creado en el portal.' };
+        await assert.rejects(A.obtenerAccessToken(), vencido);
         assert.equal(pagina.localStorage.getItem('norvekBackendAccessToken'), null);
-        assert.equal(pagina.localStorage.getItem('norvekBackendAccessExp'), null);
+        // The expiry stays, in the past, as the record that this device had an access.
+        const queda = Number(pagina.localStorage.getItem('norvekBackendAccessExp'));
+        assert.ok(queda > 0 && queda <= Math.max(AHORA, Number(expira) || 0));
+        await assert.rejects(A.obtenerAccessToken(), vencido, 'a second attempt still says it expired');
       }
       assert.equal(pagina.fetch.llamadas.length, 0);
     });
   }
+});
+
+test('a device that never had an access is told how to get one, not that it expired', async () => {
+  const { pagina, A } = montar();
+  await assert.rejects(A.obtenerAccessToken(), {
+    message:
+      'Este equipo aún no tiene acceso al asistente de voz. Abre Ajustes, pulsa «Configurar acceso» en «Asistente de ventas por voz» e ingresa el token de sesión creado en el portal.',
+    sinAcceso: true,
+  });
+  assert.deepEqual(pagina.localStorage.volcar(), {});
+  assert.equal(pagina.fetch.llamadas.length, 0);
 });
 
 test('the portal token is exchanged once and never stored; the expiry comes from the answer, the token, or 55 minutes', async (t) => {
@@ -146,7 +159,7 @@ test('realtime session refusals: 401 forgets the token, the body is cut to 300 c
   const largo = 'x'.repeat(400);
   const { pagina, A } = montar({ almacen, manejador: () => respuestaTexto(largo, 401) });
   await assert.rejects(A.solicitarSesionRealtime('oferta'), { message: `El backend del asistente respondió 401. ${'x'.repeat(300)}`, status: 401 });
-  assert.deepEqual(pagina.localStorage.volcar(), {});
+  assert.equal(pagina.localStorage.getItem('norvekBackendAccessToken'), null);
   await assert.rejects(A.solicitarSesionRealtime('oferta'), { message: /^El acceso temporal venció/ });
   assert.equal(pagina.fetch.llamadas.length, 1);
 

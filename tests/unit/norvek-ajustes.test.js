@@ -4,7 +4,7 @@ const assert = require('node:assert/strict');
 const { JSDOM } = require('jsdom');
 const { cargarScripts, AlmacenFalso, simple } = require('./helpers/load-script');
 
-const cargar = (opciones = {}) => cargarScripts(['js/norvek-ajustes.js'], opciones);
+const cargar = (opciones = {}) => cargarScripts(['js/norvek-medios.js', 'js/norvek-ajustes.js'], opciones);
 
 function cuerpo(clases = '') {
   return new JSDOM(`<body class="${clases}"></body>`).window.document.body;
@@ -76,7 +76,17 @@ test('camera test', async (t) => {
     ['no media capture', { navigator: { userAgent: 'X11' } }, [false, 'Permiso de cámara', 'Este equipo no ofrece captura de cámara compatible.']],
     ['a live video track', medios({ pistas: [['video']] }), [true, 'Prueba de cámara', 'Cámara habilitada y comprobada correctamente.']],
     ['an ended track', medios({ pistas: [['video', 'ended']] }), [false, 'Permiso de cámara', 'El equipo no entregó una cámara activa.']],
-    ['refused by the webview', medios({ error: rechazo('Permission denied') }), [false, 'Permiso de cámara', 'Permission denied']],
+    // The engine's English texts become the shared Spanish wording.
+    [
+      'refused by the webview',
+      medios({ error: rechazo('Permission denied') }),
+      [false, 'Permiso de cámara', 'Norvek Pro no tiene permiso para usar la cámara. Permite el acceso a la cámara cuando el equipo lo pida y vuelve a intentarlo.'],
+    ],
+    [
+      'no camera (WebKit)',
+      medios({ error: Object.assign(new Error('Invalid constraint'), { name: 'OverconstrainedError' }) }),
+      [false, 'Permiso de cámara', 'No se encontró una cámara. Conecta una al equipo y vuelve a intentarlo.'],
+    ],
   ];
   for (const [nombre, m, [ok, titulo, mensaje]] of casos) {
     await t.test(nombre, async () => {
@@ -90,7 +100,7 @@ test('camera test', async (t) => {
       assert.equal(estado.cargando, false);
       if (m.pedidos) {
         assert.deepEqual(simple(m.pedidos), [{ video: true, audio: false }]);
-        if (nombre !== 'refused by the webview') assert.equal(m.detenidas.length, 1, 'every track is stopped at once');
+        if (!/refused|no camera/.test(nombre)) assert.equal(m.detenidas.length, 1, 'every track is stopped at once');
       }
     });
   }
@@ -121,10 +131,11 @@ test('microphone test: processing on, tracks stopped, a failure vibrates and is 
   estado = A.crearEstadoPermisos();
   estado.microfonoConcedido = true;
   r = await A.solicitarMicrofonoDesdePanel(estado);
-  assert.deepEqual([r.ok, r.titulo, r.mensaje], [false, 'Permiso de micrófono', 'Permission denied by system']);
+  const negado = 'Norvek Pro no tiene permiso para usar el micrófono. Permite el acceso al micrófono cuando el equipo lo pida y vuelve a intentarlo.';
+  assert.deepEqual([r.ok, r.titulo, r.mensaje], [false, 'Permiso de micrófono', negado]);
   assert.equal(estado.microfonoConcedido, false);
   assert.equal(vibraciones, 1);
-  assert.deepEqual(simple(log), [['ERROR', 'Prueba de micrófono', 'Permission denied by system', 'Permisos web']]);
+  assert.deepEqual(simple(log), [['ERROR', 'Prueba de micrófono', negado, 'Permisos web']]);
 });
 
 test('printer port authorisation through the transport', async (t) => {

@@ -4,6 +4,9 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { importarVoz, RelojFalso, crearMedios, crearPeerFalso, crearAuth, vaciar } = require('./helpers/voz-modulos');
+const { cargarScripts } = require('./helpers/load-script');
+
+const Medios = cargarScripts(['js/norvek-medios.js']).window.NorvekMedios;
 
 let crearSesionVoz;
 let R;
@@ -46,6 +49,7 @@ function montar(op = {}) {
     },
     aviso: (mensaje, titulo, bloqueante) => r.avisos.push({ mensaje, titulo, bloqueante }),
     log: (nivel, titulo, detalle, origen) => r.logs.push({ nivel, titulo, detalle, origen }),
+    mensajeMicrofono: (e) => Medios.mensajeErrorMedios(e, 'microfono'),
   });
   const ultimo = () => r.estados[r.estados.length - 1];
   const pc = () => Peer.instancias[Peer.instancias.length - 1];
@@ -125,14 +129,26 @@ test('a failed connection stops, logs and shows the connection message; the next
   const vencido = new Error('El acceso temporal venció. Abre Ajustes e ingresa nuevamente el token de sesión creado en el portal.');
   const casos = [
     ['expired access token', { auth: crearAuth({ fallo: vencido }) }, vencido.message],
-    ['refused microphone', { microfono: { fallos: 2 } }, 'Permission denied'],
+    // The engine's texts stay in the log; the cashier reads Spanish.
+    [
+      'refused microphone',
+      { microfono: { fallos: 2 } },
+      'Norvek Pro no tiene permiso para usar el micrófono. Permite el acceso al micrófono cuando el equipo lo pida y vuelve a intentarlo.',
+      'Permission denied',
+    ],
+    [
+      'no microphone (WebKit)',
+      { microfono: { fallos: 2, error: Object.assign(new Error('Invalid constraint'), { name: 'OverconstrainedError' }) } },
+      'No se encontró un micrófono. Conecta uno al equipo y vuelve a intentarlo.',
+      'Invalid constraint',
+    ],
   ];
-  for (const [nombre, op, mensaje] of casos) {
+  for (const [nombre, op, mensaje, detalle = mensaje] of casos) {
     await t.test(nombre, async () => {
       const m = montar(op);
       await m.sesion.iniciar();
       assert.deepEqual(m.r.avisos, [{ mensaje, titulo: 'Asistente de ventas', bloqueante: true }]);
-      assert.ok(m.r.logs.some((l) => l.titulo === 'No se pudo iniciar el asistente' && l.origen === 'Micrófono'));
+      assert.ok(m.r.logs.some((l) => l.titulo === 'No se pudo iniciar el asistente' && l.origen === 'Micrófono' && l.detalle.includes(detalle)));
       assert.equal(m.sesion.estado.conectado, false);
       assert.equal(m.sesion.estado.microfono, false);
       assert.equal(m.r.comprension.estado, 'Detenido');
@@ -149,6 +165,45 @@ test('a failed connection stops, logs and shows the connection message; the next
     assert.equal(m.Peer.instancias.length, 2);
     assert.equal(m.sesion.estado.conectado, true);
     assert.equal(m.pc().cerrado, false);
+  });
+});
+
+test('a connection not made within 15 s stops with a message; one made in time is left alone', async (t) => {
+  const mensaje = 'No se pudo conectar con el asistente de voz en 15 segundos. Revisa la conexión a internet y vuelve a intentarlo.';
+  await t.test('the peer never connects', async () => {
+    const m = montar();
+    await m.sesion.iniciar();
+    assert.equal(m.ultimo().texto, 'Conectando con gpt-realtime-2.1…');
+    m.reloj.avanzar(14999);
+    assert.deepEqual(m.r.avisos, []);
+    m.reloj.avanzar(1);
+    assert.deepEqual(m.r.avisos, [{ mensaje, titulo: 'Asistente de ventas', bloqueante: true }]);
+    assert.deepEqual(m.ultimo(), { texto: 'Sin conexión con el asistente de voz', activo: false, presionado: false, puedeDetener: false });
+    assert.equal(m.pc().cerrado, true);
+    assert.equal(pista(m).readyState, 'ended');
+    assert.equal(m.r.comprension.estado, 'Detenido');
+    // The next hold connects afresh.
+    await m.sesion.iniciar();
+    assert.equal(m.Peer.instancias.length, 2);
+  });
+  await t.test('the session request never answers', async () => {
+    const auth = crearAuth({ esperar: (op) => new Promise((r, f) => op.signal.addEventListener('abort', () => f(Object.assign(new Error('aborted'), { name: 'AbortError' })))) });
+    const m = montar({ auth });
+    const conectando = m.sesion.iniciar();
+    await vaciar();
+    m.reloj.avanzar(15000);
+    await conectando;
+    assert.equal(auth.ofertas[0].opciones.signal.aborted, true);
+    assert.deepEqual(m.r.avisos, [{ mensaje, titulo: 'Asistente de ventas', bloqueante: true }], 'one message, not a second one for the aborted request');
+  });
+  await t.test('connected in time', async () => {
+    const m = montar();
+    await m.sesion.iniciar();
+    m.reloj.avanzar(3000);
+    m.pc().canal.abrir();
+    m.reloj.avanzar(60000);
+    assert.deepEqual(m.r.avisos, []);
+    assert.equal(m.sesion.estado.conectado, true);
   });
 });
 

@@ -12,6 +12,9 @@
 
   const MENSAJE_VENCIDO =
     'El acceso temporal venció. Abre Ajustes e ingresa nuevamente el token de sesión creado en el portal.';
+  // Never authorised on this device (or signed out since): how to get the access.
+  const MENSAJE_SIN_ACCESO =
+    'Este equipo aún no tiene acceso al asistente de voz. Abre Ajustes, pulsa «Configurar acceso» en «Asistente de ventas por voz» e ingresa el token de sesión creado en el portal.';
   const MENSAJE_BLOQUEADO =
     'El navegador bloqueó la conexión con el backend de Norvek Pro. El servidor debe permitir el origen de esta página.';
   const MENSAJE_SIN_CONEXION = 'No se pudo conectar con el backend de Norvek Pro.';
@@ -62,6 +65,19 @@
   function limpiarAcceso() {
     quitar(CLAVE_TOKEN);
     quitar(CLAVE_EXPIRA);
+  }
+
+  // The access ended (expired, or refused by the backend): the token goes, its expiry stays in
+  // the past as the record that this device had one, so the cashier is told it expired rather
+  // than how to get a first one. Returns whether there was an access at all.
+  function terminarAcceso() {
+    const habia = leer(CLAVE_TOKEN) !== null || leer(CLAVE_EXPIRA) !== null;
+    quitar(CLAVE_TOKEN);
+    if (habia) {
+      const expira = Number(leer(CLAVE_EXPIRA));
+      escribir(CLAVE_EXPIRA, String(Number.isFinite(expira) && expira > 0 && expira <= Date.now() ? expira : Date.now()));
+    }
+    return habia;
   }
 
   function fallo(mensaje, campos) {
@@ -144,8 +160,11 @@
       const guardado = tokenGuardadoVigente();
       if (guardado) return guardado;
     }
+    if (!portal) {
+      const habia = terminarAcceso();
+      throw fallo(habia ? MENSAJE_VENCIDO : MENSAJE_SIN_ACCESO, { accesoVencido: habia, sinAcceso: !habia });
+    }
     limpiarAcceso();
-    if (!portal) throw fallo(MENSAJE_VENCIDO, { accesoVencido: true });
 
     const B = global.NorvekBackend;
     const url = direccion('/auth/exchange');
@@ -208,7 +227,7 @@
       if (e && e.name === 'AbortError') throw fallo('Solicitud cancelada.', { cancelado: true, cause: e });
     }
     if (!respuesta.ok) {
-      if (respuesta.status === 401) limpiarAcceso();
+      if (respuesta.status === 401) terminarAcceso();
       throw fallo('El backend del asistente respondió ' + respuesta.status + '. ' + cuerpo.slice(0, MAX_DETALLE_SESION), {
         status: respuesta.status,
       });

@@ -113,7 +113,11 @@
     return pistas(stream).some((p) => p.kind === tipo && p.readyState === 'live');
   }
 
-  function textoError(error, porDefecto) {
+  // The engine's own capture refusals are English ("Invalid constraint"): for a device the
+  // cashier reads the shared Spanish wording of what went wrong instead.
+  function textoError(error, porDefecto, dispositivo) {
+    const M = global.NorvekMedios;
+    if (dispositivo && M && typeof M.mensajeErrorMedios === 'function') return M.mensajeErrorMedios(error, dispositivo);
     const m = error && (error.message || (typeof error === 'string' ? error : ''));
     return String(m || porDefecto);
   }
@@ -135,8 +139,7 @@
       estado.camaraConcedida = true;
       return { ok: true, titulo: 'Prueba de cámara', mensaje: 'Cámara habilitada y comprobada correctamente.' };
     } catch (error) {
-      // The webview's own refusal text says what happened.
-      return fallo(textoError(error, 'No se pudo acceder a la cámara.'));
+      return fallo(textoError(error, 'No se pudo acceder a la cámara.', 'camara'));
     } finally {
       estado.cargando = false;
     }
@@ -158,7 +161,7 @@
       estado.microfonoConcedido = true;
       return { ok: true, titulo: 'Prueba de micrófono', mensaje: 'Micrófono habilitado y captura de audio comprobada correctamente.' };
     } catch (error) {
-      const mensaje = textoError(error, 'No se pudo acceder al micrófono.');
+      const mensaje = textoError(error, 'No se pudo acceder al micrófono.', 'microfono');
       const F = global.NorvekFeedback;
       if (F && typeof F.vibrarBloqueo === 'function') F.vibrarBloqueo();
       if (typeof global.norvekRegistrarLogServicio === 'function') {

@@ -173,6 +173,7 @@ const sesion = crearSesionVoz({
   comprension: actualizarComprension,
   aviso: mostrarAviso,
   log: registrarLog,
+  mensajeMicrofono: (e) => (global.NorvekMedios ? global.NorvekMedios.mensajeErrorMedios(e, 'microfono') : ''),
 });
 
 const propuestas = crearPropuestas({

@@ -9,6 +9,7 @@ export const ESPERA_TRANSCRIPCION_MS = 3500;
 export const RETRASO_TRAS_TRANSCRIPCION_MS = 500;
 export const RETRASO_ANALISIS_MINIMO_MS = 200;
 export const RETRASO_ANALISIS_DEFECTO_MS = 700;
+export const ESPERA_CONEXION_MS = 15000;
 
 export const ESTADO = Object.freeze({
   espera: 'Asistente en espera',
@@ -33,6 +34,7 @@ export const ESTADO = Object.freeze({
   listoSeguir: 'Listo: puedes seguir hablando',
   masLargo: 'Mantén presionado un poco más y vuelve a hablar',
   tocaAudio: 'Toca nuevamente el micrófono para habilitar el audio',
+  sinConexion: 'Sin conexión con el asistente de voz',
 });
 
 export const AVISO = Object.freeze({
@@ -48,6 +50,7 @@ export const AVISO = Object.freeze({
     'Micrófono no disponible',
   ],
   androidSinPermiso: 'Android no concedió el permiso de micrófono.',
+  sinConexion: 'No se pudo conectar con el asistente de voz en 15 segundos. Revisa la conexión a internet y vuelve a intentarlo.',
   titulo: 'Asistente de ventas',
 });
 

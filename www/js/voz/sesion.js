@@ -6,11 +6,13 @@
 //   habilitado(), catalogo() → array, procesarTranscripcion(texto), ejecutarHerramienta(llamada),
 //   crearAudio() → a hidden muted audio element (or null), hablar(texto), callar(),
 //   estado({texto, activo, presionado, puedeDetener}), comprension([escuchado, intencion, accion, estado]),
-//   aviso(mensaje, titulo, bloqueante), log(nivel, titulo, detalle, origen), permisoMicrofono().
+//   aviso(mensaje, titulo, bloqueante), log(nivel, titulo, detalle, origen), permisoMicrofono(),
+//   mensajeMicrofono(error) → the cashier's words for a failed microphone request.
 import {
   AVISO,
   CANAL,
   COMPRENSION,
+  ESPERA_CONEXION_MS,
   ESPERA_TRANSCRIPCION_MS,
   ESTADO,
   HABLA_FALLA_TRANSCRIPCION,
@@ -64,6 +66,7 @@ export function crearSesionVoz(dep) {
     microfonoEnPausa: false,
     temporizadorAnalisis: null,
     temporizadorCommit: null,
+    temporizadorConexion: null,
     transcripcionesPendientes: [],
     intento: 0,
   };
@@ -381,7 +384,11 @@ export function crearSesionVoz(dep) {
         flujo = await medios.getUserMedia(RESTRICCIONES_AUDIO);
       } catch (e) {
         log('INFO', 'Micrófono Android', 'Reintentando captura compatible: ' + textoError(e), 'WebRTC');
-        flujo = await medios.getUserMedia({ audio: true });
+        try {
+          flujo = await medios.getUserMedia({ audio: true });
+        } catch (e2) {
+          throw errorMicrofono(e2);
+        }
       }
       if (s.cancelacionSolicitada || intento !== s.intento) {
         detenerFlujo(flujo);
@@ -392,6 +399,7 @@ export function crearSesionVoz(dep) {
 
       const pc = new dep.RTCPeerConnection();
       s.pc = pc;
+      vigilarConexion(pc);
       prepararAudioRemoto(pc);
       pc.onconnectionstatechange = () => cambioConexion(pc);
       pc.oniceconnectionstatechange = () => {
@@ -402,6 +410,7 @@ export function crearSesionVoz(dep) {
       s.canal = canal;
       canal.onopen = () => {
         if (s.canal !== canal) return;
+        dejarDeVigilarConexion();
         prepararCapturaPulsacion();
         actualizarEstado(estadoConectado(s.presionandoMicrofono, s.capturaActivaEnPulsacion), true);
       };
@@ -426,7 +435,8 @@ export function crearSesionVoz(dep) {
     } catch (e) {
       if (!esCancelacion(e, intento)) {
         detenerAsistente();
-        log('ERROR', 'No se pudo iniciar el asistente', textoError(e), 'Micrófono');
+        const detalle = e && typeof e.detalle === 'string' && e.detalle !== e.message ? textoError(e) + ' · ' + e.detalle : textoError(e);
+        log('ERROR', 'No se pudo iniciar el asistente', detalle, 'Micrófono');
         const mensaje = dep.auth && typeof dep.auth.mensajeErrorConexion === 'function' ? dep.auth.mensajeErrorConexion(e) : textoError(e);
         aviso(mensaje, AVISO.titulo, true);
       }
@@ -436,6 +446,35 @@ export function crearSesionVoz(dep) {
         s.abortador = null;
       }
     }
+  }
+
+  // The engine's text ("Invalid constraint") stays in the log; the cashier reads Spanish.
+  function errorMicrofono(e) {
+    let mensaje = '';
+    try {
+      mensaje = dep.mensajeMicrofono ? dep.mensajeMicrofono(e) : '';
+    } catch (_) {
+      mensaje = '';
+    }
+    return Object.assign(new Error(mensaje || textoError(e)), { detalle: textoError(e) });
+  }
+
+  // A peer that never connects (no route to the service, candidates it cannot reach) would
+  // leave "Conectando…" on screen for ever: after a while it stops and says so.
+  function vigilarConexion(pc) {
+    dejarDeVigilarConexion();
+    s.temporizadorConexion = programar(() => {
+      s.temporizadorConexion = null;
+      if (s.pc !== pc || canalAbierto()) return;
+      log('ERROR', 'No se pudo iniciar el asistente', 'Sin conexión tras ' + ESPERA_CONEXION_MS + ' ms (' + String(pc.connectionState) + ')', 'WebRTC');
+      detenerAsistente(ESTADO.sinConexion);
+      aviso(AVISO.sinConexion, AVISO.titulo, true);
+    }, ESPERA_CONEXION_MS);
+  }
+
+  function dejarDeVigilarConexion() {
+    if (s.temporizadorConexion !== null) cancelarTimer(s.temporizadorConexion);
+    s.temporizadorConexion = null;
   }
 
   function prepararAudioRemoto(pc) {
@@ -496,6 +535,7 @@ export function crearSesionVoz(dep) {
     s.presionandoMicrofono = false;
     s.capturaActivaEnPulsacion = false;
     limpiarTemporizadores();
+    dejarDeVigilarConexion();
     s.transcripcionesPendientes = [];
     if (s.abortador) {
       try {
