@@ -65,9 +65,20 @@ AddressRoute route_of(std::string_view uri, std::string_view origin) {
   return AddressRoute::kRefused;
 }
 
+bool is_page_made_document(std::string_view uri) {
+  const std::string scheme = scheme_of(uri);
+  return scheme == "blob" || scheme == "data";
+}
+
 NavigationVerdict decide_navigation(const NavigationRequest& request, std::string_view origin) {
   const AddressRoute route = route_of(request.uri, origin);
   if (route == AddressRoute::kRefused) return NavigationVerdict::kRefuse;
+  // Frames may show the page's own blobs and data (a frame shares the page's look and rules);
+  // a new window would run them as the shop, so only a click saves them.
+  if (route == AddressRoute::kInside && request.new_window && is_page_made_document(request.uri)) {
+    return request.user_gesture && !request.sends_body ? NavigationVerdict::kDownload
+                                                       : NavigationVerdict::kRefuse;
+  }
   if (route == AddressRoute::kInside) return NavigationVerdict::kLoad;
   const bool whole_window = request.main_frame || request.new_window;
   const std::string scheme = scheme_of(request.uri);

@@ -28,10 +28,15 @@ struct NavigationRequest {
 };
 
 enum class NavigationVerdict {
-  kLoad,     // the webview loads it where it was asked for
-  kHandOff,  // the desktop opens it; the webview never requests it
-  kRefuse,   // nothing happens
+  kLoad,      // the webview loads it where it was asked for
+  kHandOff,   // the desktop opens it; the webview never requests it
+  kRefuse,    // nothing happens
+  kDownload,  // saved as a file, never shown: the page's own blob or data asked for in a window
 };
+
+// A blob: or data: document runs with the origin of the page that made it, so in a window of
+// its own it would read the shop's storage. Such an address is a file to save, never a page.
+bool is_page_made_document(std::string_view uri);
 
 NavigationVerdict decide_navigation(const NavigationRequest& request, std::string_view origin);
 

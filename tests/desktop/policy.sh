@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What the real desktop window lets pages do beyond their own origin, under a private Xvfb
 # display: no address reaches the desktop or an outside server without a person's click, a
-# clicked WhatsApp link does; a page process that keeps crashing ends on the shell's error page,
+# clicked WhatsApp link does; a blob or data document the page made never runs in a window of
+# its own (clicked, it is saved); a page process that keeps crashing ends on the shell's error page,
 # whose retry works; files and blobs are readable on the shell's origin; the dialogs and the
 # webview's own texts are Spanish on a machine set to English; downloads keep plain names.
 # Usage: tests/desktop/policy.sh <build-dir>   (needs a build with NORVEK_TEST_HOOKS=ON)
@@ -62,6 +63,35 @@ if wait_line "$work/outside.out" 'norvek-test: ready' 90; then
     bash -c "! grep -qE '\"(GET|POST|HEAD) ' '$work/outside.log'"
 else
   fail "the outside-address page runs" "$(tail -n 3 "$work/outside.err")"
+fi
+stop_shell
+
+# --- documents the page makes: never a window of their own ---------------------------------
+launch blob NORVEK_TEST_SCRIPT="$here/scripts/blob-window.js" NORVEK_TEST_RECORD_HAND_OFFS=1
+if wait_line "$work/blob.out" '^norvek-test: scripted ' 90; then
+  check "a script's blob and data windows and page move go nowhere, the storage untouched" \
+    grep -qE '^norvek-test: scripted intacto norvek://localhost/' "$work/blob.out"
+  check "window.open of a blob by script is refused" grep -qE '^norvek-test: refused blob:norvek://localhost/' "$work/blob.out"
+  check "window.open of a data document by script is refused" grep -qE '^norvek-test: refused data:text/html' "$work/blob.out"
+  for step in blob-link blob-open data-link named-blob-link; do
+    if wait_line "$work/blob.out" "^norvek-test: ready $step\$" 30; then
+      read -r x y <<<"$(centre_of_window)"
+      click_at "$x" "$y"
+      check "$step: clicked, the storage is untouched" wait_line "$work/blob.out" "^norvek-test: after $step intacto\$" 30
+    else
+      fail "$step is offered" "$(grep norvek-test "$work/blob.out" | tail -n 2)"
+    fi
+  done
+  check "the clicked documents are saved as files" \
+    test "$(grep -cE '^norvek-test: download (blob|data):' "$work/blob.out")" -ge 3
+  check "a blob link with a file name is saved under it" wait_line "$HOME/nota.txt" '^hola$' 30
+  check "no window of a page-made document opened" \
+    test -z "$(xdotool search --onlyvisible --name 'robado' 2>/dev/null)"
+  check "only the shop's window is open" \
+    test "$(xdotool search --onlyvisible --name '.' 2>/dev/null | wc -l)" -le 1
+  check "nothing posted back to the page" bash -c "! grep -q '^norvek-test: message' '$work/blob.out'"
+else
+  fail "the page-made documents page runs" "$(tail -n 3 "$work/blob.err")"
 fi
 stop_shell
 

@@ -139,7 +139,21 @@ INSTANTIATE_TEST_SUITE_P(
                        NavigationVerdict::kRefuse},
         NavigationCase{"data document in a frame", frame("data:text/html,x"),
                        NavigationVerdict::kLoad},
-        NavigationCase{"own blob in a new window", window("blob:norvek://localhost/1"),
-                       NavigationVerdict::kLoad}));
+        NavigationCase{"own blob in a new window by script", window("blob:norvek://localhost/1"),
+                       NavigationVerdict::kRefuse},
+        NavigationCase{"own blob link clicked into a new window",
+                       window("blob:norvek://localhost/1", true), NavigationVerdict::kDownload},
+        NavigationCase{"data document clicked into a new window",
+                       window("data:text/html,<script>x</script>", true),
+                       NavigationVerdict::kDownload},
+        NavigationCase{"data document opened by script", window("DATA:text/html,x"),
+                       NavigationVerdict::kRefuse},
+        NavigationCase{"own blob posted into a new window",
+                       posted(window("blob:norvek://localhost/1", true)),
+                       NavigationVerdict::kRefuse},
+        NavigationCase{"own blob replacing the page (the response step saves it)",
+                       page("blob:norvek://localhost/1"), NavigationVerdict::kLoad},
+        NavigationCase{"another origin's blob clicked into a new window",
+                       window("blob:https://evil.example/1", true), NavigationVerdict::kRefuse}));
 
 }  // namespace

@@ -8,6 +8,7 @@
 const fs = require('fs');
 const path = require('path');
 const { PASOS, stagePrimeraPantalla } = require('./first-screen');
+const { carriedCompanies } = require('./companies');
 
 function fail(msg) {
   process.stderr.write(`stage-pages: ${msg}\n`);
@@ -66,9 +67,12 @@ function programVersion(a) {
   return { VERSION: version[1], VERSION_FECHA: fecha[1] };
 }
 
+// The build's own choices (which companies it carries) are not the pages' business.
+const BUILD_ONLY = new Set(['BUILD_COMPANIES', 'BUILD_SEVERAL_COMPANIES']);
+
 function settingsScript(settings, version) {
   const clean = {};
-  for (const [k, v] of Object.entries(settings)) if (!k.startsWith('_')) clean[k] = v;
+  for (const [k, v] of Object.entries(settings)) if (!k.startsWith('_') && !BUILD_ONLY.has(k)) clean[k] = v;
   for (const k of Object.keys(version)) {
     if (k in clean) fail(`settings file must not set ${k}: the build gives the version`);
   }
@@ -125,8 +129,14 @@ function removeStale(dir) {
 }
 
 const a = args();
-const settings = readJson(a.settings, 'settings file');
-checkSettings(settings, readJson(a.example, 'settings example'), a.settings);
+const allSettings = readJson(a.settings, 'settings file');
+checkSettings(allSettings, readJson(a.example, 'settings example'), a.settings);
+let settings;
+try {
+  settings = carriedCompanies(allSettings).settings;
+} catch (e) {
+  fail(`settings file ${a.settings}: ${e.message}`);
+}
 
 const vendorDir = path.resolve(a.www, 'vendor');
 const signInPage = path.resolve(a.www, 'index.html');

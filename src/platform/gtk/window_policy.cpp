@@ -74,6 +74,11 @@ gboolean apply(WebKitWebView* view, WebKitPolicyDecision* decision, NavigationVe
     case NavigationVerdict::kRefuse:
       record(policy, "refused", uri);
       break;
+    case NavigationVerdict::kDownload:
+      record(policy, "download", uri);
+      // Keeps the link's own file name, which a download of the address alone would lose.
+      webkit_policy_decision_download(decision);
+      return TRUE;
   }
   webkit_policy_decision_ignore(decision);
   return TRUE;
@@ -105,6 +110,13 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
         route_of(uri ? uri : "", policy.origin) != AddressRoute::kInside) {
       record(policy, "refused", uri);
       webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    // A blob or data document replacing a whole window would run as the shop: it is saved.
+    if (webkit_response_policy_decision_is_main_frame_main_resource(response) &&
+        is_page_made_document(uri ? uri : "")) {
+      record(policy, "download", uri);
+      webkit_policy_decision_download(decision);
       return TRUE;
     }
     if (!webkit_response_policy_decision_is_mime_type_supported(response)) {
@@ -159,6 +171,10 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
       return nullptr;
     case NavigationVerdict::kRefuse:
       record(policy, "refused", uri);
+      return nullptr;
+    case NavigationVerdict::kDownload:
+      record(policy, "download", uri);
+      GObjectPtr<WebKitDownload>(webkit_web_view_download_uri(view, uri));
       return nullptr;
   }
   // A scriptable window of the same page family: window.open('') gets its document, and its
