@@ -1,11 +1,11 @@
 // The Product value carried by cards, suggestions and cart lines, and the arithmetic of a line.
 
-const EPSILON = Math.pow(2, -52);
-
+// Cents by the page's one money rule (NorvekPayment, loaded before the modules); 0 for what is
+// not a number.
 export function redondear2(valor) {
   const n = Number(valor);
   if (!Number.isFinite(n)) return 0;
-  return Math.round((n + EPSILON) * 100) / 100;
+  return window.NorvekPayment.redondearCentimos(n);
 }
 
 export function dosDecimales(valor) {

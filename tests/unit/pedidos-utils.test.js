@@ -10,8 +10,10 @@ const { jsPDF } = require('jspdf');
 
 const window = {};
 vm.createContext(window);
-const archivo = path.join(__dirname, '../../www/js/pedidos-utils.js');
-vm.runInContext(fs.readFileSync(archivo, 'utf8'), window, { filename: archivo });
+for (const nombre of ['payment-utils.js', 'pedidos-utils.js']) {
+  const archivo = path.join(__dirname, '../../www/js', nombre);
+  vm.runInContext(fs.readFileSync(archivo, 'utf8'), window, { filename: archivo });
+}
 const P = window.NorvekPedidos;
 
 const plano = (v) => JSON.parse(JSON.stringify(v));

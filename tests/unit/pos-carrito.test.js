@@ -109,7 +109,9 @@ for (const id of ['tbodyproductos', 'txttotalventa', 'txtmontopagar', 'txtmontop
 
 const almacen = new Map();
 globalThis.document = documento;
+const { cargarScripts } = require('./helpers/load-script');
 globalThis.window = {
+  NorvekPayment: cargarScripts(['js/payment-utils.js']).window.NorvekPayment,
   NorvekSettings: { ADMIN_PHONE: '51900000002' },
   NorvekStorage: {
     CLAVES: { validarStock: 'validarStock', gsCodAlmacen: 'gsCodAlmacen' },
@@ -224,6 +226,8 @@ test('cashier numbers: text that is not a plain decimal is refused', () => {
   }
   // The dialog's rules then refuse "-1" (not above zero).
   assert.strictEqual(P.calcularLinea({ Cantidad: 'abc', Precio: '2' }, null, false).Total, '0.00');
+  // 0.75 kg at S/ 6.30 is 4.725: half a céntimo rounds up.
+  assert.deepStrictEqual(P.calcularLinea({ Cantidad: '0.75', Precio: '6.30' }, null, false), { Cantidad: 0.75, Precio: '6.30', Total: '4.73' });
 });
 
 test('catalog merge: known products keep their place, unchanged ones change nothing', () => {

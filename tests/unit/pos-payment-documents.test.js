@@ -29,6 +29,23 @@ test('normalizarImporte reads cashier amounts', () => {
   }
 });
 
+test('redondearCentimos: the decimal value rounds, halves away from zero, whatever its binary form', () => {
+  for (const [entrada, esperado, texto] of [
+    [0.75 * 6.3, 4.73, '4.73'], // 4.72499… as a double
+    [4.72499, 4.72, '4.72'],
+    [1.005, 1.01, '1.01'],
+    [0.1 + 0.2, 0.3, '0.30'],
+    [10.1 + 20.2, 30.3, '30.30'],
+    [-4.725, -4.73, '-4.73'],
+    [-0.004, 0, '0.00'],
+    [123456.785, 123456.79, '123456.79'],
+    [NaN, NaN, '0.00'],
+  ]) {
+    assert.ok(Object.is(P.redondearCentimos(entrada), esperado), `${entrada} → ${P.redondearCentimos(entrada)}`);
+    assert.strictEqual(P.formatearMonto(entrada), texto);
+  }
+});
+
 test('leerDecimal: one reading of typed amounts and quantities, no rounding', () => {
   for (const [entrada, esperado] of [
     ['2,5', 2.5],

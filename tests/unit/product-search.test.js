@@ -4,7 +4,7 @@ const assert = require('node:assert/strict');
 const { JSDOM } = require('jsdom');
 const { cargarScripts, simple } = require('./helpers/load-script');
 
-const B = cargarScripts(['js/product-search.js']).window.NorvekBusquedaProductos;
+const B = cargarScripts(['js/payment-utils.js', 'js/product-search.js']).window.NorvekBusquedaProductos;
 
 const p = (codigo, nombre, precio = 1, obs = '') => ({ NCODPRODUCTO: codigo, CPRODUCTODESC: nombre, NPRECIO: precio, COBSERVACIONES: obs });
 

@@ -7,7 +7,7 @@ const { cargarScripts, AlmacenFalso, simple } = require('./helpers/load-script')
 const ENLACES = { URL_OSTRABOT: 'https://wa.me/51900000009?text=Hola%20quiero%20cotizar', URL_NORVEK_PRO: 'https://tienda.example/norvek' };
 
 function cargar(opciones = {}) {
-  const pagina = cargarScripts(['js/norvek-storage.js', 'js/quotation-utils.js'], { settings: ENLACES, ...opciones });
+  const pagina = cargarScripts(['js/norvek-storage.js', 'js/payment-utils.js', 'js/quotation-utils.js'], { settings: ENLACES, ...opciones });
   return { ...pagina, C: pagina.window.NorvekCotizaciones };
 }
 

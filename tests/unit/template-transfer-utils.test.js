@@ -8,7 +8,7 @@ const LOGO_PNG =
   'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
 
 function cargar() {
-  const pagina = cargarScripts(['js/ticket-template-utils.js', 'js/quotation-utils.js', 'js/template-transfer-utils.js']);
+  const pagina = cargarScripts(['js/payment-utils.js', 'js/ticket-template-utils.js', 'js/quotation-utils.js', 'js/template-transfer-utils.js']);
   const w = pagina.window;
   return { ...pagina, T: w.NorvekTemplateTransfer, ticket: w.NorvekPlantillaTicket, cot: w.NorvekCotizaciones };
 }

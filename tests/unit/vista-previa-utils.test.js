@@ -31,24 +31,34 @@ function fila({ codigo0 = '', codigo = '', descripcion = '', total = '', unitari
   return c;
 }
 
-test('items of a past sale: price is line total over quantity, quantity 0 is 1, rows without code or description dropped', () => {
-  const items = VP.itemsDesdeFilas(
+test('items of a past sale: the listed unit price when it makes the line total, else total over quantity; lines without quantity or price left out and named', () => {
+  const r = VP.itemsDesdeFilas(
     [
       fila({ codigo: '4', descripcion: 'ARROZ', total: '10.00', unitario: '3.33', cantidad: '3.00' }),
+      fila({ codigo: '9', descripcion: 'QUESO', total: '4.73', unitario: '6.30', cantidad: '0.750' }),
+      fila({ codigo: '10', descripcion: 'JAMON', total: '4.72', unitario: '6.30', cantidad: '0.75' }), // emitted under binary rounding
+      fila({ codigo: '11', descripcion: 'PAPA', total: '12.00', unitario: '5.00', cantidad: '2' }), // the unit price disagrees: a deal
       fila({ codigo: '5', descripcion: 'AZUCAR', total: '4.50', unitario: '9.99', cantidad: '0' }),
       fila({ codigo: '6', descripcion: 'SAL', total: '2.00', cantidad: '' }),
+      fila({ codigo: '12', descripcion: 'PAN', total: '0', unitario: '', cantidad: '2' }),
+      fila({ codigo: '13', descripcion: 'CHICLE (cortesia)', total: '0', unitario: '0.00', cantidad: '1' }),
       fila({ codigo0: '7', descripcion: 'FIDEOS', total: '0', unitario: '2.40', cantidad: '2' }),
       fila({ descripcion: 'SIN CODIGO', total: '1.00', cantidad: '1' }),
       fila({ codigo: '8', descripcion: '  ', total: '1.00', cantidad: '1' }),
     ],
     T.numeroTicket
   );
-  assert.deepStrictEqual(JSON.parse(JSON.stringify(items)), [
-    { codigo: '4', descripcion: 'ARROZ', cantidad: 3, precio: 10 / 3 },
-    { codigo: '5', descripcion: 'AZUCAR', cantidad: 1, precio: 4.5 },
-    { codigo: '6', descripcion: 'SAL', cantidad: 1, precio: 2 },
-    { codigo: '7', descripcion: 'FIDEOS', cantidad: 2, precio: 2.4 },
-  ]);
+  assert.deepStrictEqual(JSON.parse(JSON.stringify(r)), {
+    items: [
+      { codigo: '4', descripcion: 'ARROZ', cantidad: 3, precio: 10 / 3 },
+      { codigo: '9', descripcion: 'QUESO', cantidad: 0.75, precio: 6.3 },
+      { codigo: '10', descripcion: 'JAMON', cantidad: 0.75, precio: 6.3 },
+      { codigo: '11', descripcion: 'PAPA', cantidad: 2, precio: 6 },
+      { codigo: '13', descripcion: 'CHICLE (cortesia)', cantidad: 1, precio: 0 },
+      { codigo: '7', descripcion: 'FIDEOS', cantidad: 2, precio: 2.4 },
+    ],
+    omitidos: ['AZUCAR', 'SAL', 'PAN'],
+  });
 });
 
 test('triple tap: three taps on one sale within 1.2 s each open it once; another sale or a slow tap restarts', () => {

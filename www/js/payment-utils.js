@@ -2,13 +2,22 @@
 (function (global) {
   'use strict';
 
-  const EPSILON = Math.pow(2, -52);
-
-  // Adding the machine epsilon first makes 1.005 round to 1.01 as a cashier expects.
+  // Money is decimal but a double is not: 0.75 × 6.30 is stored as 4.72499…, 1.005 as 1.00499….
+  // Read at 12 significant digits (what the amount means, well past any shop's sums) the cents
+  // are exact, and only then are halves rounded away from zero: 4.725 → 4.73, −4.725 → −4.73.
+  // Every money amount of the page is rounded here.
   function redondearCentimos(valor) {
     const n = Number(valor);
     if (!Number.isFinite(n)) return NaN;
-    return Math.round((n + EPSILON) * 100) / 100;
+    const centimos = Number((Math.abs(n) * 100).toPrecision(12));
+    const redondo = Math.round(centimos) / 100;
+    return n < 0 && redondo !== 0 ? -redondo : redondo;
+  }
+
+  // Two decimals of a rounded amount: the text every money cell, body and ticket shows.
+  function formatearMonto(valor) {
+    const n = redondearCentimos(valor);
+    return (Number.isFinite(n) ? n : 0).toFixed(2);
   }
 
   // The one reader of every amount and quantity a cashier types, the same in every engine:
@@ -106,8 +115,8 @@
   }
 
   global.NorvekPayment = Object.freeze({
-    EPSILON,
     redondearCentimos,
+    formatearMonto,
     leerDecimal,
     normalizarImporte,
     crearResumenPago,

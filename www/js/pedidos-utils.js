@@ -49,7 +49,7 @@
   }
 
   function redondearCentimos(n) {
-    return Math.round((n + Math.sign(n) * Number.EPSILON) * 100) / 100;
+    return global.NorvekPayment.redondearCentimos(n);
   }
 
   // The orders answer's row text → the list, the emitted count and sum, and the receipt

@@ -62,6 +62,12 @@
     return guardada;
   }
 
+  // Whole cents by the page's money rule when it is loaded.
+  function centimos(n) {
+    const P = global.NorvekPayment;
+    return P ? Math.round(P.redondearCentimos(n) * 100) : Math.round(n * 100);
+  }
+
   // The first entry of the same total (compared in cents: 15.01 against 15 differs by a
   // cent, which floating point would put just below 0.01) whose name and address are compatible:
   // equal once cleaned, or blank on either side. No time limit.
@@ -71,7 +77,7 @@
     const direccion = limpiarDireccion(venta.direccionCliente);
     for (const e of Array.isArray(historial) ? historial : []) {
       if (!esEntrada(e)) continue;
-      if (Math.round(normalizarMonto(e.total) * 100) !== Math.round(total * 100)) continue;
+      if (centimos(normalizarMonto(e.total)) !== centimos(total)) continue;
       const n = limpiarNombre(e.nombrecliente);
       const d = limpiarDireccion(e.direccion);
       if ((!nombre || !n || nombre === n) && (!direccion || !d || direccion === d)) return e;
@@ -91,7 +97,7 @@
       if (!Number.isFinite(n)) return false;
       suma += n;
     }
-    return Math.round(suma * 100) === Math.round(Number(total) * 100);
+    return centimos(suma) === centimos(Number(total));
   }
 
   // The header fields the pre-sale sends before the customer's name, in their order.

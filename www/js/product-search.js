@@ -14,7 +14,7 @@
 
   function dosDecimales(valor) {
     const n = typeof valor === 'number' ? valor : Number(String(valor ?? '').trim());
-    return (Number.isFinite(n) ? Math.round((n + Math.pow(2, -52)) * 100) / 100 : 0).toFixed(2);
+    return Number.isFinite(n) ? global.NorvekPayment.formatearMonto(n) : '0.00';
   }
 
   // Keys never hold the separator, so a term cannot match across two names.

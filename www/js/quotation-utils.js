@@ -74,7 +74,7 @@
   }
 
   function centimos(valor) {
-    return Math.round((valor + Math.sign(valor) * Number.EPSILON) * 100) / 100;
+    return global.NorvekPayment.redondearCentimos(valor);
   }
 
   function dinero(valor) {

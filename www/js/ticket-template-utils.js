@@ -129,8 +129,10 @@
     return Number.isFinite(n) && n !== 0 ? n : 0;
   }
 
+  // The page's money rule when it is loaded (the ticket is also rendered without it).
   function monedaTicket(valor) {
-    return numeroTicket(valor).toFixed(2);
+    const P = global.NorvekPayment;
+    return P ? P.formatearMonto(numeroTicket(valor)) : numeroTicket(valor).toFixed(2);
   }
 
   function tipoDocumentoDesdeSerie(serie) {
@@ -443,7 +445,7 @@
     const totales = [];
     if (!esTicket) totales.push(total('SUBTOTAL', c[12]), total('IGV', c[16]));
     const vuelto = Math.max(0, numeroTicket(c[25]) - numeroTicket(c[18]));
-    totales.push(total('IMPORTE TOTAL', c[18]), total('PAGADO', c[25]), total('VUELTO', vuelto.toFixed(2)));
+    totales.push(total('IMPORTE TOTAL', c[18]), total('PAGADO', c[25]), total('VUELTO', monedaTicket(vuelto)));
 
     const lineaRuc = texto(emp.ruc).trim() || (ruc ? 'RUC : ' + ruc : '');
     let cabecera;

@@ -5,6 +5,8 @@
 
   const INTERVALO_TOQUES_MS = 1200;
   const TOQUES_PARA_ABRIR = 3;
+  // Float noise of a product on top of half a céntimo.
+  const MEDIO_CENTIMO = 0.005 + 1e-9;
 
   function texto(valor) {
     return valor === null || valor === undefined ? '' : String(valor);
@@ -30,26 +32,40 @@
     return `${letra} · ${serie || codigo}`;
   }
 
-  // Item rows of the sale's ticket answer → {codigo, descripcion, cantidad, precio}. The
-  // price is the line's total over its quantity (the listed unit price is rounded), the
-  // listed one only for a line without total. leerNumero: the ticket's number reading.
+  // Item rows of the sale's ticket answer → { items: [{codigo, descripcion, cantidad, precio}],
+  // omitidos: [descripcion] }. The listed unit price is kept when it times the quantity is the
+  // line's total within half a céntimo (0.75 kg at 6.30 is 4.725, listed 4.73 or, before the
+  // money rule was mended, 4.72); otherwise the price is the total over the quantity, so a deal
+  // of 3 for 10.00 stays 3.33…. A line with no quantity or no price is left out and named,
+  // never added at 0 (a courtesy line is the one sold at 0). leerNumero: the ticket's number
+  // reading.
   function itemsDesdeFilas(filas, leerNumero) {
     const leer = leerNumero || ((v) => {
       const n = Number(texto(v).trim());
       return Number.isFinite(n) ? n : 0;
     });
     const items = [];
+    const omitidos = [];
     for (const c of Array.isArray(filas) ? filas : []) {
       if (!Array.isArray(c)) continue;
       const codigo = texto(c[30]).trim() || texto(c[0]).trim();
       const descripcion = texto(c[31]).trim();
       if (!codigo || !descripcion) continue;
-      const cantidad = leer(c[66]) || 1;
+      const cantidad = leer(c[66]);
       const totalLinea = leer(c[41]);
-      const precio = totalLinea > 0 ? totalLinea / cantidad : leer(c[58]);
+      const unitario = leer(c[58]);
+      const cortesia = /\(cortesia\)/i.test(descripcion);
+      let precio = NaN;
+      if (unitario > 0 && (totalLinea <= 0 || Math.abs(unitario * cantidad - totalLinea) <= MEDIO_CENTIMO)) precio = unitario;
+      else if (totalLinea > 0) precio = totalLinea / cantidad;
+      else if (cortesia) precio = 0;
+      if (!(cantidad > 0) || !Number.isFinite(precio)) {
+        omitidos.push(descripcion);
+        continue;
+      }
       items.push({ codigo, descripcion, cantidad, precio });
     }
-    return items;
+    return { items, omitidos };
   }
 
   function estadoToquesInicial() {

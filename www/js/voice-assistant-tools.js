@@ -109,8 +109,7 @@
   ]);
 
   function dosDecimales(n) {
-    const v = Number(n);
-    return (Number.isFinite(v) ? Math.round((v + Math.pow(2, -52)) * 100) / 100 : 0).toFixed(2);
+    return global.NorvekPayment.formatearMonto(n);
   }
 
   // Amounts read off the sale screen: number or decimal text ("27,25" too), 0 otherwise.

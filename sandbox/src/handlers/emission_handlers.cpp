@@ -31,6 +31,7 @@ struct SaleLine {
   std::int64_t product_id = 0;
   std::string descripcion;
   double cantidad = 0, total = 0;
+  std::optional<double> precio_unit;  // NVAL_UNI as sent, when it is a plain amount
 };
 
 struct Sale {
@@ -146,6 +147,18 @@ Sale read_sale(SQLite::Database& db, const Company& c, const json& body, bool pr
     }
     l.total = checked_amount(numeric_field(line, "NVENTATOTAL"),
                              "El total de la línea del producto " + code);
+    // The listed unit price is the cart's own (6.30 for 0.75 kg sold at 4.73), not total over
+    // quantity (6.3066…), when it makes the line's total within half a céntimo; otherwise, or
+    // when it is missing or unreadable, that division stands.
+    auto unit = line.find("NVAL_UNI");
+    if (unit != line.end() && (unit->is_number() || unit->is_string())) {
+      std::optional<double> u = unit->is_number() ? std::optional<double>(unit->get<double>())
+                                                  : parse_decimal(unit->get<std::string>());
+      if (u && std::isfinite(*u) && *u >= 0 &&
+          std::fabs(*u * l.cantidad - l.total) <= 0.005 + 1e-9) {
+        l.precio_unit = *u;
+      }
+    }
     sum += l.total;
     s.total_cantidad += l.cantidad;
     s.lines.push_back(l);
@@ -265,7 +278,7 @@ std::int64_t store(SQLite::Database& db, const Company& c, const Sale& s, bool p
     line.descripcion = l.descripcion;
     line.cantidad = l.cantidad;
     line.total = round_to(l.total, 2);
-    line.precio_unit = l.total / l.cantidad;
+    line.precio_unit = l.precio_unit.value_or(l.total / l.cantidad);
     IgvSplit line_split = split_igv(l.total);
     line.valbruto = line_split.net;
     line.igv = line_split.igv;

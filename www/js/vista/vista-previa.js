@@ -116,8 +116,9 @@
             aceptarJson: true,
           });
           if (global.NorvekBackend.esRechazo(envelope)) throw new Error(global.NorvekBackend.mensajeRechazo(envelope));
-          const items = VP().itemsDesdeFilas(T().filasTicket(String((envelope && envelope.Rpta) || '')), T().numeroTicket);
-          if (!items.length) throw new Error('La venta no contiene ítems disponibles.');
+          const { items, omitidos } = VP().itemsDesdeFilas(T().filasTicket(String((envelope && envelope.Rpta) || '')), T().numeroTicket);
+          const sinDatos = omitidos.length ? ` Sin cantidad o precio, no se cargaron: ${omitidos.join(', ')}.` : '';
+          if (!items.length) throw new Error(`La venta no contiene ítems disponibles.${sinDatos}`);
           if (typeof global.norvekUsarItemsVenta !== 'function') {
             throw new Error('El punto de venta todavía no está listo. Cierre el menú e intente nuevamente.');
           }
@@ -127,7 +128,7 @@
           if (menu) menu.modal.hide();
           if (doc().getElementById('offcanvasWithBackdropCargarVenta')) V.panel('offcanvasWithBackdropCargarVenta', 'hide');
           this.ventaMenuContextual = null;
-          alerta(`${agregados} ítem(s) agregados a la venta actual.`, 'Ítems cargados');
+          alerta(`${agregados} ítem(s) agregados a la venta actual.${sinDatos}`, 'Ítems cargados');
         } catch (error) {
           // The stock dialog has already told the cashier.
           if (!(error && error.stockModalMostrado)) alerta(mensaje(error, 'No se pudieron usar los ítems.'), 'No se pudieron usar los ítems');
