@@ -40,10 +40,43 @@ test('the reader turns keystrokes into codes', async (t) => {
   }
 });
 
+test('a scan while the reader is off is told apart from stray keys, once until the reader is on again', () => {
+  const lector = L.crearLector();
+  const teclear = (texto, enCampo = false) => Array.from(texto).map((key) => lector.tecla({ key, tiempo: 1, enCampo, activo: false }).accion);
+  assert.deepEqual(teclear('7750123'), Array(7).fill('ignorar'));
+  assert.equal(lector.tecla({ key: 'Enter', tiempo: 2, enCampo: false, activo: false }).accion, 'desactivado');
+  teclear('123');
+  assert.equal(lector.tecla({ key: 'Enter', tiempo: 2, enCampo: false, activo: false }).accion, 'ignorar', 'three keys are not a scan');
+  teclear('775012', true);
+  assert.equal(lector.tecla({ key: 'Enter', tiempo: 2, enCampo: true, activo: false }).accion, 'ignorar', 'typing in a field is not a scan');
+
+  const dom = new JSDOM('<body><button id="b">b</button></body>');
+  const doc = dom.window.document;
+  let activo = false;
+  let avisos = 0;
+  L.instalar(doc, { activo: () => activo, buscar: () => {}, desactivado: () => (avisos += 1) });
+  const escanear = (codigo) => {
+    for (const key of [...codigo, 'Enter']) doc.dispatchEvent(new dom.window.KeyboardEvent('keydown', { key }));
+  };
+  escanear('7750001');
+  escanear('7750002');
+  assert.equal(avisos, 1, 'said once');
+  activo = true;
+  escanear('7750003');
+  activo = false;
+  escanear('7750004');
+  assert.equal(avisos, 2, 'said again after the reader was on');
+});
+
+test('codigoVisible drops control characters and cuts long codes', () => {
+  assert.equal(L.codigoVisible('77\u0007501|¬"x'), '77501|¬"x');
+  assert.equal(L.codigoVisible('9'.repeat(200)), `${'9'.repeat(40)}…`);
+});
+
 test('an inactive reader collects nothing, and the last key time is kept until Enter', () => {
   const lector = L.crearLector();
   for (const key of '12345') assert.equal(lector.tecla({ key, tiempo: 5, enCampo: false, activo: false }).accion, 'ignorar');
-  assert.equal(lector.tecla({ key: 'Enter', tiempo: 6, enCampo: false, activo: false }).accion, 'ignorar');
+  assert.equal(lector.tecla({ key: 'Enter', tiempo: 6, enCampo: false, activo: false }).accion, 'desactivado');
   assert.equal(lector.estado().barcode, '');
   lector.tecla({ key: '9', tiempo: 70, enCampo: false, activo: true });
   lector.tecla({ key: '8', tiempo: 95, enCampo: false, activo: true });

@@ -33,9 +33,20 @@
   function crearLector() {
     let barcode = '';
     let barcodeLastTime = 0;
+    // Characters a scan typed while the reader was off, under the same rules, only counted.
+    let sinLector = 0;
 
     function tecla({ key, tiempo, enCampo, activo }) {
-      if (!activo) return { accion: 'ignorar' };
+      if (!activo) {
+        if (key === 'Enter') {
+          const n = sinLector;
+          sinLector = 0;
+          return n > MINIMO_EXCLUSIVO ? { accion: 'desactivado' } : { accion: 'ignorar' };
+        }
+        if (!(enCampo && sinLector === 0) && Array.from(String(key ?? '')).length === 1) sinLector += 1;
+        return { accion: 'ignorar' };
+      }
+      sinLector = 0;
       if (key === 'Enter') {
         const codigo = barcode;
         barcode = '';
@@ -59,24 +70,34 @@
     function reiniciar() {
       barcode = '';
       barcodeLastTime = 0;
+      sinLector = 0;
     }
 
     return Object.freeze({ tecla, estado, reiniciar });
   }
 
   // One key-down listener on the whole document. `buscar(codigo)` gets every finished code;
-  // `activo()` defaults to the company switch. Returns the function that removes the listener.
+  // `activo()` defaults to the company switch; `desactivado()` is told once about a scan made
+  // while the reader is off (again after the reader has been on). Returns the function that
+  // removes the listener.
   function instalar(doc, opciones = {}) {
     const lector = crearLector();
     const activo = typeof opciones.activo === 'function' ? opciones.activo : lectorActivo;
     const ahora = typeof opciones.ahora === 'function' ? opciones.ahora : () => Date.now();
+    let avisadoApagado = false;
     const escuchar = (ev) => {
+      const encendido = activo();
+      if (encendido) avisadoApagado = false;
       const r = lector.tecla({
         key: ev.key,
         tiempo: ahora(),
         enCampo: esCampoDeEscritura(doc.activeElement),
-        activo: activo(),
+        activo: encendido,
       });
+      if (r.accion === 'desactivado' && !avisadoApagado && typeof opciones.desactivado === 'function') {
+        avisadoApagado = true;
+        opciones.desactivado();
+      }
       // The Enter that ends a scan is the scanner's, not a press of the focused button.
       if (r.codigo && typeof ev.preventDefault === 'function') ev.preventDefault();
       if (r.accion === 'buscar' && typeof opciones.buscar === 'function') opciones.buscar(r.codigo);
@@ -147,6 +168,13 @@
     return leerProducto(envelope);
   }
 
+  // A code as a message may show it: control characters dropped, at most 40 characters.
+  function codigoVisible(codigo) {
+    // eslint-disable-next-line no-control-regex -- control characters are what is removed
+    const limpio = Array.from(String(codigo ?? '').replace(/[\u0000-\u001f\u007f-\u009f]/g, ''));
+    return limpio.length > 40 ? `${limpio.slice(0, 40).join('')}…` : limpio.join('');
+  }
+
   // "Item no encontrado", spoken over anything still being said; silent without speech.
   function anunciarNoEncontrado() {
     const voz = global.speechSynthesis;
@@ -172,5 +200,6 @@
     leerProducto,
     buscarCodigo,
     anunciarNoEncontrado,
+    codigoVisible,
   });
 })(typeof window !== 'undefined' ? window : globalThis);

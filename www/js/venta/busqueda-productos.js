@@ -3,6 +3,7 @@
 import { Product, dosDecimales, leerNumero } from '../../Product.js';
 import { ui } from './carrito.js';
 import { abrirDesdeTarjeta } from './dialogo-producto.js';
+import { validarStockItemsVenta } from './items-venta.js';
 
 const V = () => window.NorvekVista;
 const $ = (id) => document.getElementById(id);
@@ -145,15 +146,32 @@ function enlazarCaja() {
 
 // ---- barcode reader ---------------------------------------------------------------------------
 
-// Resolves true when the product went into the cart.
+// A scan that adds nothing is told on screen, with the block vibration: the cashier is looking at
+// the goods, not at the log.
+function avisarEscaneo(titulo, mensaje) {
+  V().bloqueo();
+  V().avisar(titulo, mensaje, 'warning');
+}
+
+// Resolves true when the product went into the cart. A scanned product gets the same mandatory
+// stock check as a card (the cart's quantity counted in), so the reader cannot sell what a tap
+// refuses.
 export async function addToTable(codbar) {
   const L = window.NorvekLectorCodigo;
+  let p;
   try {
-    const p = await L.buscarCodigo(codbar);
-    if (!p) {
-      L.anunciarNoEncontrado();
-      return false;
-    }
+    p = await L.buscarCodigo(codbar);
+  } catch (error) {
+    V().registrarLog('ERROR', 'Código de barras', error && error.message, 'BuscarCodBar');
+    avisarEscaneo('Código no consultado', `No se pudo buscar el código: ${(error && error.message) || 'error de conexión'}.`);
+    return false;
+  }
+  if (!p) {
+    L.anunciarNoEncontrado();
+    avisarEscaneo('Item no encontrado', `El código ${L.codigoVisible(codbar)} no corresponde a ningún producto.`);
+    return false;
+  }
+  try {
     const precio = leerNumero(p.NPRECIO, 0);
     const product = new Product({
       Id: p.NCODPRODUCTO,
@@ -168,11 +186,14 @@ export async function addToTable(codbar) {
       window.norvekMostrarAlerta('Por favor colocar un precio para realizar la venta');
       return false;
     }
+    await validarStockItemsVenta([{ codigo: product.Id, descripcion: product.Nombre, cantidad: 1, precio }]);
     ui.addProduct(product, true);
     ui.updateTotalVenta();
     return true;
   } catch (error) {
     V().registrarLog('ERROR', 'Código de barras', error && error.message, 'BuscarCodBar');
+    // The stock dialog has already told the cashier.
+    if (!(error && error.stockModalMostrado)) avisarEscaneo('Producto no agregado', (error && error.message) || 'No se pudo agregar el producto.');
     return false;
   }
 }
@@ -205,7 +226,14 @@ function alternarPistola() {
 
 export function enlazarBusquedaProductos() {
   enlazarCaja();
-  window.NorvekLectorCodigo.instalar(document, { buscar: addToTable });
+  window.NorvekLectorCodigo.instalar(document, {
+    buscar: addToTable,
+    desactivado: () => {
+      const C = window.NorvekSystemConfig;
+      const fijado = Boolean(C && typeof C.editable === 'function' && !C.editable('activarCodigoBarra'));
+      V().avisar('Lector desactivado', `El lector de código de barras está desactivado${fijado ? ' por la empresa' : ': actívelo con el botón "Código de barra"'}.`, 'warning');
+    },
+  });
   $('btnpistola').addEventListener('click', alternarPistola);
   window.addEventListener('norvek:system-config', refrescarPistola);
   refrescarPistola();
