@@ -13,7 +13,6 @@
   const RECORTE = 10;
   const LIMITES = Object.freeze({ origen: 180, mensaje: 180, detalle: 50000 });
   const SIN_ORIGEN = 'No identificado';
-  const MASCARA_TOKEN = '***';
   const PIEZA_REPORTE = 3000;
 
   if (global.__norvekUltimaAccionUsuario === undefined) global.__norvekUltimaAccionUsuario = SIN_ORIGEN;
@@ -76,23 +75,41 @@
     }
   }
 
+  // `gsempresaglobal` is the company token, the cashier's one credential: the log and the support
+  // report name the company by the code typed at sign-in instead (the directory's, not secret).
+  function empresaVisible(valor) {
+    const t = valor === null || valor === undefined ? '' : String(valor).trim();
+    if (!t || t === 'No disponible' || t === secretos().MASCARA) return t || 'No disponible';
+    const directorio = (global.NorvekSettings && global.NorvekSettings.COMPANY_DIRECTORY) || {};
+    if (Object.prototype.hasOwnProperty.call(directorio, t)) return t;
+    const codigo = Object.keys(directorio).find((c) => directorio[c] === t);
+    return codigo || secretos().MASCARA || '***';
+  }
+
   function norvekRegistrarLogServicio(nivel, mensaje, detalle, origen) {
     try {
       let lista = norvekObtenerLogsServicio();
       while (lista.length >= MAX_LOGS) lista = lista.slice(RECORTE);
-      const empresa = leerTexto(clave('gsempresaglobal'));
+      const empresa = empresaVisible(leerTexto(clave('gsempresaglobal')));
       lista.push({
         fecha: fechaLocal(),
         nivel: comoTexto(nivel || 'INFO', 20),
-        empresa: empresa ? String(empresa) : 'No disponible',
+        empresa,
         origen: comoTexto(origen || global.__norvekUltimaAccionUsuario || SIN_ORIGEN, LIMITES.origen),
-        mensaje: comoTexto(mensaje, LIMITES.mensaje),
-        detalle: comoTexto(serializarDetalleNorvek(detalle), LIMITES.detalle),
+        mensaje: comoTexto(secretos().enmascararTexto(comoTexto(mensaje, LIMITES.detalle)), LIMITES.mensaje),
+        detalle: comoTexto(serializarDetalleNorvek(detalleSinSecretos(detalle)), LIMITES.detalle),
       });
       escribirLogs(lista);
     } catch (_) {
       /* logging never fails its caller */
     }
+  }
+
+  function detalleSinSecretos(detalle) {
+    if (detalle === undefined || detalle === null || detalle === '') return detalle;
+    if (typeof detalle === 'string') return secretos().enmascararTexto(detalle);
+    if (typeof detalle === 'object') return secretos().enmascararValor(detalle);
+    return detalle;
   }
 
   function serializarDetalleNorvek(valor) {
@@ -110,17 +127,21 @@
     return "'" + String(texto).replace(/'/g, "'\"'\"'") + "'";
   }
 
+  // Credentials never reach the log (js/log-secretos.js); without that script nothing that may
+  // carry one is written at all.
+  const SIN_SECRETOS = Object.freeze({
+    enmascararTexto: () => '[omitido]',
+    enmascararValor: () => '[omitido]',
+    enmascararDireccion: (d) => String(d).split(/[?#]/)[0].replace(/\/\/[^/@]*@/, '//'),
+    enmascararCabecera: (n) => [n, '[omitido]'],
+    MASCARA: '***',
+  });
+  function secretos() {
+    return global.NorvekSecretosLog || SIN_SECRETOS;
+  }
+
   function enmascararCuerpo(cuerpo) {
-    if (typeof cuerpo !== 'string') return cuerpo;
-    try {
-      const v = JSON.parse(cuerpo);
-      if (v && typeof v === 'object' && !Array.isArray(v) && Object.prototype.hasOwnProperty.call(v, 'token')) {
-        return JSON.stringify({ ...v, token: MASCARA_TOKEN });
-      }
-    } catch (_) {
-      /* not JSON: shown as it is */
-    }
-    return cuerpo;
+    return typeof cuerpo === 'string' ? secretos().enmascararTexto(cuerpo) : cuerpo;
   }
 
   function cabecerasComoPares(headers) {
@@ -136,8 +157,9 @@
 
   function construirCurlNorvek(direccion, opciones) {
     const op = opciones || {};
-    const partes = ['curl', '--request ' + citarShell(op.method || 'POST'), '--url ' + citarShell(direccion || '')];
-    for (const [nombre, valor] of cabecerasComoPares(op.headers)) {
+    const partes = ['curl', '--request ' + citarShell(op.method || 'POST'), '--url ' + citarShell(secretos().enmascararDireccion(direccion || ''))];
+    for (const par of cabecerasComoPares(op.headers)) {
+      const [nombre, valor] = secretos().enmascararCabecera(par[0], par[1]);
       partes.push('--header ' + citarShell(nombre + ': ' + valor));
     }
     if (op.body !== undefined && op.body !== null && op.body !== '') {
@@ -229,7 +251,7 @@
       if (typeof recurso === 'string') direccion = recurso;
       else if (recurso && typeof recurso.url === 'string') direccion = recurso.url;
       else if (recurso && typeof recurso.href === 'string') direccion = recurso.href;
-      direccion = direccion.split('?')[0];
+      direccion = secretos().enmascararDireccion(direccion.split('?')[0]);
       const metodo = String((opciones && opciones.method) || (recurso && recurso.method) || 'GET').toUpperCase();
       const origen = obtenerOrigenPeticion();
       const inicio = Date.now();
@@ -397,7 +419,7 @@
       return 'No disponible';
     };
     const contexto = [
-      'Empresa: ' + valor('gsempresaglobal'),
+      'Empresa: ' + empresaVisible(valor('gsempresaglobal')),
       'Almacén: ' + valor('nombrealmacen', 'gsDesc_Alma_Caja', 'gsCodAlmacen'),
       'Caja: ' + valor('nombrecaja', 'gsNombreCaja', 'gsNroCaja'),
       'Vendedor: ' + valor('nombrevendedor'),
@@ -407,7 +429,7 @@
     const bloques = errores.map((e) =>
       [
         '[' + (e.fecha || '') + '] ' + e.nivel,
-        'Empresa: ' + (e.empresa || 'No disponible'),
+        'Empresa: ' + empresaVisible(e.empresa),
         'Origen: ' + (e.origen || SIN_ORIGEN),
         String(e.mensaje || ''),
         String(e.detalle || ''),

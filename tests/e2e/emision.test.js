@@ -324,6 +324,10 @@ test('a rejected emission releases the block at once; the same cart then goes th
     assert.strictEqual((await documentos()).length, 0);
     assert.strictEqual(red.emisiones().length, 1);
     assert.match(await textoBoton(pagina), /^EMITIR$/);
+    // The refusal is logged with the request as a command line, and the token is not in it.
+    const registro = await pagina.evaluate(() => localStorage.getItem('norvekLogsServicio'));
+    assert.match(registro, /EmitirV3 rechazó la emisión[\s\S]*curl --request 'POST'/);
+    assert.ok(!registro.includes('TKDEMO0001'), 'no company token in the log');
 
     await cerrarAlerta(pagina);
     await pagina.evaluate(() => localStorage.setItem('gsCodAlmacen', '1'));
@@ -437,6 +441,39 @@ test('hostile customer name and address: delimiters never reach the row text, th
     // Nothing of the name was taken for markup on the page.
     assert.strictEqual(await pagina.locator('#norvekAlertVisual b').count(), 0);
     assert.deepStrictEqual(pagina.erroresNoCapturados, []);
+  } finally {
+    await contexto.close();
+  }
+});
+
+test('the service log keeps no credential in clear: headers, nested passwords, JSON texts and query keys', async () => {
+  const { contexto, pagina } = await abrir({ sesion: { nombreticketera: 'principal1' } });
+  try {
+    const perfil = AJUSTES.COMPANY_PROFILES.TKDEMO0001.datosPedido;
+    const secretos = ['TKDEMO0001', perfil.CBD, perfil.CCONTRASENIA, perfil.CUSERCREA, 'clave-de-ana', 'eyJ0eXAiOiJKV1QifQ.e30.firma', AJUSTES.IMAGE_HOST_KEY];
+    await pagina.evaluate(async ({ perfil, clave }) => {
+      const opciones = {
+        method: 'POST',
+        headers: { Authorization: 'Bearer eyJ0eXAiOiJKV1QifQ.e30.firma', 'Content-Type': 'application/json' },
+        body: JSON.stringify({
+          token: 'TKDEMO0001',
+          datosPedido: perfil,
+          parametros: JSON.stringify({ caccion: 'login', cusuario: 'ana', ccontrasenia: 'clave-de-ana' }),
+        }),
+      };
+      const url = 'http://127.0.0.1:61869/1/upload?key=' + clave;
+      // The page's own request wrapper writes its entry, and the caller its command line.
+      await fetch(url, opciones).catch(() => null);
+      window.norvekRegistrarLogServicio('ERROR', 'Prueba de registro', window.NorvekServicioLog.construirCurlNorvek(url, opciones), 'prueba');
+      window.norvekRegistrarLogServicio('ERROR', 'Prueba de registro', { respuesta: { sesion: { access_token: 'eyJ0eXAiOiJKV1QifQ.e30.firma', datos: perfil } } }, 'prueba');
+    }, { perfil, clave: AJUSTES.IMAGE_HOST_KEY });
+    const registro = await pagina.evaluate(() => localStorage.getItem('norvekLogsServicio'));
+    assert.match(registro, /--header 'Authorization: Bearer \*\*\*'/);
+    assert.match(registro, /POST http:\/\/127\.0\.0\.1:61869\/1\/upload/);
+    for (const s of secretos) assert.ok(!registro.includes(s), `${s} is in the log`);
+    const reporte = await pagina.evaluate(() => window.NorvekServicioLog.construirReporteErrores(window.norvekObtenerLogsServicio(), (k) => localStorage.getItem(k)).reporte);
+    assert.match(reporte, /^Norvek POS - reporte de errores\n\nEmpresa: DEMO\n/);
+    for (const s of secretos) assert.ok(!reporte.includes(s), `${s} is in the support report`);
   } finally {
     await contexto.close();
   }

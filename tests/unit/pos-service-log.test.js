@@ -8,20 +8,23 @@ const { JSDOM } = require('jsdom');
 const { cargarScripts, crearReloj, respuestaJson, respuestaTexto } = require('./helpers/load-script');
 
 function cargar(opciones = {}) {
-  const pagina = cargarScripts(['js/norvek-storage.js', 'appvuejs.js'], opciones);
+  const pagina = cargarScripts(['js/norvek-storage.js', 'js/log-secretos.js', 'appvuejs.js'], opciones);
   return { pagina, w: pagina.window, L: pagina.window.NorvekServicioLog };
 }
 
 const entradas = (n) => Array.from({ length: n }, (_, i) => ({ fecha: 'f', nivel: 'OK', mensaje: 'm' + i }));
 
 test('the 41st entry drops the ten oldest; a stored list of 45 reads as 35', () => {
-  const { pagina, w } = cargar({ localStorage: { norvekLogsServicio: JSON.stringify(entradas(40)), gsempresaglobal: 'TK1' } });
+  const { pagina, w } = cargar({
+    localStorage: { norvekLogsServicio: JSON.stringify(entradas(40)), gsempresaglobal: 'TK1' },
+    settings: { COMPANY_DIRECTORY: { BODEGA: 'TK1' } },
+  });
   w.norvekRegistrarLogServicio('INFO', 'nuevo', { a: 1 }, 'prueba');
   const lista = JSON.parse(pagina.localStorage.getItem('norvekLogsServicio'));
   assert.strictEqual(lista.length, 31);
   assert.strictEqual(lista[0].mensaje, 'm10');
   assert.deepStrictEqual({ ...lista[30], fecha: undefined }, {
-    fecha: undefined, nivel: 'INFO', empresa: 'TK1', origen: 'prueba', mensaje: 'nuevo', detalle: '{"a":1}',
+    fecha: undefined, nivel: 'INFO', empresa: 'BODEGA', origen: 'prueba', mensaje: 'nuevo', detalle: '{"a":1}',
   });
 
   const { pagina: p2, w: w2 } = cargar({ localStorage: { norvekLogsServicio: JSON.stringify(entradas(45)) } });
@@ -121,15 +124,21 @@ test('error report: context, blocks and 3000-character pieces sent in order', as
     { fecha: 'f1', nivel: 'ERROR', empresa: 'TK1', origen: 'o', mensaje: 'm1', detalle: 'x'.repeat(3500) },
     { fecha: 'f2', nivel: 'OK', mensaje: 'ok' },
     { fecha: 'f3', nivel: 'ERROR', mensaje: 'm2', detalle: 'y'.repeat(3000) },
+    // written by an older version with the token itself, or of a company no longer listed
+    { fecha: 'f4', nivel: 'ERROR', empresa: 'TKVIEJO99', mensaje: 'm3' },
   ];
   const { L, pagina } = cargar({
     localStorage: { gsempresaglobal: 'TK1', nombrecaja: 'Caja 1', gsDesc_Alma_Caja: 'Central' },
     fetch: () => respuestaJson({ ok: true }),
+    settings: { COMPANY_DIRECTORY: { BODEGA: 'TK1' } },
   });
   const { errores: n, reporte } = L.construirReporteErrores(errores, (k) => pagina.localStorage.getItem(k));
-  assert.strictEqual(n, 2);
-  assert.ok(reporte.startsWith('Norvek POS - reporte de errores\n\nEmpresa: TK1\nAlmacén: Central\nCaja: Caja 1\nVendedor: No disponible\n'));
-  assert.ok(reporte.includes('\n\nErrores (2):\n[f1] ERROR\nEmpresa: TK1\nOrigen: o\nm1\n'));
+  assert.strictEqual(n, 3);
+  // The company token is a credential: the report names the company by its code.
+  assert.ok(!reporte.includes('TK1') && !reporte.includes('TKVIEJO99'));
+  assert.ok(reporte.includes('\n[f4] ERROR\nEmpresa: ***\n'));
+  assert.ok(reporte.startsWith('Norvek POS - reporte de errores\n\nEmpresa: BODEGA\nAlmacén: Central\nCaja: Caja 1\nVendedor: No disponible\n'));
+  assert.ok(reporte.includes('\n\nErrores (3):\n[f1] ERROR\nEmpresa: BODEGA\nOrigen: o\nm1\n'));
   assert.ok(reporte.includes('\n\n[f3] ERROR\nEmpresa: No disponible\nOrigen: No identificado\nm2\n'));
   const piezas = L.partirReporte('a'.repeat(7000));
   assert.deepStrictEqual([...piezas.map((p) => p.length)], [3000, 3000, 1000]);
@@ -143,4 +152,62 @@ test('error report: context, blocks and 3000-character pieces sent in order', as
   const { L: L2, pagina: p2 } = cargar({ fetch: (u, o, i) => (i === 1 ? respuestaTexto('', 502) : respuestaJson({})) });
   await assert.rejects(L2.enviarReporteSoporte(piezas, p2.fetch), { message: 'El servicio de WhatsApp respondió HTTP 502' });
   assert.strictEqual(p2.fetch.llamadas.length, 2);
+});
+
+// Credentials the page sends: none may stay in clear in the log, whatever their depth or form.
+const SECRETOS = ['TKDEMO0001', 'c2VjcmV0by1jYmQ', 'clave-del-contador', 'eyJhbGciOiJIUzI1NiJ9.e30.firma', 'k3y0000', 'galleta1', 'pass1234'];
+
+function sinSecretos(texto) {
+  for (const s of SECRETOS) assert.ok(!texto.includes(s), `${s} in ${texto}`);
+}
+
+test('curl line: credential headers, nested fields, JSON texts and query keys are masked', () => {
+  const { L } = cargar();
+  const cuerpo = JSON.stringify({
+    token: 'TKDEMO0001',
+    datosPedido: { CKEY: 'DEMO', CBD: 'c2VjcmV0by1jYmQ', lineas: [{ ncodproducto: 7, apiKey: 'k3y0000' }] },
+    parametros: JSON.stringify({ caccion: 'login', cusuario: 'ana', ccontrasenia: 'clave-del-contador' }),
+    cliente: "O'Higgins",
+  });
+  const linea = L.construirCurlNorvek('https://usuario:pass1234@h.example/1/upload?key=k3y0000&nombre=foto', {
+    headers: { Authorization: 'Bearer eyJhbGciOiJIUzI1NiJ9.e30.firma', Cookie: 'sesion=galleta1', 'Idempotency-Key': 'env-1', 'Content-Type': 'application/json' },
+    body: cuerpo,
+  });
+  sinSecretos(linea);
+  assert.ok(linea.includes("--header 'Authorization: Bearer ***'"));
+  assert.ok(linea.includes("--header 'Idempotency-Key: env-1'"), 'a request id is no secret');
+  assert.ok(linea.includes("--url 'https://***@h.example/1/upload?key=***&nombre=foto'"));
+  const eco = JSON.parse(execFileSync('sh', ['-c', 'printf %s ' + linea.split('--data-raw ')[1]]).toString());
+  assert.deepStrictEqual(eco.datosPedido, { CKEY: '***', CBD: '***', lineas: [{ ncodproducto: 7, apiKey: '***' }] });
+  assert.deepStrictEqual(JSON.parse(eco.parametros), { caccion: 'login', cusuario: 'ana', ccontrasenia: '***' });
+  assert.strictEqual(eco.cliente, "O'Higgins");
+  // A body that is not JSON (a form) is masked as text.
+  sinSecretos(L.construirCurlNorvek('u', { body: 'token=TKDEMO0001&password=pass1234&n=1' }));
+  assert.ok(L.construirCurlNorvek('u', { body: 'token=TKDEMO0001&n=1' }).endsWith("'token=***&n=1'"));
+});
+
+for (const [caso, detalle] of [
+  ['an object detail, deep', { respuesta: { sesion: { access_token: 'eyJhbGciOiJIUzI1NiJ9.e30.firma', datos: [{ password: 'pass1234' }] } } }],
+  ['a JSON text detail', JSON.stringify({ envio: { headers: { authorization: 'Basic galleta1' }, token: 'TKDEMO0001' } })],
+  ['free text with a JSON fragment', 'Respuesta: {"token":"TKDEMO0001","ok":false} tras 3 s'],
+  ['free text with a header and a query', 'GET https://h/x?access_token=eyJhbGciOiJIUzI1NiJ9.e30.firma\nAuthorization: Bearer eyJhbGciOiJIUzI1NiJ9.e30.firma'],
+  ['a bearer token alone', 'falló con Bearer eyJhbGciOiJIUzI1NiJ9.e30.firma'],
+]) {
+  test(`log entry: ${caso} keeps no credential`, () => {
+    const { pagina, w } = cargar();
+    w.norvekRegistrarLogServicio('ERROR', 'POST https://h/?token=TKDEMO0001', detalle, 'prueba');
+    const [e] = JSON.parse(pagina.localStorage.getItem('norvekLogsServicio'));
+    sinSecretos(e.mensaje + e.detalle);
+    assert.ok(e.detalle.includes('***'));
+  });
+}
+
+test('log entry: ordinary details are kept as they were', () => {
+  const { pagina, w } = cargar();
+  const detalle = 'HTTP 500 · 120 ms · Empresa: TK1 · {"ncodproducto":7,"nombre":"Clavo 2\\""}';
+  w.norvekRegistrarLogServicio('ERROR', 'POST https://h/Norvek/EmitirV3', detalle, 'prueba');
+  w.norvekRegistrarLogServicio('INFO', 'Venta', { serie: 'B001', lineas: [{ cantidad: 2 }] }, 'prueba');
+  const [a, b] = JSON.parse(pagina.localStorage.getItem('norvekLogsServicio'));
+  assert.strictEqual(a.detalle, detalle);
+  assert.strictEqual(b.detalle, '{"serie":"B001","lineas":[{"cantidad":2}]}');
 });
