@@ -92,6 +92,10 @@ test('pairing by QR: the form creates the session, the QR shows, a scan opens th
   await pagina.waitForSelector('#vistaQrWhatsApp:not([hidden])');
   await pagina.waitForSelector('#imagenQrWhatsApp:not([hidden])', { timeout: 15000 });
   assert.match(await pagina.getAttribute('#imagenQrWhatsApp', 'src'), /^data:image\//);
+  // While the QR is on screen the state reads so, and the progress notice is gone.
+  await pagina.waitForFunction(() => document.getElementById('estadoWhatsAppModal').textContent === 'Requiere QR');
+  assert.match(await pagina.textContent('#telefonoWhatsAppNorvek'), / · Requiere QR$/);
+  assert.ok(await pagina.locator('#mensajeWhatsAppNorvek').isHidden());
   const acceso = JSON.parse(await pagina.evaluate(() => localStorage.getItem('norvekWhatsAppAccesoSesion')));
   assert.deepStrictEqual(acceso, { phone: '51987654321', companyName: 'Bodega Demo' });
 
@@ -559,5 +563,77 @@ test('Escape closes the top layer of the WhatsApp window only, and the window on
   assert.deepStrictEqual([await visible('#buscadorChatWhatsApp'), await visible('#modalWhatsApp.show')], [false, true]);
   await pagina.keyboard.press('Escape');
   await pagina.locator('#modalWhatsApp').waitFor({ state: 'hidden' });
+  assert.deepStrictEqual(errores, []);
+});
+
+test('the list names a text-less last message by its kind, the pane follows what the cashier sends, small sizes read in kB', async () => {
+  let gruposCaidos = false;
+  const { pagina, errores } = await abrirCentro([
+    ['**/api/norvek-pro/groups?*', (ruta) => (gruposCaidos ? ruta.abort('connectionreset') : ruta.continue())],
+  ]);
+  await entrarConectado(pagina);
+  assert.ok(await pagina.locator('#mensajeWhatsAppNorvek').isHidden(), 'no "Buscando la sesión indicada…" once connected');
+
+  // A long conversation read from its start: sending brings the new message into view.
+  const desde = Date.now() - 3600000;
+  for (let i = 0; i < 40; i++) {
+    await control('/inject', { from: '51945454545', pushName: 'Tomás Historial', text: `mensaje ${i}`, createdAt: new Date(desde + i * 60000).toISOString() });
+  }
+  await abrirChatDe(pagina, 'Tomás Historial');
+  const distancia = () => pagina.$eval('#mensajesWhatsApp', (p) => p.scrollHeight - p.clientHeight - p.scrollTop);
+  await pagina.$eval('#mensajesWhatsApp', (p) => (p.scrollTop = 0));
+  assert.ok((await distancia()) > 200, 'the reader is far from the end');
+  // Where the pane stands the moment the sent message is first drawn (a later redraw may move it).
+  await pagina.evaluate(() => {
+    const pane = document.getElementById('mensajesWhatsApp');
+    window.__distanciaAlDibujar = null;
+    const obs = new MutationObserver(() => {
+      const art = [...pane.querySelectorAll('article.propio')].find((a) => a.textContent.includes('Ya le separé su pedido'));
+      if (!art) return;
+      window.__distanciaAlDibujar = pane.scrollHeight - pane.clientHeight - pane.scrollTop;
+      obs.disconnect();
+    });
+    obs.observe(pane, { childList: true, subtree: true });
+  });
+  await pagina.fill('#txtMensajeWhatsApp', 'Ya le separé su pedido');
+  await pagina.press('#txtMensajeWhatsApp', 'Enter');
+  await pagina.locator('#mensajesWhatsApp article.propio', { hasText: 'Ya le separé su pedido' }).waitFor();
+  assert.ok((await pagina.evaluate(() => window.__distanciaAlDibujar)) < 5, 'drawn at the end of the pane');
+
+  // A PDF and a voice note without caption: the summary gives their sizes, the list their kinds.
+  const ogg = Buffer.concat([Buffer.from('OggS'), Buffer.alloc(24), Buffer.from('OpusHead'), Buffer.alloc(2000)]);
+  for (const [from, nombre, archivo, tamano, clase, icono] of [
+    ['51967676767', 'Irma Documento', { name: 'lista.pdf', mimeType: 'application/pdf', buffer: Buffer.from('%PDF-1.4\n' + 'x'.repeat(3000)) }, '2.9 kB', 'Documento', 'bi-file-earmark-text'],
+    ['51989898989', 'Raúl Audio', { name: 'voz.ogg', mimeType: 'audio/ogg', buffer: ogg }, '2.0 kB', 'Audio', 'bi-mic'],
+  ]) {
+    await control('/inject', { from, pushName: nombre, text: 'hola' });
+    await abrirChatDe(pagina, nombre);
+    await pagina.setInputFiles('#archivoWhatsApp', archivo);
+    assert.match(await pagina.textContent('#adjuntosWhatsApp'), new RegExp(archivo.name + '\\s*' + tamano.replace('.', '\\.')));
+    await pagina.click('#btnEnviarWhatsApp');
+    await pagina.waitForSelector('#adjuntosWhatsApp', { state: 'hidden' });
+    const linea = pagina.locator('#listaWhatsApp .norvek-wa-fila', { hasText: nombre }).locator('.norvek-wa-fila-linea');
+    await linea.filter({ hasText: clase }).waitFor();
+    assert.strictEqual((await linea.textContent()).trim(), clase);
+    assert.strictEqual(await linea.locator('i.bi.' + icono).count(), 1);
+  }
+
+  // The quotation delete button is drawn with the icon font.
+  await pagina.evaluate(() =>
+    window.NorvekCotizaciones.guardar({ numero: 'COT-000999', cliente: 'Raúl', items: [{ codigo: '1', descripcion: 'Arroz', cantidad: 1, precio: 4 }] }),
+  );
+  await pagina.click('#btnCotizacionesWhatsApp');
+  const borrar = pagina.getByRole('button', { name: 'Eliminar cotización COT-000999' });
+  assert.strictEqual((await borrar.textContent()).trim(), '');
+  assert.strictEqual(await borrar.locator('i.bi.bi-trash').count(), 1);
+  await pagina.keyboard.press('Escape');
+
+  // An import that finished is reported so even when a list fails to reload afterwards.
+  gruposCaidos = true;
+  await pagina.click('#btnImportarWhatsApp');
+  await pagina.click('#btnConfirmarImportarWhatsApp');
+  await pagina.waitForFunction(() => !document.getElementById('btnImportarWhatsApp').disabled);
+  assert.match(await pagina.textContent('#estadoImportarWhatsApp'), /^Importación finalizada: \d+ contactos identificados/);
+  assert.match(await pagina.textContent('#mensajeWhatsAppNorvek'), /^Importación finalizada: /);
   assert.deepStrictEqual(errores, []);
 });

@@ -240,3 +240,40 @@ test('outside text: bidi overrides removed, only http(s) becomes a link', async 
   ]);
   assert.deepStrictEqual(tx.trozosConEnlaces('JAVASCRIPT://x%0aalert(1)'), [{ texto: 'JAVASCRIPT://x%0aalert(1)' }]);
 });
+
+test('the chat list line: the text, else the kind of the last message seen, else a generic attachment', async () => {
+  const r = await importarWhatsApp('resumen.js');
+  const a = '2026-12-15T15:00:00.000Z';
+  const visto = (m) => r.masReciente(null, Object.assign({ createdAt: a }, m));
+  for (const [nombre, item, conocido, esperado] of [
+    ['text', { lastMessage: '  Hola  ', lastMessageAt: a }, null, { texto: 'Hola', icono: '' }],
+    ['no message at all', { lastMessage: '' }, null, { texto: 'Sin mensajes', icono: '' }],
+    ['a PDF', { lastMessageAt: a }, visto({ type: 'document', media: { mimeType: 'application/pdf' } }), { texto: 'Documento', icono: 'bi-file-earmark-text' }],
+    ['a voice note', { lastMessageAt: a }, visto({ type: 'ptt', media: {} }), { texto: 'Audio', icono: 'bi-mic' }],
+    ['audio known by its type only', { lastMessageAt: a }, visto({ media: { mimeType: 'audio/ogg' } }), { texto: 'Audio', icono: 'bi-mic' }],
+    ['a photo', { lastMessageAt: a }, visto({ type: 'image' }), { texto: 'Imagen', icono: 'bi-image' }],
+    ['a video', { lastMessageAt: a }, visto({ media: { mimeType: 'video/mp4' } }), { texto: 'Video', icono: 'bi-camera-video' }],
+    ['a second of rounding', { lastMessageAt: '2026-12-15T15:00:00.900Z' }, visto({ type: 'image' }), { texto: 'Imagen', icono: 'bi-image' }],
+    ['a newer message not seen', { lastMessageAt: '2026-12-15T15:05:00Z' }, visto({ type: 'image' }), { texto: 'Archivo adjunto', icono: 'bi-paperclip' }],
+    ['nothing seen', { lastMessageAt: a }, undefined, { texto: 'Archivo adjunto', icono: 'bi-paperclip' }],
+    ['a text message seen', { lastMessageAt: a }, visto({ type: 'text' }), { texto: 'Archivo adjunto', icono: 'bi-paperclip' }],
+  ]) assert.deepStrictEqual(r.lineaChat(item, conocido), esperado, nombre);
+
+  // A status event without date does not replace what was seen.
+  const foto = visto({ type: 'image' });
+  assert.strictEqual(r.masReciente(foto, { status: 'read' }), foto);
+  assert.strictEqual(r.masReciente(foto, { type: 'audio', createdAt: '2026-12-15T16:00:00Z' }).clase, 'audio');
+});
+
+test('attachment sizes: megabytes with two decimals, kilobytes under 0.01 MB', async () => {
+  const ar = await importarWhatsApp('archivos.js');
+  for (const [bytes, texto] of [
+    [0, ''],
+    [undefined, ''],
+    [1, '0.1 kB'],
+    [3009, '2.9 kB'],
+    [10485, '10.2 kB'],
+    [10486, '0.01 MB'],
+    [1572864, '1.50 MB'],
+  ]) assert.strictEqual(ar.textoTamano(bytes), texto, String(bytes));
+});

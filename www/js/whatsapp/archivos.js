@@ -116,6 +116,15 @@ export function codificarAudioWav(fragmentos, sampleRate) {
 }
 
 // Name and type of a voice note: always OGG named ".ogg".
+// An attachment's size as the summary shows it: megabytes with two decimals, or kilobytes with
+// one under 0.01 MB, where megabytes would read "0.00 MB".
+export function textoTamano(bytes) {
+  const n = Number(bytes) || 0;
+  if (n <= 0) return '';
+  if (n < 0.01 * 1048576) return Math.max(0.1, Math.round(n / 102.4) / 10).toFixed(1) + ' kB';
+  return (n / 1048576).toFixed(2) + ' MB';
+}
+
 export function nombreNotaVoz(nombre) {
   return (String(nombre || '').replace(/\.[^.]*$/, '') || 'audio-norvek') + '.ogg';
 }

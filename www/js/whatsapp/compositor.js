@@ -86,7 +86,7 @@ export function crearCompositor(ctx) {
       nombre.textContent = sinControlesBidi(a.file.name || 'Archivo adjunto');
       const tam = doc.createElement('span');
       tam.className = 'small text-secondary';
-      tam.textContent = a.file.size ? (a.file.size / 1048576).toFixed(2) + ' MB' : '';
+      tam.textContent = ar.textoTamano(a.file.size);
       const quitar = doc.createElement('button');
       quitar.type = 'button';
       quitar.className = 'btn btn-sm btn-link text-danger';

@@ -2,6 +2,7 @@
 // the open conversation by Lima day with cursors, its media and the search inside it.
 import * as id from './identidad.js';
 import * as dias from './dias.js';
+import * as resumen from './resumen.js';
 import { sinControlesBidi, pintarTextoConEnlaces } from './texto.js';
 
 const ALTO_FILA = 64;
@@ -40,6 +41,8 @@ export function crearConversacion(ctx) {
     filas: [],
     filasMensajes: [],
     renderDesde: 0,
+    // JID → the last message seen in that chat ({ clase, instante }), for the list's line.
+    ultimosPorChat: new Map(),
   };
   let temporizadorBusqueda = null;
   const mapa = () => id.leerMapaJid(ctx.storage);
@@ -198,9 +201,16 @@ export function crearConversacion(ctx) {
     nombre.textContent = sinControlesBidi(id.nombreItem(it));
     const linea = doc.createElement('span');
     linea.className = 'norvek-wa-fila-linea';
-    linea.textContent = sinControlesBidi(
-      c.tipoLista === 'chats' ? String(it.lastMessage || 'Sin mensajes').slice(0, 200) : id.telefonoVisible(it, m),
-    );
+    if (c.tipoLista === 'chats') {
+      const r = resumen.lineaChat(it, c.ultimosPorChat.get(id.jidDe(it)));
+      if (r.icono) {
+        const i = doc.createElement('i');
+        i.className = 'bi ' + r.icono;
+        i.setAttribute('aria-hidden', 'true');
+        linea.append(i, doc.createTextNode(' '));
+      }
+      linea.appendChild(doc.createTextNode(sinControlesBidi(r.texto)));
+    } else linea.textContent = sinControlesBidi(id.telefonoVisible(it, m));
     cuerpo.append(nombre, linea);
     const meta = doc.createElement('span');
     meta.className = 'norvek-wa-fila-meta';
@@ -467,12 +477,32 @@ export function crearConversacion(ctx) {
     while (c.renderDesde) pintarTandaAnterior();
   }
 
+  // Remembers the newest of `mensajes` for the chat `jid`; repaints the chats list when that
+  // changes what its line says.
+  function recordarMensajes(jid, mensajes) {
+    if (!jid || !Array.isArray(mensajes) || !mensajes.length) return;
+    const antes = c.ultimosPorChat.get(jid);
+    let ahora = antes;
+    for (const msg of mensajes) ahora = resumen.masReciente(ahora, msg);
+    c.ultimosPorChat.set(jid, ahora);
+    if (c.tipoLista === 'chats' && (!antes || antes.clase !== ahora.clase || antes.instante !== ahora.instante)) renderLista();
+  }
+
   function renderMensajes(items, { irAlFinal } = {}) {
     const pane = $('mensajesWhatsApp');
     limpiarObjectUrls();
     const distancia = distanciaAlFinal(pane);
-    const alFinal = irAlFinal || distancia < 120;
     c.mensajesActuales = Array.isArray(items) ? items : [];
+    // A message the cashier has just sent is scrolled to the first time it is drawn, wherever
+    // the reader was; later redraws keep the reader's place again.
+    const recienEnviados = c.mensajesActuales.filter((msg) => {
+      const p = msg && msg.fromMe && msg.clientMessageId ? ctx.enviosPendientes.get(String(msg.clientMessageId)) : null;
+      if (!p || p.mostrado) return false;
+      p.mostrado = true;
+      return true;
+    });
+    const alFinal = irAlFinal || distancia < 120 || recienEnviados.length > 0;
+    if (c.seleccionado) recordarMensajes(c.seleccionado.jid, c.mensajesActuales);
     pane.textContent = '';
     if (!c.mensajesActuales.length) {
       const p = doc.createElement('p');
@@ -761,6 +791,7 @@ export function crearConversacion(ctx) {
     cargarDiasChat,
     cargarMensajesDia,
     actualizarRelacionSenderPn,
+    recordarMensajes,
     buscarPorTelefono,
     cerrarBuscadorChat,
     limpiarObjectUrls,

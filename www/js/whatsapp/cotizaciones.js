@@ -48,11 +48,19 @@ export function crearCotizaciones(ctx) {
     if (devolverFoco) $('btnCotizacionesWhatsApp').focus();
   }
 
-  function boton(texto, clase, accion, etiqueta) {
+  // `icono` (a Bootstrap Icons class) stands in for the text: the icon font is always there,
+  // an emoji font not always.
+  function boton(texto, clase, accion, etiqueta, icono) {
     const b = doc.createElement('button');
     b.type = 'button';
     b.className = 'btn btn-sm ' + clase;
-    b.textContent = texto;
+    if (icono) {
+      const i = doc.createElement('i');
+      i.className = 'bi ' + icono;
+      i.setAttribute('aria-hidden', 'true');
+      b.appendChild(i);
+      b.title = etiqueta;
+    } else b.textContent = texto;
     if (etiqueta) b.setAttribute('aria-label', etiqueta);
     b.addEventListener('click', () => Promise.resolve().then(accion).catch(ctx.manejarError));
     return b;
@@ -95,7 +103,7 @@ export function crearCotizaciones(ctx) {
         boton('Usar para venta', 'btn-outline-primary', () => usarParaVenta(q)),
         boton('Enviar texto', 'btn-success', () => enviarTexto(q)),
         boton('Enviar PDF A4', 'btn-outline-success', () => enviarPdf(q)),
-        boton('🗑', 'btn-outline-danger', () => eliminar(q), 'Eliminar cotización ' + q.numero),
+        boton('', 'btn-outline-danger', () => eliminar(q), 'Eliminar cotización ' + q.numero, 'bi-trash'),
       );
       card.append(cab, linea, linea2, acciones);
       lista.appendChild(card);

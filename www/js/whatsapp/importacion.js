@@ -59,7 +59,10 @@ export function crearImportacion(ctx) {
         signal: corte.signal,
       });
       const n = (k) => Number((r && r[k]) || 0) || 0;
-      await Promise.all([ctx.conversacion.cargarContactos(), ctx.conversacion.cargarGrupos(), ctx.conversacion.cargarChats()]);
+      // The import is done whatever the lists do next: a failed reload is only logged.
+      await Promise.all([ctx.conversacion.cargarContactos(), ctx.conversacion.cargarGrupos(), ctx.conversacion.cargarChats()]).catch(
+        (e) => ctx.registrarError('No se pudieron recargar las listas después de la importación', e),
+      );
       estado.textContent = `Importación finalizada: ${n('contactsResolved')} contactos identificados, ${n('groupsImported')} grupos importados y ${n('groupParticipantsProcessed')} participantes procesados.`;
       ctx.mostrarMensaje(
         `Importación finalizada: ${n('contactsResolved')} contactos y ${n('groupsImported')} grupos actualizados desde WhatsApp.`,

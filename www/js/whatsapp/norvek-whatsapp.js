@@ -58,6 +58,18 @@ function mostrarMensaje(mensaje, exito) {
   if (texto && exito !== true && global.NorvekFeedback) global.NorvekFeedback.vibrarBloqueo();
 }
 
+// A progress notice ("Buscando…", "Preparando…") is taken down by what it waited for: a shown
+// QR or a connected session. Any other notice shown meanwhile stays.
+let avisoEspera = '';
+function mostrarEspera(texto) {
+  mostrarMensaje(texto, true);
+  avisoEspera = texto;
+}
+function retirarEspera() {
+  if (avisoEspera && $('mensajeWhatsAppNorvek').textContent === avisoEspera) mostrarMensaje('');
+  avisoEspera = '';
+}
+
 function manejarError(error) {
   registrarError('Centro de WhatsApp', error);
   const codigo = error && error.codigo;
@@ -243,6 +255,12 @@ function abrirFormulario(prefijar) {
 }
 
 function pintarQr(datos) {
+  // A QR answer carries the session's state: the badges and the settings line follow it.
+  const estado = datos && typeof datos.state === 'string' ? datos.state : '';
+  if (centro.sesionActual && estado && estado !== centro.estadoConexion) {
+    centro.sesionActual = Object.assign({}, centro.sesionActual, { state: estado });
+    pintarEstado(centro.sesionActual);
+  }
   $('sesionQrWhatsApp').textContent = centro.sesionActual && centro.sesionActual.name ? 'Sesión: ' + centro.sesionActual.name : '';
   const r = leerQr(datos);
   const img = $('imagenQrWhatsApp');
@@ -254,6 +272,7 @@ function pintarQr(datos) {
     img.hidden = true;
   }
   $('placeholderQrWhatsApp').hidden = r.actual;
+  if (r.actual) retirarEspera();
   $('placeholderQrWhatsApp').textContent = r.texto;
   $('expiraQrWhatsApp').textContent = r.expira ? 'QR válido hasta ' + dias.fechaHoraPeru(r.expira) : '';
   if (datos && datos.state === 'connected') consultaQr.detener();
@@ -284,7 +303,10 @@ function pintarEstado(sesion) {
     const texto = fin && !Number.isNaN(fin.getTime()) ? dias.fechaHoraPeru(fin) : 'sin fecha informada';
     mostrarMensaje('WhatsApp restringió temporalmente los envíos desde dispositivos vinculados hasta ' + texto + '.');
   }
-  if (estado === 'connected') consultaQr.detener();
+  if (estado === 'connected') {
+    consultaQr.detener();
+    retirarEspera();
+  }
   return estado === 'connected';
 }
 
@@ -334,11 +356,12 @@ async function entrarConFormulario() {
     return;
   }
   campo.value = acceso.nombre;
-  mostrarMensaje('Buscando la sesión indicada…', true);
+  mostrarEspera('Buscando la sesión indicada…');
   const encontrada = await consultarSesionWhatsappPorNombre(acceso);
   if (encontrada) {
     id.guardarAccesoSesionWhatsapp(storage, acceso);
     marcarCampo(false);
+    retirarEspera();
     if (encontrada.state === 'connected') await abrirChatSesionWhatsapp(encontrada);
     else await abrirQrSesionWhatsapp(encontrada);
     return;
@@ -353,7 +376,7 @@ async function entrarConFormulario() {
     campo.focus();
     return;
   }
-  mostrarMensaje('Preparando código QR…', true);
+  mostrarEspera('Preparando código QR…');
   try {
     const r = await cliente.api('/whatsapp/sessions', { method: 'POST', body: JSON.stringify({ companyName: acceso.nombre }) });
     const s = r && r.session && typeof r.session === 'object' ? r.session : r || {};
@@ -387,12 +410,12 @@ async function entrarConFormulario() {
 
 async function actualizarQr() {
   if (!centro.sesionActual) return abrirFormulario(true);
-  mostrarMensaje('Solicitando un código QR nuevo…', true);
+  mostrarEspera('Solicitando un código QR nuevo…');
   try {
     await cliente.api('/whatsapp/sessions/' + encodeURIComponent(centro.sesionActual.id) + '/qr/regenerate', { method: 'POST' });
     centro.sesionActual = Object.assign({}, centro.sesionActual, { state: 'connecting' });
     pintarQr({ state: 'connecting' });
-    mostrarMensaje('QR solicitado. Esperando la imagen de WhatsApp…', true);
+    mostrarEspera('QR solicitado. Esperando la imagen de WhatsApp…');
     mostrarVistaWhatsapp('qr');
     consultaQr.iniciar();
   } catch (error) {
@@ -522,6 +545,7 @@ async function alEvento(envoltura) {
   const key = m.key && typeof m.key === 'object' ? m.key : {};
   const jidEvento = m.chatJid || m.remoteJid || key.remoteJid || jidPendiente;
   const c = conversacion.estado;
+  conversacion.recordarMensajes(jidEvento, [m]);
   if (jidEvento && c.seleccionado && jidEvento === c.seleccionado.jid) {
     if (m.createdAt && dias.claveDiaPeru(m.createdAt) !== c.diaSeleccionado) recargas.push(conversacion.cargarDiasChat({}));
     else recargas.push(conversacion.cargarMensajesDia({}));
