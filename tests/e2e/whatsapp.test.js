@@ -637,3 +637,23 @@ test('the list names a text-less last message by its kind, the pane follows what
   assert.match(await pagina.textContent('#mensajeWhatsAppNorvek'), /^Importación finalizada: /);
   assert.deepStrictEqual(errores, []);
 });
+
+test('a voice note on a machine without a microphone says so in Spanish, not the engine\'s "Invalid constraint"', async () => {
+  const { pagina, errores } = await abrirCentro();
+  await entrarConectado(pagina);
+  await control('/inject', { from: '51990909090', pushName: 'Sara Micrófono', text: 'hola' });
+  await abrirChatDe(pagina, 'Sara Micrófono');
+  // What WebKitGTK answers when the machine has no microphone.
+  await pagina.evaluate(() => {
+    navigator.mediaDevices.getUserMedia = () => Promise.reject(new DOMException('Invalid constraint', 'OverconstrainedError'));
+  });
+  await pagina.click('#btnGrabarWhatsApp');
+  await pagina.waitForFunction(() => !document.getElementById('mensajeWhatsAppNorvek').hidden);
+  assert.strictEqual(
+    await pagina.textContent('#mensajeWhatsAppNorvek'),
+    await pagina.evaluate(() => window.NorvekMedios.MENSAJES.microfono.sinDispositivo),
+  );
+  assert.match(await pagina.textContent('#mensajeWhatsAppNorvek'), /^No se encontró un micrófono/);
+  assert.strictEqual(await pagina.getAttribute('#btnGrabarWhatsApp', 'aria-pressed'), 'false');
+  assert.deepStrictEqual(errores, []);
+});

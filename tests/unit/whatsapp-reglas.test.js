@@ -222,12 +222,35 @@ test('WAV encoder: 44-byte header and clamped 16-bit samples', async () => {
   assert.deepStrictEqual(muestras, [32767, -32768, 16383, -16384, 32767, -32768, 0]);
 });
 
-test('capture failures: permission, busy device, other', async () => {
+test('capture failures in Spanish: no device, refused, busy, other; never the engine\'s text', async () => {
   const ar = await importarWhatsApp('archivos.js');
-  assert.strictEqual(ar.mensajeCaptura({ name: 'NotAllowedError', message: 'x' }, 'el micrófono'), 'Android bloqueó el micrófono. Habilítalo en Ajustes > Permisos de la app y vuelve a intentarlo.');
-  assert.ok(ar.mensajeCaptura({ name: 'NotReadableError', message: 'Could not start audio source' }, 'el micrófono').startsWith('El micrófono está ocupado'));
+  require('../../www/js/norvek-medios.js');
+  const M = globalThis.NorvekMedios.MENSAJES;
+  const OCUPADO = 'El micrófono está ocupado por otra captura o aplicación. Cierra la cámara, el asistente de voz u otra app que esté grabando y vuelve a intentarlo.';
+  for (const [error, recurso, esperado] of [
+    // WebKit's answer on a machine without a microphone.
+    [{ name: 'OverconstrainedError', message: 'Invalid constraint' }, 'el micrófono', M.microfono.sinDispositivo],
+    [{ name: 'NotFoundError', message: 'Requested device not found' }, 'el micrófono', M.microfono.sinDispositivo],
+    [{ name: 'NotAllowedError', message: 'Permission denied' }, 'el micrófono', M.microfono.sinPermiso],
+    [{ name: 'NotReadableError', message: 'Could not start audio source' }, 'el micrófono', OCUPADO],
+    [{ name: 'NotReadableError', message: 'Could not start video source' }, 'la cámara', M.camara.ocupado],
+    [{ name: 'OverconstrainedError', message: 'Invalid constraint' }, 'la cámara', M.camara.sinDispositivo],
+    [new Error('algo raro'), 'el micrófono', M.microfono.otro],
+  ]) assert.strictEqual(ar.mensajeCaptura(error, recurso), esperado, error.message);
   assert.ok(ar.esDispositivoOcupado({ name: 'Error', message: 'Device is busy' }));
-  assert.strictEqual(ar.mensajeCaptura({ name: 'OverconstrainedError', message: 'sin cámara' }, 'la cámara'), 'No se pudo iniciar la cámara: sin cámara');
+
+  // Without the shared helper the words are still Spanish and the engine's text stays out.
+  const medios = globalThis.NorvekMedios;
+  delete globalThis.NorvekMedios;
+  try {
+    assert.strictEqual(
+      ar.mensajeCaptura({ name: 'OverconstrainedError', message: 'Invalid constraint' }, 'el micrófono'),
+      'No se pudo usar el micrófono. Revisa que esté conectado al equipo y vuelve a intentarlo.',
+    );
+    assert.match(ar.mensajeCaptura({ name: 'NotAllowedError', message: 'x' }, 'la cámara'), /^Norvek Pro no tiene permiso para usar la cámara\./);
+  } finally {
+    globalThis.NorvekMedios = medios;
+  }
 });
 
 test('outside text: bidi overrides removed, only http(s) becomes a link', async () => {

@@ -135,13 +135,19 @@ export function esDispositivoOcupado(error) {
   return /notreadable|trackstarterror|could not start audio|audio source|hardware|device.*busy/.test(t);
 }
 
+// The cashier's words for a failed capture of `recurso` ("el micrófono" or "la cámara"): the
+// page's shared wording (NorvekMedios) when it is loaded, never the engine's own text
+// ("Invalid constraint"). A busy microphone names what in this window may be holding it.
 export function mensajeCaptura(error, recurso) {
-  const t = (String((error && error.name) || '') + ' ' + String((error && error.message) || error || '')).toLowerCase();
-  if (/notallowed|permission|denied|securityerror/.test(t)) {
-    return 'Android bloqueó ' + recurso + '. Habilítalo en Ajustes > Permisos de la app y vuelve a intentarlo.';
-  }
-  if (esDispositivoOcupado(error)) {
+  const camara = /cámara/.test(String(recurso));
+  if (!camara && esDispositivoOcupado(error)) {
     return 'El micrófono está ocupado por otra captura o aplicación. Cierra la cámara, el asistente de voz u otra app que esté grabando y vuelve a intentarlo.';
   }
-  return 'No se pudo iniciar ' + recurso + ': ' + String((error && error.message) || error || '');
+  const medios = globalThis.NorvekMedios;
+  if (medios && typeof medios.mensajeErrorMedios === 'function') return medios.mensajeErrorMedios(error, camara ? 'camara' : 'microfono');
+  const t = (String((error && error.name) || '') + ' ' + String((error && error.message) || error || '')).toLowerCase();
+  if (/notallowed|permission|denied|securityerror/.test(t)) {
+    return 'Norvek Pro no tiene permiso para usar ' + recurso + '. Permite el acceso cuando el equipo lo pida y vuelve a intentarlo.';
+  }
+  return 'No se pudo usar ' + recurso + '. Revisa que esté conectado al equipo y vuelve a intentarlo.';
 }
