@@ -523,12 +523,29 @@
 
   // ---- Plain page behaviour ------------------------------------------------------------------
 
+  // The timer lifts the splash for everyone; a click, a tap or a key lifts it at once. A click
+  // (not a press) so that the release does not land on what lay under it, and the key only lifts
+  // the splash: it is not typed into the page.
   function iniciarSplash() {
     const splash = $('norvek-startup-splash');
     if (!splash) return;
-    global.setTimeout(() => {
+    let temporizador = 0;
+    const quitar = () => {
+      global.clearTimeout(temporizador);
+      splash.remove();
+    };
+    const alTeclear = (evento) => {
+      doc.removeEventListener('keydown', alTeclear, true);
+      if (!splash.isConnected) return; // already lifted: the key is the page's
+      evento.preventDefault();
+      evento.stopPropagation();
+      quitar();
+    };
+    splash.addEventListener('click', quitar, { once: true });
+    doc.addEventListener('keydown', alTeclear, true);
+    temporizador = global.setTimeout(() => {
       splash.classList.add('saliendo');
-      global.setTimeout(() => splash.remove(), SPLASH_SALIDA_MS);
+      temporizador = global.setTimeout(quitar, SPLASH_SALIDA_MS);
     }, SPLASH_MS);
   }
 

@@ -169,6 +169,7 @@ async function iniciarEntorno(opciones = {}) {
    * op.ajustes: settings overrides, served in place of js/norvek-settings.js.
    * op.sandboxCaido: true to make every request for the settings' hosts fail at the network level.
    * op.navegador: another browser of the test's own (other switches) in place of the shared one.
+   * op.tactil: true for a touch screen (pagina.touchscreen.tap).
    */
   async function nuevaPagina(op = {}) {
     const contexto = await (op.navegador || navegador).newContext({
@@ -176,6 +177,7 @@ async function iniciarEntorno(opciones = {}) {
       locale: 'es-PE',
       timezoneId: 'America/Lima',
       serviceWorkers: 'block',
+      hasTouch: Boolean(op.tactil),
     });
     contextos.add(contexto);
     await contexto.route(HOSTS_AJUSTES, (ruta) => {

@@ -284,6 +284,43 @@ test('faults: HTTP 503 storm, non-JSON answers and damaged stored JSON never bre
   });
 });
 
+test('a click, a tap or a key lifts the start-up splash at once, and nothing under it gets them; alone it lifts on its timer', async (t) => {
+  const splash = (pagina) => pagina.evaluate(() => Boolean(document.getElementById('norvek-startup-splash')));
+  const casos = [
+    // [how, touch screen, what the person does]
+    ['click on the company button under it', false, (p, caja) => p.mouse.click(caja.x + caja.width / 2, caja.y + caja.height / 2)],
+    ['tap on the company button under it', true, (p, caja) => p.touchscreen.tap(caja.x + caja.width / 2, caja.y + caja.height / 2)],
+    ['a key while a field has the focus', false, (p) => p.keyboard.press('a')],
+  ];
+  for (const [como, tactil, gesto] of casos) {
+    await t.test(como, async () => {
+      const { pagina } = await e.nuevaPagina({ tactil });
+      await pagina.goto(e.url('index.html'));
+      // login.js has run (it writes the version) and the splash still covers the page.
+      await pagina.waitForFunction(() => localStorage.getItem('gsVersion'));
+      const inicio = Date.now();
+      assert.equal(await splash(pagina), true);
+      await pagina.evaluate(() => document.getElementById('txtmac').focus());
+      const caja = await pagina.locator('#btnbuscarempresa').boundingBox();
+      await gesto(pagina, caja);
+      await pagina.waitForFunction(() => !document.getElementById('norvek-startup-splash'), null, { timeout: 1000 });
+      assert.ok(Date.now() - inicio < 3500, 'before the timer');
+      await pagina.waitForTimeout(300);
+      assert.equal(await pagina.locator('.norvek-dialog-input').count(), 0, 'the company dialog stays closed');
+      assert.equal(await pagina.inputValue('#txtmac'), '', 'the key is not typed');
+      assert.deepEqual(pagina.erroresNoCapturados, []);
+    });
+  }
+  await t.test('nobody touches it', async () => {
+    const { pagina } = await e.nuevaPagina({});
+    await pagina.goto(e.url('index.html'));
+    await pagina.waitForFunction(() => localStorage.getItem('gsVersion'));
+    await pagina.waitForTimeout(2500);
+    assert.equal(await splash(pagina), true, 'still shown 2.5 s in');
+    await pagina.waitForFunction(() => !document.getElementById('norvek-startup-splash'), null, { timeout: 4000 });
+  });
+});
+
 test('names from the backend are shown as text, never as markup', async () => {
   const maligno = '<img src=x onerror="window.__inyectado=1">';
   const { contexto, pagina } = await e.nuevaPagina({ localStorage: { gsempresaglobal: TOKEN_DEMO } });
