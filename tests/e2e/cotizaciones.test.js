@@ -88,7 +88,9 @@ test('a quotation is saved from the cart, survives a reload and becomes a sale w
       [[linea.codigo, linea.descripcion, 2, Number(linea.total)]]
     );
 
-    // A fresh page: the cart is empty, the quotation is still on the device.
+    // A fresh page without the window's sale in progress: the cart is empty, the quotation is
+    // still on the device.
+    await pagina.evaluate(() => sessionStorage.removeItem('norvekVentaEnCurso'));
     await pagina.reload();
     await pagina.waitForSelector('html[data-norvek-listo="1"]');
     assert.strictEqual(await pagina.locator('#tbodyproductos .countable').count(), 0);

@@ -202,6 +202,26 @@ test('a send whose answer was lost is retried under the same id: one message in 
   assert.deepStrictEqual(errores, []);
 });
 
+test('a send answered 502 after the gateway stored it is retried under the same id: one message, the bar clears', async () => {
+  const { pagina, errores } = await abrirCentro();
+  await entrarConectado(pagina);
+  await control('/inject', { from: '51944555777', pushName: 'Rosa Pasarela', text: 'hola' });
+  await abrirChatDe(pagina, 'Rosa Pasarela');
+  await e.sandbox.control('/__test/fault', { kind: 'status', route: '/api/norvek-pro/messages/text', status: 502, afterCommit: true });
+  await pagina.fill('#txtMensajeWhatsApp', 'Su pedido salió');
+  await pagina.click('#btnEnviarWhatsApp');
+  const barra = pagina.locator('#mensajeWhatsAppNorvek');
+  await pagina.waitForFunction(() => /502/.test(document.getElementById('mensajeWhatsAppNorvek').textContent));
+  assert.strictEqual(await pagina.inputValue('#txtMensajeWhatsApp'), 'Su pedido salió', 'the text stays for the retry');
+  await pagina.click('#btnEnviarWhatsApp');
+  await pagina.waitForFunction(() => document.getElementById('txtMensajeWhatsApp').value === '');
+  const items = (await control('/messages', { chatJid: '51944555777@s.whatsapp.net' })).items.filter((m) => m.text === 'Su pedido salió');
+  assert.strictEqual(items.length, 1);
+  await pagina.waitForFunction(() => !/Enviando/.test(document.getElementById('mensajeWhatsAppNorvek').textContent), null, { timeout: 15000 });
+  assert.doesNotMatch(await barra.textContent(), /Enviando/);
+  assert.deepStrictEqual(errores, []);
+});
+
 test('HTML, script links and right-to-left overrides in names and texts stay inert', async () => {
   const { pagina, errores } = await abrirCentro();
   await pagina.addInitScript(() => {});

@@ -21,6 +21,7 @@ import { enlazarBusquedaFamilias } from './venta/busqueda-familias.js';
 import { abrirDesdeTarjeta, enlazarDialogo } from './venta/dialogo-producto.js';
 import { enlazarBusquedaProductos, addToTable } from './venta/busqueda-productos.js';
 import { validarStockItemsVenta, norvekUsarItemsVenta, norvekUsarCotizacionVenta } from './venta/items-venta.js';
+import { restaurarVentaEnCurso, vigilarVentaEnCurso, olvidarVentaEnCurso } from './venta/venta-en-curso.js';
 
 const S = window.NorvekStorage;
 const K = S.CLAVES;
@@ -71,6 +72,7 @@ async function cerrarSesion() {
     peligro: true,
   });
   if (!ok) return;
+  olvidarVentaEnCurso();
   S.quitarVarias(S.CLAVES_CIERRE_SESION);
   window.location.replace('index.html');
 }
@@ -218,8 +220,12 @@ export function iniciar() {
   renderizarListasPrecio({});
   if (window.NorvekSystemConfig) window.NorvekSystemConfig.refrescarControles();
   cargarCatalogo();
-  if (vista()) vista().pordefecto();
-  ui.updateTotalVenta();
+  // A sale brought back after the page died takes the place of the defaults.
+  if (!restaurarVentaEnCurso()) {
+    if (vista()) vista().pordefecto();
+    ui.updateTotalVenta();
+  }
+  vigilarVentaEnCurso();
   document.documentElement.setAttribute('data-norvek-listo', '1');
 }
 

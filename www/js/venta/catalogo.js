@@ -58,6 +58,12 @@ function indiceCatalogo() {
   return indice;
 }
 
+// Whether a product code is in the local catalog; null while no catalog is known.
+export function productoEnCatalogo(codigo) {
+  const indice = indiceCatalogo();
+  return indice.size ? indice.has(String(codigo)) : null;
+}
+
 export function guardarCatalogoLocalNorvek(productos) {
   const indice = indiceCatalogo();
   if (!fusionarEnIndice(indice, productos)) return;

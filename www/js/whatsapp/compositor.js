@@ -257,7 +257,7 @@ export function crearCompositor(ctx) {
     } catch (error) {
       if (enVuelo) {
         ctx.enviosPendientes.delete(enVuelo);
-        if (error && error.sinRespuesta) s.sinRespuesta.set(claveEnVuelo, enVuelo);
+        if (error && (error.sinRespuesta || error.puedeHaberLlegado)) s.sinRespuesta.set(claveEnVuelo, enVuelo);
       }
       ctx.manejarError(error);
       return { enviado: false, error };

@@ -55,6 +55,9 @@ export function errorApiWhatsapp(resultado, status, predeterminado) {
   error.codigo = codigo || undefined;
   error.code = codigo || undefined;
   error.httpStatus = status;
+  // A server error or a timeout may come after the gateway stored the message (a proxy's 502):
+  // the send is retried under the same idempotency key, as when no answer came at all.
+  error.puedeHaberLlegado = status === 408 || status >= 500;
   return error;
 }
 
