@@ -461,6 +461,7 @@
           [C.nombreticketera, ticketera],
         ];
         for (const [clave, valor] of sesion) S.escribirTexto(clave, valor);
+        S.sesion.quitarVarias(S.CLAVES_ACCESO_ADMIN);
         guardarPreferenciasLoginNorvek();
 
         let fueraDeHorario = false;

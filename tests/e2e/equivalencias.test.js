@@ -277,7 +277,8 @@ test("the editor reads the barcode with the camera, uploads the product's pictur
 
     // A new product has no code yet: no picture until it is saved.
     await pagina.waitForSelector('#productModal', { state: 'hidden' });
-    await pagina.click('#btninventario');
+    // The inventory panel comes back by itself after "Guardar".
+    await pagina.waitForSelector('#offcanvasInventario.show #btnNuevoProductoInventario');
     await pagina.click('#btnNuevoProductoInventario');
     await pagina.waitForSelector('#productModal.show');
     assert.equal(await pagina.isEnabled('#uploadButton'), false);

@@ -72,6 +72,14 @@ async function cerrarInventario(pagina) {
   await pagina.waitForFunction(() => window.__inventarioCerrado === true);
 }
 
+// The alert box's text, once shown; it is closed so the panel can be used again.
+async function alertaCerrada(pagina) {
+  await pagina.waitForSelector('#norvekAlertVisual.norvek-alert-visible');
+  const texto = await pagina.textContent('#norvekAlertVisual .norvek-alert-message');
+  await pagina.click('#norvekAlertVisual .norvek-alert-ok');
+  return texto;
+}
+
 async function entrar(pagina) {
   await pagina.fill('#inventarioClave', CLAVE);
   await pagina.click('#btnValidarInventario');
@@ -160,7 +168,7 @@ test('replacing 12.500 kg by 0 records an outgoing 12.5 that reaches the sandbox
   await pagina.fill('#inventarioAjusteCantidad', '12.5');
   await pagina.fill('#inventarioAjusteComentario', 'sin cambio');
   await pagina.click('#btnGuardarAjuste');
-  await pagina.waitForFunction(() => [...document.querySelectorAll('.iziToast-message')].some((e) => e.textContent.includes('El nuevo stock es igual al stock anterior.')));
+  assert.equal(await alertaCerrada(pagina), 'El nuevo stock es igual al stock anterior. No hay ningún movimiento por registrar.');
 
   for (const malo of ['-1', '1e9', 'abc']) {
     await pagina.fill('#inventarioAjusteCantidad', malo);
@@ -280,6 +288,7 @@ test('the kardex opens on its latest day with the presentation sale, its annulme
   await pagina.fill('#inventarioKardexHasta', '2026-01-01');
   await pagina.click('#btnGenerarKardex');
   await pagina.waitForFunction(() => document.getElementById('kardexMensaje').textContent.includes('La fecha desde no puede ser posterior a la fecha hasta.'));
+  assert.equal(await alertaCerrada(pagina), 'La fecha desde no puede ser posterior a la fecha hasta.');
 
   await pagina.fill('#inventarioKardexDesde', '2000-01-01');
   await pagina.fill('#inventarioKardexHasta', await pagina.evaluate(() => new Date().toLocaleDateString('en-CA')));
@@ -375,12 +384,15 @@ test('a product created in the editor shows at once on its family card and goes 
   await pagina.fill('#productoPrecio', '2.50');
   await pagina.fill('#productoFamilia', 'NO EXISTE');
   await pagina.click('#btnGuardarProducto');
-  await pagina.waitForFunction(() => [...document.querySelectorAll('.iziToast-message')].some((e) => e.textContent.includes('Selecciona una familia válida del autocompletado.')));
+  assert.equal(await alertaCerrada(pagina), 'Selecciona una familia válida del autocompletado.');
   await pagina.fill('#productoFamilia', 'abarrotes');
   await pagina.fill('#txtcodbarras', '7750000000024');
   await pagina.click('#btnGuardarProducto');
   await pagina.waitForFunction(() => [...document.querySelectorAll('.iziToast-message')].some((e) => e.textContent.includes('Producto guardado. Validar stock: No (0).')));
   await pagina.waitForSelector('#productModal', { state: 'hidden' });
+  // The inventory panel comes back after "Guardar".
+  await pagina.waitForSelector('#offcanvasInventario.show #inventarioAdminPanel');
+  await cerrarInventario(pagina);
 
   const tarjeta = pagina.locator('#product-form .norvek-tarjeta', { hasText: nombre });
   await tarjeta.waitFor();

@@ -90,13 +90,16 @@ test('workbook rows hold every movement, whatever the filter, with missing numbe
   const filas = K.filasLibro({
     kardex: [
       { CPRODUCTODESC: '=HYPERLINK("x")', CMOVIMIENTO: 'VENTA', NSALIDA: '0.25', NESQUIVALENCIA: 1, NCODFACTURA: 278001, DFECHAHORA: '2026-09-08T10:00:00' },
-      { NITEM: 7, CPRODUCTODESC: '<b>ARROZ</b>', CMOVIMIENTO: 'SALIDA', CTIPOMOVIDESC: 'SALIDA STOCK WEB' },
+      { NITEM: 1, NCODPROCESO: 812, NCODFACTURA: 0, CPRODUCTODESC: '<b>ARROZ</b>', CMOVIMIENTO: 'SALIDA', CTIPOMOVIDESC: 'SALIDA STOCK WEB' },
+      { NITEM: 1, NCODPROCESO: 813, NCODFACTURA: '', CMOVIMIENTO: 'INGRESO' },
     ],
     resumen: [{ NCODPRODUCTO: 101, NSTOCKACTUAL: 3 }],
   });
-  igual(plano(filas.movimientos[0].slice(0, 8)), [1, '2026-09-08 10:00:00', '=HYPERLINK("x")', '=HYPERLINK("x")', 'VENTA', '—', 'Equivalencia', '278001']);
+  igual(plano(filas.movimientos[0].slice(0, 8)), ['1', '2026-09-08 10:00:00', '=HYPERLINK("x")', '=HYPERLINK("x")', 'VENTA', '—', 'Equivalencia', '278001']);
   assert.equal(filas.movimientos[0][14], 0.25);
-  assert.equal(filas.movimientos[1][0], 7);
+  // "Ítem" is the screen's (place in the report and process), not the backend's line number;
+  // a movement without a sale document has an empty "Factura", never 0.
+  igual(plano(filas.movimientos.map((f) => [f[0], f[7]])), [['1', '278001'], ['2-812', ''], ['3-813', '']]);
   assert.equal(filas.movimientos[1][2], '<b>ARROZ</b>');
   igual(plano(filas.resumen[0]), ['Resumen general', '101', 0, 0, 0, 0, 0, 0, 3]);
 });
@@ -142,6 +145,10 @@ test('inventory entries, name catalog ranking and page windows', () => {
   const e = I.entradaStock({ NCODPRODUCTO: 7, CPRODUCTODESC: 'ARROZ', NCODALMACEN: 1, NSTOCKACTUAL: '12.5', NINGRESO: 'x' }, true);
   igual([e.clave, e.cproducto, e.nstock, e.ningreso, e.calmacen, e.controlaStock], ['7|1', '7-ARROZ', '12.500', '0', 'Almacén', true]);
   assert.equal(I.entradaStock({ CPRODUCTODESC: 'sin código' }), null);
+  // A balance the backend did not report is unknown, not 0; a real 0 stays 0.
+  for (const [reportado, nstock] of [[null, ''], ['', ''], ['  ', ''], [undefined, ''], ['abc', ''], [0, '0'], ['0.000', '0']]) {
+    assert.equal(I.entradaStock({ NCODPRODUCTO: 7, NSTOCKACTUAL: reportado }).nstock, nstock, JSON.stringify(reportado));
+  }
 
   const catalogo = I.catalogoNombres([
     { NCODPRODUCTO: 1, CPRODUCTODESC: 'AZÚCAR RUBIA' },
@@ -182,6 +189,8 @@ test('stock adjustment: quantities, replacing and refusals', () => {
     [{ cantidad: '1', comentario: '  ' }, { error: 'Agrega un comentario para identificar el motivo del movimiento.', campo: 'comentario' }],
     [{ cantidad: '1', almacen: '0' }, { error: 'Selecciona un almacén específico antes de ajustar el stock.' }],
     [{ cantidad: '1', codigo: '' }, { error: 'Selecciona un producto desde el listado de stock.' }],
+    [{ cantidad: '1', anterior: '' }, { error: 'No se conoce el stock actual de este producto. Vuelve a consultarlo antes de ajustarlo.' }],
+    [{ reemplazar: true, cantidad: '10', anterior: '' }, { error: 'No se conoce el stock actual de este producto. Vuelve a consultarlo antes de ajustarlo.' }],
   ]) {
     igual(plano(I.planAjuste({ ...base, ...cambio })), esperado, JSON.stringify(cambio));
   }

@@ -140,7 +140,7 @@ test('stock movement: local refusals, the backend error text, and an announcemen
 });
 
 test('kardex: local refusals, single records become lists, equivalence counts', async () => {
-  const { S, fetch } = cargar(sobre(JSON.stringify({ success: true, kardex: { NESQUIVALENCIA: 'Sí' }, resumen: 'x' })));
+  const { S, fetch } = cargar(sobre(JSON.stringify({ success: true, kardex: { CMOVIMIENTO: 'VENTA', NESQUIVALENCIA: 'Sí' }, resumen: null })));
   const base = { codigoPeriodo: 188, codigoAlmacen: 1, desde: '2026-09-01', hasta: '2026-09-10' };
   for (const [cambio, mensaje] of [
     [{ codigoPeriodo: 0 }, 'Ingresa un periodo válido para generar el Kardex.'],
@@ -156,6 +156,26 @@ test('kardex: local refusals, single records become lists, equivalence counts', 
   assert.deepEqual([r.resumen.length, r.equivalencias.length], [0, 0]);
   assert.deepEqual([r.totalMovimientos, r.totalMovimientosEquivalencia, r.totalMovimientosDirectos], [1, 1, 0]);
   assert.equal(JSON.parse(fetch.llamadas[0].cuerpo.COBSERVACIONES).NCODPRODUCTO, 17000);
+});
+
+test('kardex: an answer whose sections cannot be read fails with its reason', async () => {
+  const base = { codigoPeriodo: 188, codigoAlmacen: 1, desde: '2026-09-01', hasta: '2026-09-10' };
+  const mov = { CMOVIMIENTO: 'VENTA', NSALIDA: 1 };
+  for (const [respuesta, mensaje] of [
+    [{ kardex: [mov], resumen: 'x' }, 'El procedimiento de Kardex devolvió "resumen" en un formato no válido.'],
+    [{ kardex: [mov], resumen: 12 }, 'El procedimiento de Kardex devolvió "resumen" en un formato no válido.'],
+    [{ kardex: [mov], resumen: [1, 2] }, 'El procedimiento de Kardex devolvió "resumen" en un formato no válido.'],
+    [{ kardex: 'VENTA|1' }, 'El procedimiento de Kardex devolvió "kardex" en un formato no válido.'],
+    [{ kardex: [mov], equivalencias: [null] }, 'El procedimiento de Kardex devolvió "equivalencias" en un formato no válido.'],
+    [{ kardex: [mov, { COLUMNA_NUEVA: 1, OTRA: 'x' }] }, 'El procedimiento de Kardex devolvió movimientos sin las columnas esperadas.'],
+  ]) {
+    const { S } = cargar(sobre(JSON.stringify({ success: true, ...respuesta })));
+    await assert.rejects(S.consultarKardex(base), { message: mensaje }, JSON.stringify(respuesta));
+  }
+  // Unknown columns beside the known ones are carried along untouched.
+  const { S } = cargar(sobre(JSON.stringify({ success: true, kardex: [{ ...mov, COLUMNA_NUEVA: 1 }], resumen: { NCODPRODUCTO: 1 } })));
+  const r = await S.consultarKardex(base);
+  assert.deepEqual([r.kardex[0].COLUMNA_NUEVA, r.resumen.length], [1, 1]);
 });
 
 test('stock control flag: first field present wins, yes-like texts count', () => {

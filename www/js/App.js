@@ -74,6 +74,7 @@ async function cerrarSesion() {
   if (!ok) return;
   olvidarVentaEnCurso();
   S.quitarVarias(S.CLAVES_CIERRE_SESION);
+  S.sesion.quitarVarias(S.CLAVES_ACCESO_ADMIN);
   window.location.replace('index.html');
 }
 

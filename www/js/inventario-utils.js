@@ -28,6 +28,17 @@
     return v === null || v === undefined ? '' : String(v);
   }
 
+  // A balance the backend did not report (null, blank, not a number) is unknown, never 0.
+  function saldo(v) {
+    if (typeof v === 'number') return Number.isFinite(v) ? v : null;
+    const t = texto(v).trim();
+    if (!t) return null;
+    const n = Number(t);
+    return Number.isFinite(n) ? n : null;
+  }
+
+  const SALDO_DESCONOCIDO = 'No se conoce el stock actual de este producto. Vuelve a consultarlo antes de ajustarlo.';
+
   function entradaStock(fila, controlaStock) {
     const f = fila || {};
     const codigo = texto(f.NCODPRODUCTO).trim();
@@ -41,7 +52,7 @@
       cdescripcion: nombre,
       calmacen: texto(f.CALAMCENDESC) || 'Almacén',
       ncodalmacen: f.NCODALMACEN,
-      nstock: kg(f.NSTOCKACTUAL),
+      nstock: saldo(f.NSTOCKACTUAL) === null ? '' : kg(f.NSTOCKACTUAL),
       ningreso: kg(f.NINGRESO),
       nsalida: kg(f.NSALIDA),
       nfamilia: f.NCODFAMILIA,
@@ -116,8 +127,9 @@
   // The live summary under the adjustment form.
   function resumenAjuste({ reemplazar, cantidad, anterior, tipo }) {
     const q = leerCantidad(cantidad);
-    const previo = numero(anterior);
+    const previo = saldo(anterior);
     const etiqueta = reemplazar ? 'Nuevo stock total' : 'Cantidad';
+    if (previo === null) return { etiqueta, tipo, resumen: '', error: false, ayuda: SALDO_DESCONOCIDO };
     if (!cantidadValida(q, reemplazar)) {
       return {
         etiqueta,
@@ -155,7 +167,8 @@
     const q = leerCantidad(cantidad);
     if (!cantidadValida(q, reemplazar)) return { error: 'Ingresa una cantidad válida mayor a cero.' };
     if (!texto(comentario).trim()) return { error: 'Agrega un comentario para identificar el motivo del movimiento.', campo: 'comentario' };
-    const previo = numero(anterior);
+    const previo = saldo(anterior);
+    if (previo === null) return { error: SALDO_DESCONOCIDO };
     if (reemplazar) {
       const diferencia = q - previo;
       if (Math.abs(diferencia) < UMBRAL_SIN_CAMBIO) return { error: 'El nuevo stock es igual al stock anterior. No hay ningún movimiento por registrar.' };
@@ -169,6 +182,7 @@
     POR_PAGINA,
     normalizar,
     kg,
+    saldo,
     entradaStock,
     catalogoNombres,
     filtrarNombres,

@@ -372,7 +372,19 @@
     ];
   }
 
-  // Rows of the workbook's sheets: every movement of the report, in the backend's order.
+  // "Ítem" as the screen writes it: the movement's place in the report and its process number.
+  function itemMovimiento(m, n) {
+    return `${n}-${texto(m && m.NCODPROCESO).trim()}`.replace(/-$/, '') || '—';
+  }
+
+  // The sale document a movement carries, as text; empty when it has none (0 is no document).
+  function facturaMovimiento(m) {
+    return num(m && m.NCODFACTURA) > 0 ? texto(m.NCODFACTURA).trim() : '';
+  }
+
+  // Rows of the workbook's sheets: every movement of the report, in the backend's order, with
+  // the same "Ítem" and "Factura" as the screen (the backend's NITEM is the line within its
+  // process, 1 on nearly every row).
   function filasLibro(reporte) {
     const r = reporte || {};
     const equivalencias = (r.equivalencias || []).map((e) => ({
@@ -387,14 +399,14 @@
       ...CAMPOS_RESUMEN.map((k) => num(p[k])),
     ]);
     const movimientos = (r.kardex || []).map((m, i) => [
-      presente(m.NITEM) ? num(m.NITEM) : i + 1,
+      itemMovimiento(m, i + 1),
       fechaHora(m.DFECHAHORA || m.DFECHA),
       texto(m.CPRODUCTODESC),
       productoOrigen(m),
       palabraMovimiento(m),
       tipoMovimientoTexto(m),
       esSi(m.NESQUIVALENCIA) ? 'Equivalencia' : 'Directo',
-      presente(m.NCODFACTURA) ? texto(m.NCODFACTURA) : '',
+      facturaMovimiento(m),
       ...['NCANTIDADORIGEN', 'NCANTIDADEQUIVALENTE', 'NFACTOREQUIVALENCIA', 'NSTOCKAPERTURA', 'NSTOCKANTERIOR', 'NINGRESO', 'NSALIDA', 'NSTOCKACTUAL'].map((k) => num(m[k])),
     ]);
     return { equivalencias, resumen, movimientos };
@@ -429,5 +441,7 @@
     subtituloAnalisis,
     analisis,
     filasLibro,
+    itemMovimiento,
+    facturaMovimiento,
   });
 })(typeof window !== 'undefined' ? window : globalThis);

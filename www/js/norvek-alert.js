@@ -52,6 +52,9 @@
     raiz.appendChild(card);
     doc.body.appendChild(raiz);
 
+    // An open side panel or dialog keeps the focus inside itself on every focusin that reaches
+    // the document; the alert's own focus stops here, so its button can be reached by keyboard.
+    raiz.addEventListener('focusin', (e) => e.stopPropagation());
     const ocultar = () => raiz.classList.remove('norvek-alert-visible');
     cerrar.addEventListener('click', ocultar);
     entendido.addEventListener('click', ocultar);

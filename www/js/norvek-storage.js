@@ -44,6 +44,10 @@
     'datosPedido', 'norvekBackendAccessToken', 'norvekBackendAccessExp',
   ]);
 
+  // Administrative unlocks of this window: they belong to the cashier who typed the password, so
+  // sign-out and the next sign-in drop them.
+  const CLAVES_ACCESO_ADMIN = Object.freeze(['norvekInventarioAdminAutorizado', 'norvekAnaliticaAdminAutorizado']);
+
   // A sign-in refused for working hours keeps the token and the connection record of the attempt.
   const CLAVES_FUERA_HORARIO = Object.freeze(
     CLAVES_CIERRE_SESION.filter(
@@ -149,6 +153,7 @@
     PREFIJOS,
     CLAVES_CIERRE_SESION,
     CLAVES_FUERA_HORARIO,
+    CLAVES_ACCESO_ADMIN,
     es,
     ...local,
     sesion,

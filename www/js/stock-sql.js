@@ -198,6 +198,20 @@
     return esRegistro(v) ? [v] : [];
   }
 
+  // A section of the kardex answer: absent is empty, one record is a list of one; anything else
+  // (a text, a number, a list of non-records) is a report that cannot be shown, and says so.
+  function seccionKardex(valor, campo) {
+    if (valor === undefined || valor === null || valor === '') return [];
+    const lista = comoLista(valor);
+    if ((!Array.isArray(valor) && !esRegistro(valor)) || !lista.every(esRegistro)) {
+      throw new Error(`El procedimiento de Kardex devolvió "${campo}" en un formato no válido.`);
+    }
+    return lista;
+  }
+
+  // Columns by which a movement is recognised; a row with none of them is not a kardex movement.
+  const COLUMNAS_MOVIMIENTO = ['NCODPRODUCTO', 'CPRODUCTODESC', 'DFECHA', 'DFECHAHORA', 'CMOVIMIENTO', 'NSTOCKACTUAL'];
+
   async function consultarKardex(filtros = {}) {
     const f = filtros || {};
     const periodo = Number(f.codigoPeriodo);
@@ -219,13 +233,18 @@
     );
     exigirExito(valor, 'No se pudo generar el Kardex.');
     if (!esRegistro(valor)) throw new Error('El procedimiento de Kardex no devolvió un JSON válido.');
-    const kardex = comoLista(valor.kardex);
+    const kardex = seccionKardex(valor.kardex, 'kardex');
+    const resumen = seccionKardex(valor.resumen, 'resumen');
+    const equivalencias = seccionKardex(valor.equivalencias, 'equivalencias');
+    if (kardex.some((m) => !COLUMNAS_MOVIMIENTO.some((c) => c in m))) {
+      throw new Error('El procedimiento de Kardex devolvió movimientos sin las columnas esperadas.');
+    }
     const equivalencia = kardex.filter((m) => esSi(m && m.NESQUIVALENCIA)).length;
     return {
       ...valor,
       kardex,
-      resumen: comoLista(valor.resumen),
-      equivalencias: comoLista(valor.equivalencias),
+      resumen,
+      equivalencias,
       totalMovimientos: kardex.length,
       totalMovimientosEquivalencia: equivalencia,
       totalMovimientosDirectos: kardex.length - equivalencia,

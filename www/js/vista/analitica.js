@@ -86,6 +86,8 @@
         analiticaVentas: null,
         analiticaCargando: false,
         analiticaMensaje: '',
+        // Mirrors this window's flag: the analysis is drawn and loaded only while it is set.
+        analiticaAutorizada: false,
       };
     },
     computed: {
@@ -171,7 +173,8 @@
         if (seleccionar && typeof campo.select === 'function') campo.select();
       },
       SolicitarAccesoAnaliticaVentas() {
-        if (autorizada()) return this.AbrirAnaliticaVentas();
+        this.analiticaAutorizada = autorizada();
+        if (this.analiticaAutorizada) return this.AbrirAnaliticaVentas();
         this.analiticaClave = '';
         this.analiticaErrorClave = '';
         this.analiticaClaveVisible = false;
@@ -193,6 +196,7 @@
           } else {
             valido = true;
             st().sesion.escribirTexto(FLAG, '1');
+            this.analiticaAutorizada = true;
             this.analiticaClave = '';
           }
         } catch (e) {
@@ -213,10 +217,16 @@
       RestringirAccesoAnaliticaVentas() {
         const s = st();
         if (s) s.sesion.quitar(FLAG);
+        this.analiticaAutorizada = false;
+        this.analiticaVentas = null;
+        this.analiticaMensaje = '';
+        cargas++;
+        this.analiticaCargando = false;
         V.panel(ANALISIS, 'hide');
       },
       AbrirAnaliticaVentas() {
-        if (!autorizada()) return this.SolicitarAccesoAnaliticaVentas();
+        this.analiticaAutorizada = autorizada();
+        if (!this.analiticaAutorizada) return this.SolicitarAccesoAnaliticaVentas();
         if (!this.analiticaVentasDesde || !this.analiticaVentasHasta) this.InicializarFechasAnaliticaVentas();
         this.analiticaVentasAlmacen = V.valorId('cboalmacenCargarVenta') || V.leer('gsCodAlmacen', '') || '0';
         V.panel(ANALISIS, 'show');
@@ -241,6 +251,10 @@
         return A().esClientesVarios(valor);
       },
       async CargarAnaliticaVentas() {
+        if (!autorizada()) {
+          this.analiticaAutorizada = false;
+          return;
+        }
         const turno = ++cargas;
         const vigente = () => turno === cargas;
         this.analiticaCargando = true;

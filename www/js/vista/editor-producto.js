@@ -34,6 +34,16 @@
     return lista.find((f) => [f.codigo, f.nombre, `${f.codigo} - ${f.nombre}`].some((v) => normalizar(v) === t)) || null;
   }
 
+  function alerta(mensaje, titulo) {
+    if (typeof global.norvekMostrarAlerta === 'function') global.norvekMostrarAlerta(mensaje, titulo);
+    else V.avisar(titulo, mensaje, 'error');
+  }
+
+  // The inventory area's lock covers its dialogs too.
+  function bloqueado(vm) {
+    return typeof vm.InventarioDesbloqueado === 'function' && !vm.InventarioDesbloqueado();
+  }
+
   function siControla(flag) {
     return !['0', 'false', 'no'].includes(String(flag ?? '').trim().toLowerCase());
   }
@@ -70,6 +80,7 @@
     },
     methods: {
       Editarproduct(ncodigo, ncantidad, nprecio, nfamilia, ccodbarras, cimagen, controlaStockProducto) {
+        if (bloqueado(this)) return;
         this.productoFamilias = familias();
         const nuevo = !String(ncodigo || '').trim();
         let codigo = '0';
@@ -154,13 +165,14 @@
         this.productoFamiliaInvalida = Boolean(String(termino || '').trim()) && !familiaDe(this.productoFamilias, termino);
       },
       async guardarproductonew() {
+        if (bloqueado(this) || this.productoGuardando) return;
         const p = this.productoEditor;
         const familia = familiaDe(this.productoFamilias, p.familia);
         if (!familia) {
           this.productoFamiliaInvalida = true;
           const el = global.document && global.document.getElementById('productoFamilia');
           if (el) el.focus();
-          V.avisar('Producto', 'Selecciona una familia válida del autocompletado.', 'warning');
+          alerta('Selecciona una familia válida del autocompletado.', 'Producto');
           return;
         }
         const limpio = (v) => B().limpiarValorUsuario(String(v ?? '').trim());
@@ -170,20 +182,27 @@
           const r = await this.EjecutarProducto('spINVPRODUCTOSCSVWEBv2', parametros, 'No se pudo guardar el producto');
           const rpta = String((r && r.Rpta) ?? '').trim();
           if (!rpta) throw new Error('El servidor no devolvió el código del producto guardado.');
+          // The product exists from here on: a refused barcode then a second "Guardar" must
+          // update it, not create another one.
+          const codigo = rpta.split(/[|¬]/)[0].trim();
+          if (codigo) {
+            p.codigo = codigo;
+            V.fijarValorId('txtcodprodinventory', codigo);
+            if (typeof this.RecordarNombreInventario === 'function') this.RecordarNombreInventario(codigo, limpio(p.nombre));
+          }
           await this.EjecutarProducto('spINVPRODUCTOSbarrasCSVWEB', `${rpta}|${limpio(p.barras)}|`, 'No se pudo guardar el código de barras');
-          p.codigo = rpta.split(/[|¬]/)[0].trim();
-          V.fijarValorId('txtcodprodinventory', p.codigo);
           V.avisar('Producto', `Producto guardado. Validar stock: ${p.controla ? 'Sí (1)' : 'No (0)'}.`, 'success');
-          this._productoVolverInventario = false;
+          // The panel comes back (and lists its stock again as it opens).
+          const volver = this._productoVolverInventario;
           V.panel('productModal', 'hide');
-          if (typeof this.ConsultaStockAdmin === 'function') this.ConsultaStockAdmin();
+          if (!volver && typeof this.ConsultaStockAdmin === 'function') this.ConsultaStockAdmin();
           const venta = global.NorvekVenta;
           if (venta) {
             if (typeof venta.ListarPrecios === 'function') venta.ListarPrecios();
             if (typeof venta.ListarPreciosTodos === 'function') venta.ListarPreciosTodos();
           }
         } catch (e) {
-          V.avisar('Producto', (e && e.message) || 'No se pudo guardar el producto.', 'error');
+          alerta((e && e.message) || 'No se pudo guardar el producto.', 'Producto');
         } finally {
           this.productoGuardando = false;
         }

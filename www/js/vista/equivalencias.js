@@ -48,6 +48,7 @@
     mounted() {
       global.addEventListener('norvek:mostrar-equivalencias', (ev) => {
         const d = (ev && ev.detail) || {};
+        if (typeof this.InventarioDesbloqueado === 'function' && !this.InventarioDesbloqueado()) return;
         this.MostrarEquivalencias(d.producto, d.productos);
       });
       const modal = global.document && global.document.getElementById('modalEquivalenciasInventario');

@@ -25,6 +25,11 @@
     return Boolean(s && s.sesion.leerTexto(FLAG, null) === '1');
   }
 
+  function alerta(mensaje, titulo) {
+    if (typeof global.norvekMostrarAlerta === 'function') global.norvekMostrarAlerta(mensaje, titulo);
+    else V.avisar(titulo, mensaje, 'error');
+  }
+
   function listaPrecio() {
     const n = Number(V.valorId('cboListaPrecio'));
     return Number.isFinite(n) && n > 0 ? n : 1;
@@ -50,6 +55,13 @@
     return { lista: out, actual };
   }
 
+  // Request counters: only the latest stock list and the latest catalog load may fill the screen,
+  // so a slow answer for one warehouse never replaces a newer one for another.
+  let turnoStock = 0;
+  let turnoCatalogo = 0;
+  // Products saved in the editor during this page's life, by code: their names as saved.
+  const guardados = new Map();
+
   V.registrar('inventario', {
     data() {
       return {
@@ -73,6 +85,8 @@
         },
         inventarioAjusteAbierto: false,
         inventarioGuardandoAjuste: false,
+        // The term of the list on screen (null before any search), so it can be read again.
+        inventarioTerminoListado: null,
       };
     },
     computed: {
@@ -99,14 +113,25 @@
     mounted() {
       const el = global.document && global.document.getElementById('offcanvasInventario');
       if (el) el.addEventListener('shown.bs.offcanvas', () => this.MostrarPanelInventario());
+      // A sale moves stock: the listed balances are read again.
+      global.addEventListener('norvek:venta-emitida', () => this.RefrescarStockInventario());
     },
     methods: {
+      // Whether the area may be used: the flag of this window and the view's own state agree.
+      InventarioDesbloqueado() {
+        if (this.inventarioAutorizado && !sesionAutorizada()) this.inventarioAutorizado = false;
+        return this.inventarioAutorizado;
+      },
       MostrarPanelInventario() {
         this.inventarioAutorizado = sesionAutorizada();
         this.inventarioErrorClave = '';
         this.CargarAlmacenesInventario();
         if (this.inventarioAutorizado) {
-          enfocar('inventarioProductoBuscar', 150);
+          this.PrepararAreaInventario();
+          this.RefrescarStockInventario();
+          // Coming back from the kardex analysis, the kardex puts the focus where it was.
+          if (this._kardexVolviendo) this._kardexVolviendo = false;
+          else enfocar('inventarioProductoBuscar', 150);
         } else {
           this.inventarioClave = '';
           this.inventarioClaveVisible = false;
@@ -127,6 +152,7 @@
             this.inventarioClave = '';
             st().sesion.escribirTexto(FLAG, '1');
             this.inventarioAutorizado = true;
+            this.PrepararAreaInventario();
             this.ConsultaStockAdmin();
           }
         } catch (e) {
@@ -136,9 +162,35 @@
           if (!this.inventarioAutorizado) enfocar('inventarioClave', 0, true);
         }
       },
+      // The area's markup is built only now; the configuration lines inside it are filled again.
+      PrepararAreaInventario() {
+        this.$nextTick(() => {
+          const c = global.NorvekSystemConfig;
+          if (c && typeof c.refrescarControles === 'function') c.refrescarControles();
+        });
+      },
+      // A product saved in the editor: the suggestions show it by the name it has now.
+      RecordarNombreInventario(codigo, nombre) {
+        if (!codigo || !nombre) return;
+        guardados.set(String(codigo), { NCODPRODUCTO: String(codigo), CPRODUCTODESC: nombre });
+        this.inventarioCatalogo = null;
+        if ('kardexCatalogo' in this) this.kardexCatalogo = null;
+      },
+      NombresGuardadosInventario() {
+        return [...guardados.values()];
+      },
+      // The list on screen, read again (nothing when no list was asked for yet).
+      RefrescarStockInventario() {
+        if (this.inventarioTerminoListado === null || !this.InventarioDesbloqueado()) return undefined;
+        return this.ConsultaStock(null, this.inventarioTerminoListado, true);
+      },
       RestringirInventario() {
         st().sesion.quitar(FLAG);
         this.inventarioAutorizado = false;
+        this.inventarioAjusteAbierto = false;
+        this.stockProductos = [];
+        this.inventarioTerminoListado = null;
+        turnoStock++;
         this.inventarioClave = '';
         this.inventarioClaveVisible = false;
         enfocar('inventarioClave', 150);
@@ -185,12 +237,19 @@
         this.inventarioSugerenciasAbiertas = false;
         this.inventarioIndice = -1;
       },
+      // Escape closes the open suggestions and nothing else; with none open it reaches the panel.
+      EscapeAutocompleteInventario(evento) {
+        if (!this.inventarioSugerenciasAbiertas) return;
+        if (evento) evento.stopPropagation();
+        this.CerrarAutocompleteInventario();
+      },
       CerrarAutocompleteInventarioLuego() {
         global.setTimeout(() => this.CerrarAutocompleteInventario(), 120);
       },
       async CargarCatalogoProductosInventario(forzar) {
-        if (this.inventarioCargandoCatalogo) return;
+        if (this.inventarioCargandoCatalogo || !this.InventarioDesbloqueado()) return;
         const almacen = this.inventarioAlmacen;
+        const turno = ++turnoCatalogo;
         if (!forzar && this.inventarioCatalogo && this.inventarioCatalogo.almacen === almacen) {
           this.FiltrarProductosInventario(this.inventarioBusqueda);
           return;
@@ -201,7 +260,9 @@
           const cache = s ? s.leerJson('productos', [], s.es.lista) : [];
           let fuentes;
           if (cache.length) {
-            fuentes = [...cache, ...this.stockProductos];
+            // Names saved here and the rows just listed come first: the device's product cache
+            // may still hold a product's former name.
+            fuentes = [...guardados.values(), ...this.stockProductos, ...cache];
           } else {
             try {
               fuentes = await S().consultar({ busqueda: '', codigoAlmacen: almacen, codigoListaPrecio: listaPrecio() });
@@ -209,6 +270,7 @@
               fuentes = this.stockProductos;
             }
           }
+          if (turno !== turnoCatalogo || almacen !== this.inventarioAlmacen) return;
           this.inventarioCatalogo = { almacen, lista: I().catalogoNombres(fuentes) };
         } finally {
           this.inventarioCargandoCatalogo = false;
@@ -219,6 +281,8 @@
         this.inventarioBusqueda = '';
         this.inventarioCatalogo = null;
         this.inventarioSugerencias = [];
+        turnoCatalogo++;
+        this.inventarioCargandoCatalogo = false;
         this.ConsultaStock(null, '');
       },
       ConsultaStockAdmin() {
@@ -234,23 +298,47 @@
         this.CerrarAutocompleteInventario();
         return this.ConsultaStock(null, termino);
       },
-      async ConsultaStock(mytoken, terminoBusqueda) {
-        this.inventarioPagina = 1;
-        this.stockProductos = [];
+      // `conservar`: a re-reading keeps the rows and the page on screen until the answer replaces them.
+      async ConsultaStock(mytoken, terminoBusqueda, conservar = false) {
+        if (!this.InventarioDesbloqueado()) return;
+        const turno = ++turnoStock;
+        if (!conservar) {
+          this.inventarioPagina = 1;
+          this.stockProductos = [];
+        }
         const s = st();
-        let almacen = Number(this.inventarioAlmacen);
+        const selector = this.inventarioAlmacen;
+        let almacen = Number(selector);
         if (!Number.isFinite(almacen)) almacen = Number(s && s.leerTexto('gsCodAlmacen', '0'));
         if (!Number.isFinite(almacen)) almacen = 0;
         const termino = String(terminoBusqueda || '');
+        this.inventarioTerminoListado = termino;
         try {
           const filas = await S().consultar({ busqueda: termino, codigoAlmacen: almacen, codigoListaPrecio: listaPrecio() });
+          if (turno !== turnoStock) return;
           if (!termino.trim() || !this.inventarioCatalogo) {
-            this.inventarioCatalogo = { almacen: this.inventarioAlmacen, lista: I().catalogoNombres(filas) };
+            turnoCatalogo++;
+            this.inventarioCargandoCatalogo = false;
+            this.inventarioCatalogo = { almacen: selector, lista: I().catalogoNombres(filas) };
           }
           this.stockProductos = filas.map((f) => I().entradaStock(f, S().controlaStock(f))).filter(Boolean);
+          this.ActualizarAjusteDesdeLista();
         } catch (e) {
           V.registrarLog('ERROR', 'Inventario', (e && e.message) || String(e), 'ConsultaStock');
         }
+      },
+      // The open adjustment follows the balance just listed for its product and warehouse.
+      ActualizarAjusteDesdeLista() {
+        const a = this.inventarioAjuste;
+        if (!this.inventarioAjusteAbierto || !a.codigo) return;
+        const fila = this.stockProductos.find((p) => p.ncodproducto === String(a.codigo) && String(p.ncodalmacen ?? '') === String(a.almacen));
+        if (fila && !this.inventarioGuardandoAjuste) this.inventarioAjuste = { ...a, anterior: fila.nstock };
+      },
+      // The balance of one product in one warehouse as the backend has it now; null when unknown.
+      async LeerSaldoInventario(codigo, almacen, nombre) {
+        const filas = await S().consultar({ busqueda: nombre || '', codigoAlmacen: Number(almacen) || 0, codigoListaPrecio: listaPrecio() });
+        const fila = (filas || []).find((f) => f && String(f.NCODPRODUCTO ?? '').trim() === String(codigo) && String(f.NCODALMACEN ?? '').trim() === String(almacen));
+        return fila ? I().saldo(fila.NSTOCKACTUAL) : null;
       },
       CambiarPaginaInventario(pagina) {
         const p = I().paginas(this.stockProductos.length, pagina);
@@ -279,17 +367,28 @@
         enfocar('inventarioAjusteCantidad', 250);
       },
       async ActualizarStockAdmin() {
-        const a = this.inventarioAjuste;
-        const plan = I().planAjuste(a);
-        if (plan.error) {
-          V.avisar('Inventario', plan.error, 'warning');
-          if (plan.campo === 'comentario') enfocar('inventarioAjusteComentario', 0);
+        if (!this.InventarioDesbloqueado() || this.inventarioGuardandoAjuste) return;
+        const previa = I().planAjuste(this.inventarioAjuste);
+        if (previa.error) {
+          alerta(previa.error, 'Inventario');
+          if (previa.campo === 'comentario') enfocar('inventarioAjusteComentario', 0);
           return;
         }
         this.inventarioGuardandoAjuste = true;
+        let a = this.inventarioAjuste;
         try {
           const servicio = S();
           if (!servicio) throw new Error('No se cargó el servicio de actualización de inventario V2.');
+          // Another device may have moved the stock since it was listed: the movement is computed
+          // from the balance the backend has now.
+          const actual = await this.LeerSaldoInventario(a.codigo, a.almacen, a.nombre);
+          a = { ...this.inventarioAjuste, anterior: actual === null ? '' : I().kg(actual) };
+          this.inventarioAjuste = a;
+          const plan = I().planAjuste(a);
+          if (plan.error) {
+            alerta(plan.error, 'Inventario');
+            return;
+          }
           const r = await servicio.actualizarStock({
             codigoProducto: a.codigo,
             codigoAlmacen: a.almacen,
@@ -302,8 +401,8 @@
             stockNuevo: plan.nuevo,
             reemplazar: a.reemplazar,
           });
-          const reportado = r && r.resultado ? Number(r.resultado.NSTOCKACTUAL) : NaN;
-          const nuevo = Number.isFinite(reportado) ? reportado : plan.nuevo;
+          const reportado = r && r.resultado ? I().saldo(r.resultado.NSTOCKACTUAL) : null;
+          const nuevo = reportado !== null ? reportado : plan.nuevo;
           const s = st();
           const historial = s.leerJson(HISTORIAL, [], s.es.lista);
           historial.push({
@@ -320,13 +419,22 @@
           });
           s.escribirJson(HISTORIAL, historial.slice(-100));
           const avisado = !(r && r.notificacionAjuste && r.notificacionAjuste.ok === false);
-          V.avisar('Inventario', (r && r.mensaje) || 'Stock actualizado correctamente.', avisado ? 'success' : 'warning');
           this.inventarioAjuste = { ...a, anterior: I().kg(nuevo), cantidad: '', comentario: '' };
-          this.ConsultaStockAdmin();
+          if (Math.abs(nuevo - plan.nuevo) > 0.0005) {
+            // Moved by someone else between the reading and the movement: not the total typed.
+            alerta(
+              `El movimiento se registró, pero el stock quedó en ${I().kg(nuevo)} kg y no en ${I().kg(plan.nuevo)} kg: otro equipo movió el stock al mismo tiempo. Revisa el Kardex antes de registrar otro ajuste.`,
+              'Inventario'
+            );
+          } else {
+            V.avisar('Inventario', (r && r.mensaje) || 'Stock actualizado correctamente.', avisado ? 'success' : 'warning');
+          }
         } catch (e) {
-          V.avisar('Inventario', (e && e.message) || 'No se pudo actualizar el stock.', 'error');
+          alerta((e && e.message) || 'No se pudo actualizar el stock.', 'Inventario');
         } finally {
           this.inventarioGuardandoAjuste = false;
+          // Accepted or refused, the list shows the balances as they are now.
+          this.ConsultaStockAdmin();
         }
       },
       AbrirEquivalenciasInventario(producto) {

@@ -17,6 +17,15 @@
     return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
   }
 
+  function alerta(mensaje, titulo) {
+    if (typeof global.norvekMostrarAlerta === 'function') global.norvekMostrarAlerta(mensaje, titulo);
+    else V.avisar(titulo, mensaje, 'error');
+  }
+
+  function bloqueado(vm) {
+    return typeof vm.InventarioDesbloqueado === 'function' && !vm.InventarioDesbloqueado();
+  }
+
   function estadisticasVacias() {
     return { totalMovimientos: 0, totalMovimientosDirectos: 0, totalMovimientosEquivalencia: 0 };
   }
@@ -85,7 +94,7 @@
           const c = k.cantidades(m);
           return {
             clave: n,
-            item: `${n}-${m.NCODPROCESO ?? ''}`.replace(/-$/, '') || '—',
+            item: k.itemMovimiento(m, n),
             fecha: k.fechaHora(m.DFECHAHORA || m.DFECHA),
             base: m.CPRODUCTODESC,
             codigoBase: m.NCODPRODUCTO,
@@ -162,6 +171,14 @@
       },
     },
     watch: {
+      // The kardex sits low in the panel: an opened list is scrolled into sight, not cut off.
+      kardexSugerenciasAbiertas(abierta) {
+        if (!abierta) return;
+        this.$nextTick(() => {
+          const lista = global.document && global.document.getElementById('kardexSugerenciasLista');
+          if (lista && typeof lista.scrollIntoView === 'function') lista.scrollIntoView({ block: 'nearest' });
+        });
+      },
       // A busy day is hundreds of rows: the first screenful paints at once, the rest a frame later.
       kardexFiltro() {
         this.kardexFilasPrimerPintado = 40;
@@ -180,14 +197,15 @@
         this._kardexAnalisisVolver = false;
         const inventario = d.getElementById('offcanvasInventario');
         if (inventario) {
-          inventario.addEventListener(
-            'shown.bs.offcanvas',
-            () => {
-              const boton = d.getElementById('btnAnalisisKardex');
-              if (boton) boton.focus();
-            },
-            { once: true }
-          );
+          const cuerpo = inventario.querySelector('.offcanvas-body');
+          const volver = () => {
+            // Back where the owner left the kardex, without the focus scrolling the panel.
+            if (cuerpo) cuerpo.scrollTop = this._kardexScrollPanel || 0;
+            const boton = d.getElementById('btnAnalisisKardex');
+            if (boton) boton.focus({ preventScroll: true });
+          };
+          inventario.addEventListener('shown.bs.offcanvas', volver, { once: true });
+          this._kardexVolviendo = true;
         }
         V.panel('offcanvasInventario', 'show');
       });
@@ -202,7 +220,7 @@
         this.kardexHasta = this.kardexHasta || hoyLocal();
       },
       async CargarCatalogoProductosKardex(forzar) {
-        if (this.kardexCargandoCatalogo) return;
+        if (this.kardexCargandoCatalogo || bloqueado(this)) return;
         const almacen = this.kardexAlmacen;
         if (!forzar && this.kardexCatalogo && this.kardexCatalogo.almacen === almacen) return this.FiltrarProductosKardex(this.kardexProducto);
         this.kardexCargandoCatalogo = true;
@@ -221,7 +239,8 @@
               }
             }
           }
-          this.kardexCatalogo = { almacen, lista: I().catalogoNombres(fuentes || this.stockProductos || []) };
+          const guardados = typeof this.NombresGuardadosInventario === 'function' ? this.NombresGuardadosInventario() : [];
+          this.kardexCatalogo = { almacen, lista: I().catalogoNombres([...guardados, ...(fuentes || this.stockProductos || [])]) };
         } finally {
           this.kardexCargandoCatalogo = false;
         }
@@ -257,6 +276,11 @@
       ConfirmarAutocompleteKardex() {
         if (this.kardexSugerenciasAbiertas && this.kardexSugerencias[this.kardexIndice]) this.SeleccionarProductoKardex(this.kardexSugerencias[this.kardexIndice]);
       },
+      EscapeAutocompleteKardex(evento) {
+        if (!this.kardexSugerenciasAbiertas) return;
+        if (evento) evento.stopPropagation();
+        this.kardexSugerenciasAbiertas = false;
+      },
       CerrarAutocompleteKardexLuego() {
         global.setTimeout(() => (this.kardexSugerenciasAbiertas = false), 120);
       },
@@ -264,6 +288,7 @@
         this.CargarCatalogoProductosKardex(true);
       },
       async ConsultarKardexAdmin() {
+        if (bloqueado(this) || this.kardexCargando) return;
         const codigo = K().codigoProductoCampo(this.kardexProducto);
         if (codigo === null) {
           V.avisar('Kardex', 'Selecciona un producto válido del autocompletado o deja el campo vacío para consultar todos.', 'warning');
@@ -291,14 +316,16 @@
             hasta: this.kardexHasta,
           });
           st().escribirTexto('norvekInventarioPeriodo', String(periodo));
+          const movimientos = Object.freeze(r.kardex.slice());
+          const dias = K().dias(movimientos, 'asc', movimientos.map((m) => K().claveFecha(m)));
           this.kardexResumen = r.resumen;
           this.kardexEquivalencias = r.equivalencias;
           this.kardexVista = 'total';
           this.kardexTipo = 'todos';
           this.kardexOrden = 'asc';
-          this.kardexMovimientos = Object.freeze(r.kardex.slice());
+          this.kardexMovimientos = movimientos;
           // The most recent day first.
-          this.kardexPaginaActual = Math.max(1, K().dias(this.kardexMovimientos, 'asc', this.kardexClaves).length);
+          this.kardexPaginaActual = Math.max(1, dias.length);
           this.kardexEstadisticas = {
             totalMovimientos: Number(r.totalMovimientos) || r.kardex.length,
             totalMovimientosDirectos: Number(r.totalMovimientosDirectos) || 0,
@@ -309,7 +336,10 @@
         } catch (e) {
           this.kardexMensaje = (e && e.message) || 'No se pudo generar el Kardex.';
           this.kardexError = true;
-          V.avisar('Kardex', this.kardexMensaje, 'error');
+          this.kardexResumen = [];
+          this.kardexMovimientos = [];
+          this.kardexEquivalencias = [];
+          alerta(this.kardexMensaje, 'Kardex');
         } finally {
           this.kardexCargando = false;
         }
@@ -350,6 +380,8 @@
         this._kardexAnalisisVolver = false;
         if (inventario && inventario.classList.contains('show')) {
           this._kardexAnalisisVolver = true;
+          const cuerpo = inventario.querySelector('.offcanvas-body');
+          this._kardexScrollPanel = cuerpo ? cuerpo.scrollTop : 0;
           inventario.addEventListener('hidden.bs.offcanvas', () => V.panel('modalAnalisisKardex', 'show'), { once: true });
           V.panel('offcanvasInventario', 'hide');
         } else {
@@ -368,7 +400,7 @@
           /* reported below */
         }
         if (!global.ExcelJS || !global.NorvekKardexLibro) {
-          V.avisar('Kardex', 'No se cargó el módulo para generar Excel.', 'error');
+          alerta('No se cargó el módulo para generar Excel.', 'Kardex');
           return;
         }
         const L = global.NorvekKardexLibro;
@@ -384,6 +416,7 @@
         a.click();
         a.remove();
         global.setTimeout(() => global.URL.revokeObjectURL(url), 1500);
+        V.avisarDescarga('Kardex', a.download);
       },
     },
   });

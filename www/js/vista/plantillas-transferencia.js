@@ -69,6 +69,7 @@
         try {
           const a = archivoPaquete(tipo, plantilla, nombre);
           ofrecerDescarga(a.blob, a.nombreArchivo);
+          V.avisarDescarga('Plantilla', a.nombreArchivo);
           return true;
         } catch (error) {
           alerta(mensaje(error, 'No se pudo descargar la plantilla.'), 'Descarga pendiente');

@@ -29,6 +29,12 @@
     }
   }
 
+  // A file handed to the browser's download: the cashier is told its name and where it went
+  // (the desktop shell saves into the user's download folder, "Descargas" on a Spanish desktop).
+  function avisarDescarga(titulo, nombreArchivo) {
+    avisar(titulo, `Se guardó "${nombreArchivo}" en tu carpeta Descargas.`, 'success');
+  }
+
   // The block vibration of a refused action, when the feedback service is loaded.
   function bloqueo() {
     const f = global.NorvekFeedback;
@@ -110,6 +116,7 @@
     registrar,
     nombres,
     avisar,
+    avisarDescarga,
     bloqueo,
     registrarLog,
     valorId,
