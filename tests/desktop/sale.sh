@@ -11,7 +11,7 @@ desktop_check_setup "${1:-build}"
 source "$here/printer.sh"
 start_demo_sandbox
 
-start_printer 1 90
+start_printer 2 90
 reader_pid=$printer_reader_pid
 
 # --- the session and the sale ------------------------------------------------------------------
@@ -30,17 +30,36 @@ if wait_line "$work/sale.out" "norvek-test: (alerta|error)" 120; then
     fail "the sale is confirmed on screen" "$(grep -E "norvek-test: (alerta|error|rechazo)" "$work/sale.out" | head -c 600)"
     kill "$reader_pid" 2>/dev/null
   fi
-  if wait "$reader_pid" && [ -s "$work/ticket-1.bin" ]; then
-    pass "the printer receives the ticket up to the cut"
+  if wait "$reader_pid" && [ -s "$work/ticket-1.bin" ] && [ -s "$work/ticket-2.bin" ]; then
+    pass "the printer receives the ticket and its reprint up to the cut"
   else
-    fail "the printer receives the ticket up to the cut" "$(wc -c <"$work/ticket-1.bin" 2>/dev/null || echo 0) bytes"
-    : >"$work/ticket-1.bin"
+    fail "the printer receives the ticket and its reprint up to the cut" \
+      "$(wc -c <"$work/ticket-1.bin" 2>/dev/null || echo 0) and $(wc -c <"$work/ticket-2.bin" 2>/dev/null || echo 0) bytes; $(grep -E "norvek-test: (ajustes|reimpreso|error)" "$work/sale.out" | head -c 300)"
+    touch "$work/ticket-1.bin" "$work/ticket-2.bin"
   fi
+  # The sale in the default table: ESC @, ESC t 2 (PC850), the text in it, GS V 66 0.
   hex=$(od -An -tx1 -v "$work/ticket-1.bin" | tr -d ' \n')
-  check "the bytes begin with ESC @" test "${hex:0:4}" = "1b40"
-  check "the bytes end with ESC i and three line feeds" test "${hex: -10}" = "1b690a0a0a"
-  text=$(head -c -5 "$work/ticket-1.bin" | tail -c +3)
-  check "the ticket text is UTF-8 with the document's series" grep -q "T001-00000001" <<<"$text"
+  check "the sale begins with ESC @ and ESC t 2 (PC850)" test "${hex:0:10}" = "1b401b7402"
+  check "the sale ends with the GS V 66 cut" test "${hex: -8}" = "1d564200"
+  # Read back as a printer does, through the code-page library's own tables.
+  lector="$root/tests/unit/helpers/lector-escpos.js"
+  leido=$(node -e 'const r = require(process.argv[1]).leer(require("fs").readFileSync(process.argv[2])); process.stdout.write(r.comandos.join(" | ") + "\n" + r.texto)' "$lector" "$work/ticket-1.bin")
+  text=$(tail -n +2 <<<"$leido")
+  check "the ticket holds only ESC @, ESC t 2 and the cut" test "$(head -n 1 <<<"$leido")" = "ESC @ | ESC t 2 | GS V 66 0"
+  check "the ticket text reads back in PC850 with the document's series" grep -q "T001-00000001" <<<"$text"
+  check "no line passes 32 columns" node -e 'process.exit(process.argv[1].split("\n").every((l) => [...l].length <= 32) ? 0 : 1)' "$text"
+  # "UTF-8" and "ESC i" chosen in Ajustes: the bytes of a ticket before the table existed: ESC @,
+  # the text's UTF-8 (the same text), ESC i and three line feeds.
+  check "Ajustes stored UTF-8 and the ESC i cut" grep -q "norvek-test: ajustes utf8 esci" "$work/sale.out"
+  hex2=$(od -An -tx1 -v "$work/ticket-2.bin" | tr -d ' \n')
+  check "with UTF-8 chosen the reprint begins with ESC @ and no table command" test "${hex2:0:4}" = "1b40" -a "${hex2:4:4}" != "1b74"
+  check "with ESC i chosen the reprint ends with ESC i and three line feeds" test "${hex2: -10}" = "1b690a0a0a"
+  check "the reprint's text is the ticket's text in UTF-8" node -e '
+    const fs = require("fs");
+    const texto = require(process.argv[1]).leer(fs.readFileSync(process.argv[2])).texto;
+    const bytes = fs.readFileSync(process.argv[3]).subarray(2, -5);
+    const hora = (t) => t.replace(/\d\d:\d\d [AP]M/, "hh:mm");
+    process.exit(bytes.equals(Buffer.from(bytes.toString("utf8"), "utf8")) && hora(bytes.toString("utf8")) === hora(texto) ? 0 : 1)' "$lector" "$work/ticket-1.bin" "$work/ticket-2.bin"
   check "the ticket names the seller" grep -q "^VENDEDOR   : MARIA LOPEZ$" <<<"$text"
   total=$(grep -o 'norvek-test: total .*' "$work/sale.out" | awk '{print $3}')
   check "the ticket's total is the sale's total (S/ $total)" grep -qE "^ +IMPORTE TOTAL  S/ $total$" <<<"$text"

@@ -7,6 +7,8 @@ const assert = require('node:assert');
 const fs = require('fs');
 
 const { abrirPrimeraTarjeta, iniciarEntorno } = require('./harness');
+const { leer: leerEscPos } = require('../unit/helpers/lector-escpos');
+const CodepageEncoder = require('@point-of-sale/codepage-encoder');
 
 let entorno;
 test.before(async () => {
@@ -253,7 +255,11 @@ function bytesTicketSerial(d) {
     '.....Gracias por su compra.....',
     '',
   ].join('\n');
-  return Buffer.concat([Buffer.from([0x1b, 0x40]), Buffer.from(`${texto}\n\n\n\n\x1bi\n\n\n`, 'utf8')]);
+  // ESC @, ESC t 2 and the text in PC850 (the default table, each line encoded here by the library
+  // itself, which has a glyph, not the line feed, at 0x0A), then GS V 66 0: feed to the cutter, cut.
+  const lineas = `${texto}\n\n\n\n`.split('\n').map((l) => Buffer.from(CodepageEncoder.encode(l, 'cp850')));
+  const cuerpo = Buffer.concat(lineas.flatMap((l, i) => (i ? [Buffer.from([0x0a]), l] : [l])));
+  return Buffer.concat([Buffer.from([0x1b, 0x40, 0x1b, 0x74, 0x02]), cuerpo, Buffer.from([0x1d, 0x56, 0x42, 0x00])]);
 }
 
 test('reprint from the list: one queued job and one relay ping by name; on the serial port the ticket frame', async () => {
@@ -286,9 +292,9 @@ test('reprint from the list: one queued job and one relay ping by name; on the s
     await pagina.clock.setFixedTime(new Date('2027-03-04T20:07:30Z'));
     await fila(pagina, d.CNUMFACTURA).locator('[data-accion="reimprimir"]').click();
     const esperado = bytesTicketSerial(d);
-    await pagina.waitForFunction(() => window.__bytesImpresora.slice(-5).join(',') === '27,105,10,10,10');
+    await pagina.waitForFunction(() => window.__bytesImpresora.slice(-4).join(',') === '29,86,66,0');
     const b = Buffer.from(await pagina.evaluate(() => window.__bytesImpresora.slice()));
-    assert.ok(b.equals(esperado), `written:\n${b.toString('utf8')}\nexpected:\n${esperado.toString('utf8')}`);
+    assert.ok(b.equals(esperado), `written:\n${leerEscPos(b).texto}\nexpected:\n${leerEscPos(esperado).texto}`);
     // The serial path never queues a named job.
     assert.strictEqual((await control('/__test/print-jobs')).items.filter((j) => j.kind === 'reprint').length, 1);
     assert.strictEqual(red.procedimiento('spVNT_imprimirweb2026').length, 1);
@@ -353,19 +359,25 @@ test('cash closing: sums per payment type equal the sandbox\'s, mixed payments i
     const catalogoAntes = red.ruta('/Norvek/ListasDePrecionew').length;
     const texto = await cierre(pagina);
     const lineas = texto.split('\n');
-    assert.deepStrictEqual(lineas.slice(0, 3), ['Cierre de caja : <b>CAJA</b> 01', 'Usuario : MARIA LOPEZ ', 'Almacen : ALMACÉN PRINCIPAL']);
-    assert.match(lineas[3], /^Fecha y hora : \S/);
-    assert.deepStrictEqual(lineas.slice(4, 7), ['-'.repeat(41), 'TOTAL VENTAS : 45.6', '-'.repeat(41)]);
-    assert.deepStrictEqual(lineas.slice(7), [...lineasPago, '']);
+    assert.deepStrictEqual(lineas.slice(0, 3), ['Cierre de caja : <b>CAJA</b> 01', 'Usuario : MARIA LOPEZ', 'Almacen : ALMACÉN PRINCIPAL']);
+    // The date with its seconds would pass 58 mm paper's 32 columns: it goes under its label.
+    assert.strictEqual(lineas[3], 'Fecha y hora :');
+    assert.match(lineas[4], /^\d\d\/\d\d\/\d{4} \d\d:\d\d:\d\d$/);
+    assert.deepStrictEqual(lineas.slice(5, 8), ['-'.repeat(32), 'TOTAL VENTAS : 45.6', '-'.repeat(32)]);
+    assert.deepStrictEqual(lineas.slice(8), [...lineasPago, '']);
     assert.strictEqual(await pagina.locator('#norvekCierreCaja b').count(), 0);
     // At the same time: the whole catalog again, and the product search emptied.
     assert.ok(red.ruta('/Norvek/ListasDePrecionew').length > catalogoAntes);
     assert.strictEqual(await pagina.inputValue('#txtbuscarproducto'), '');
 
     await pagina.locator('#norvekCierreCaja').getByRole('button', { name: 'Imprimir' }).click();
-    await pagina.waitForFunction((n) => window.__bytesImpresora.length >= n, Buffer.byteLength(texto) + 5);
+    await pagina.waitForFunction(() => window.__bytesImpresora.slice(-4).join(',') === '29,86,66,0');
     const bytes = Buffer.from(await pagina.evaluate(() => window.__bytesImpresora.slice()));
-    assert.ok(bytes.equals(Buffer.concat([Buffer.from([0x1b, 0x40]), Buffer.from(texto + '\n\n\n', 'utf8')])), bytes.toString('hex'));
+    // ESC @, PC850 (the default table), the text in it, the GS V 66 cut.
+    const impreso = leerEscPos(bytes);
+    assert.deepStrictEqual(impreso.comandos, ['ESC @', 'ESC t 2', 'GS V 66 0'], bytes.toString('hex'));
+    assert.strictEqual(impreso.texto, texto);
+    assert.ok(bytes.includes(Buffer.from('ALMAC\x90N', 'latin1')), 'É is byte 0x90 of PC850');
     // Escape closes the window.
     await pagina.keyboard.press('Escape');
     assert.strictEqual(await pagina.locator('#norvekCierreCaja').count(), 0);

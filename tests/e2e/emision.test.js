@@ -8,6 +8,7 @@ const fs = require('fs');
 const path = require('path');
 
 const { AJUSTES, abrirPrimeraTarjeta, iniciarEntorno } = require('./harness');
+const { leer: leerEscPos } = require('../unit/helpers/lector-escpos');
 
 let entorno;
 test.before(async () => {
@@ -112,8 +113,9 @@ const bloqueo = (pagina) => pagina.evaluate(() => JSON.parse(localStorage.getIte
 const historial = (pagina) => pagina.evaluate(() => JSON.parse(localStorage.getItem('norvekHistorialEmisiones') || '[]'));
 const bytes = async (pagina) => Buffer.from(await pagina.evaluate(() => window.__bytesImpresora.slice()));
 const textoBoton = (pagina) => pagina.evaluate(() => document.getElementById('btnemitircard').textContent.trim());
+// The sale ends with GS V 66 0 (feed to the cutter and cut).
 const esperarBytesCompletos = (pagina) =>
-  pagina.waitForFunction(() => window.__bytesImpresora.length > 5 && window.__bytesImpresora.slice(-5).join(',') === '27,105,10,10,10');
+  pagina.waitForFunction(() => window.__bytesImpresora.length > 5 && window.__bytesImpresora.slice(-4).join(',') === '29,86,66,0');
 
 test('double-click on EMITIR: one request, one document, and the serial printer gets the exact ticket frame', async () => {
   await control('/__test/reset');
@@ -137,12 +139,13 @@ test('double-click on EMITIR: one request, one document, and the serial printer 
     assert.strictEqual(d.sellerName, 'MARIA LOPEZ');
     assert.match(await pagina.locator('#norvekAlertVisual').textContent(), new RegExp(`Venta concretada ${d.NCODFACTURA}`));
 
-    // Exactly: ESC @, the emission text in UTF-8, ESC i, three line feeds (no template logo).
+    // Exactly: ESC @, ESC t 2 (PC850, the default table), the emission text in it, GS V 66 0
+    // (no template logo).
     const b = await bytes(pagina);
-    assert.strictEqual(b.subarray(0, 2).toString('hex'), '1b40');
-    assert.strictEqual(b.subarray(-5).toString('hex'), '1b690a0a0a');
-    const texto = b.subarray(2, -5).toString('utf8');
-    assert.ok(Buffer.from(texto, 'utf8').equals(b.subarray(2, -5)), 'the text is valid UTF-8');
+    assert.strictEqual(b.subarray(0, 5).toString('hex'), '1b401b7402');
+    assert.strictEqual(b.subarray(-4).toString('hex'), '1d564200');
+    const { texto, comandos } = leerEscPos(b);
+    assert.deepStrictEqual(comandos, ['ESC @', 'ESC t 2', 'GS V 66 0']);
     const linea = d.lines[0];
     for (const esperado of [
       '     BODEGA DEMO NORVEK',
@@ -162,7 +165,8 @@ test('double-click on EMITIR: one request, one document, and the serial printer 
     // The item line: quantity, unit price and total as the ticket rows deliver them.
     const item = new RegExp(`^${linea.cantidad}(\\.0+)? {10}${linea.precioUnit.toFixed(2)} {6}${linea.total.toFixed(2)}$`, 'm');
     assert.match(texto, item);
-    assert.ok(texto.split('\n').includes(linea.descripcion.slice(0, 30)));
+    assert.ok(texto.replace(/\n/g, ' ').includes(linea.descripcion), 'the description is whole, wrapped at its blanks');
+    assert.ok(texto.split('\n').every((l) => l.length <= 32), 'no line passes 32 columns');
     assert.match(texto, /^RUC : \d{11}$/m);
     assert.ok(!texto.includes('SUBTOTAL'), 'a ticket has no subtotal and IGV lines');
     // A ticket has no lookup line: the thank-you line, its line feed, then the four closing ones.
@@ -206,14 +210,14 @@ test('a template logo goes first as a GS v 0 raster: 173 dots, 22 bytes a row, o
     const b = await bytes(pagina);
     const alto = 87;
     const fila = Buffer.concat([Buffer.alloc(21, 0xff), Buffer.from([0xf8])]);
-    const cabecera = Buffer.from([0x1b, 0x40, 0x1b, 0x61, 0x01, 0x1d, 0x76, 0x30, 0x00, 22, 0, alto, 0]);
+    const cabecera = Buffer.from([0x1b, 0x40, 0x1b, 0x74, 0x02, 0x1b, 0x61, 0x01, 0x1d, 0x76, 0x30, 0x00, 22, 0, alto, 0]);
     assert.strictEqual(b.subarray(0, cabecera.length).toString('hex'), cabecera.toString('hex'));
     const mapa = b.subarray(cabecera.length, cabecera.length + 22 * alto);
     assert.ok(mapa.equals(Buffer.concat(Array(alto).fill(fila))), 'every raster row is 21 × FF and F8');
     const resto = b.subarray(cabecera.length + 22 * alto);
     assert.strictEqual(resto.subarray(0, 4).toString('hex'), '0a1b6100');
-    assert.match(resto.subarray(4, -5).toString('utf8'), /^ {5}BODEGA DEMO NORVEK\n/);
-    assert.strictEqual(resto.subarray(-5).toString('hex'), '1b690a0a0a');
+    assert.match(leerEscPos(resto.subarray(4, -4), { inicial: 'cp850' }).texto, /^ {5}BODEGA DEMO NORVEK\n/);
+    assert.strictEqual(resto.subarray(-4).toString('hex'), '1d564200');
     assert.strictEqual((await documentos()).length, 1);
   } finally {
     await contexto.close();

@@ -8,6 +8,7 @@ const fs = require('fs');
 const { execFileSync } = require('child_process');
 
 const { iniciarEntorno } = require('./harness');
+const { leer: leerEscPos } = require('../unit/helpers/lector-escpos');
 
 let entorno;
 test.before(async () => {
@@ -265,8 +266,9 @@ test('a past sale previewed: name and address with markup as text on screen, in 
     await alerta(pagina, 'El ticket fue enviado a la impresora Bluetooth configurada.');
     await cerrarAlerta(pagina);
     const b = Buffer.from(await pagina.evaluate(() => window.__bytesImpresora.slice()));
-    assert.strictEqual(b.subarray(0, 2).toString('hex'), '1b40');
-    const texto = b.subarray(2).toString('utf8');
+    // ESC @ and ESC t 2: the text goes in PC850, the default table.
+    assert.strictEqual(b.subarray(0, 5).toString('hex'), '1b401b7402');
+    const { texto } = leerEscPos(b);
     assert.ok(texto.endsWith('\n\n\n'));
     // The name and the address are printed as they read, wrapped to the paper's 42 columns.
     const lineas = ['Cliente: <b>Ana</b> <img src=x', 'onerror="window.__inyectado=1">', 'Direccion: <i>JR. LIMA</i> <svg', 'onload="window.__inyectado=2">'];

@@ -3,8 +3,9 @@
 // page (elements by id, the cart's cells), a scripted backend and fake timers.
 const test = require('node:test');
 const assert = require('node:assert');
-const { cargarScripts, respuestaJson, respuestaTexto, AlmacenFalso } = require('./helpers/load-script');
+const { cargarScripts, respuestaJson, respuestaTexto, AlmacenFalso, TEXTO_IMPRESORA } = require('./helpers/load-script');
 const { filas: FILAS_TICKET } = require('./fixtures/ticket-filas');
+const { leer } = require('./helpers/lector-escpos');
 
 class Elemento {
   constructor(id, extra = {}) {
@@ -82,7 +83,7 @@ function montarPagina({ almacen, sesion, emitir, fetchExtra, dialogo = [] } = {}
   const emisiones = [];
   const p = cargarScripts(
     ['js/norvek-storage.js', 'js/norvek-html.js', 'js/row-text.js', 'js/norvek-backend.js', 'js/document-utils.js', 'js/payment-utils.js',
-      'js/duplicate-utils.js', 'js/emision-cuerpo.js', 'js/ticket-template-utils.js', 'js/norvek-bluetooth.js', 'js/vista/registro.js', 'js/vista/vendedor.js', 'js/vista/emision.js', 'js/vista/impresion.js'],
+      'js/duplicate-utils.js', 'js/emision-cuerpo.js', ...TEXTO_IMPRESORA, 'js/ticket-template-utils.js', 'js/norvek-bluetooth.js', 'js/vista/registro.js', 'js/vista/vendedor.js', 'js/vista/emision.js', 'js/vista/impresion.js'],
     {
       localStorage: almacen || new AlmacenFalso(SESION),
       sessionStorage: sesion || new AlmacenFalso({}),
@@ -394,7 +395,7 @@ test('checks before sending stop with their messages', async () => {
   assert.strictEqual(sinVendedor.alertas[0].mensaje, 'El procedimiento no devolvió un código válido para el vendedor ROSA QUISPE.');
 });
 
-test('serial mode prints the emission text with the cut', async () => {
+test('serial mode prints the emission text in PC850 with the GS V cut', async () => {
   const escrito = [];
   const puerto = {
     readable: null, writable: null,
@@ -408,9 +409,10 @@ test('serial mode prints the emission text with the cut', async () => {
   await p.vista.emitirComprobante();
   await p.reloj.avanzar(0);
   const bytes = Buffer.concat(escrito);
-  assert.strictEqual(bytes.subarray(0, 2).toString('hex'), '1b40');
-  assert.strictEqual(bytes.subarray(-5).toString('hex'), '1b690a0a0a');
-  const texto = bytes.subarray(2, -5).toString('utf8');
+  const { texto, comandos } = leer(bytes);
+  assert.strictEqual(bytes.subarray(0, 5).toString('hex'), '1b401b7402');
+  assert.strictEqual(bytes.subarray(-4).toString('hex'), '1d564200');
+  assert.deepStrictEqual(comandos, ['ESC @', 'ESC t 2', 'GS V 66 0']);
   assert.match(texto, /BOLETA ELECTRONICA\n {5}B001-00000045\n/);
   assert.match(texto, /BODEGA DEMO NORVEK/);
   assert.ok(p.fetch.llamadas.some((l) => l.cuerpo && l.cuerpo.procedure === 'spVNT_imprimirweb2026'));

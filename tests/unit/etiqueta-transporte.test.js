@@ -3,7 +3,7 @@
 // the checks refuse neither connects nor writes anything.
 const test = require('node:test');
 const assert = require('node:assert');
-const { cargarScripts } = require('./helpers/load-script');
+const { cargarScripts, TEXTO_IMPRESORA } = require('./helpers/load-script');
 
 function pagina() {
   const escrito = [];
@@ -19,7 +19,7 @@ function pagina() {
     },
     async close() {},
   };
-  const p = cargarScripts(['js/norvek-storage.js', 'js/label-commands.js', 'js/norvek-bluetooth.js'], {
+  const p = cargarScripts(['js/norvek-storage.js', ...TEXTO_IMPRESORA, 'js/label-commands.js', 'js/norvek-bluetooth.js'], {
     localStorage: { gsmac: 'webserial:0', norvekUsarBluetooth: 'true' },
     navigator: { serial: { getPorts: async () => [puerto], requestPort: async () => puerto } },
     extras: { isSecureContext: true },

@@ -3,9 +3,9 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
-const { cargarScripts, simple } = require('./helpers/load-script');
+const { cargarScripts, simple, TEXTO_IMPRESORA } = require('./helpers/load-script');
 
-const E = cargarScripts(['js/label-commands.js'], { settings: { LABEL_DEFAULT_TEXT: 'NORVEK PRO' } }).window.NorvekEtiquetaComandos;
+const E = cargarScripts([...TEXTO_IMPRESORA, 'js/label-commands.js'], { settings: { LABEL_DEFAULT_TEXT: 'NORVEK PRO' } }).window.NorvekEtiquetaComandos;
 
 // Golden files hold the exact bytes a printer receives for one label; UPDATE_GOLDEN=1 rewrites them.
 function dorado(nombre, bytes) {
@@ -50,10 +50,12 @@ test('TSPL: code size, narrow bar, default places and the bold double text', () 
     'GAP 2 mm,0 mm',
     'DIRECTION 1',
     'CLS',
-    // 62 % of 400 = 248 dots; 12 characters: floor(248 / 167) = 1. Design place (12 %, 8 %).
-    'BARCODE 48,16,"128",84,0,0,1,1,"775123456789"',
-    'TEXT 60,152,"0",0,1,1,"Arroz Costeno 1 kg"',
-    'TEXT 61,152,"0",0,1,1,"Arroz Costeno 1 kg"',
+    // 62 % of 400 = 248 dots; 12 digits are 6 pairs in set C, 101 modules: floor(248 / 101) = 2
+    // (202 dots; even in set B, 167 modules, 2 keeps it inside the label). Design place (12 %, 8 %).
+    'BARCODE 48,16,"128",84,0,0,2,2,"775123456789"',
+    // Font "0" takes point sizes: 10 pt, about 28 dots tall.
+    'TEXT 60,152,"0",0,10,10,"Arroz Costeno 1 kg"',
+    'TEXT 61,152,"0",0,10,10,"Arroz Costeno 1 kg"',
     'PRINT 1,1',
   ]);
   // 20 bytes: 21 modules, x 130; cell floor(min(152, 144) / 21) = 6. Large text, no bold, quotes blanked.
@@ -64,7 +66,27 @@ test('TSPL: code size, narrow bar, default places and the bold double text', () 
   assert.equal(porArchivo['tspl-qr-45.bin'][4], 'QRCODE 115,12,L,4,A,0,"https://tienda.example/p/ano-2026?c=123456789"');
   // 45 characters but 46 bytes ("ñ" is two): 37 modules, x 100; cell floor(144 / 37) = 3; empty text prints the default.
   assert.equal(qr46[4], 'QRCODE 100,12,L,3,A,0,"https://tienda.example/p/ano-2026?c=123456789"');
-  assert.equal(qr46[5], 'TEXT 160,174,"0",0,1,1,"NORVEK PRO"');
+  // Default place of a 10 pt text: centred (10 glyphs, about 155 dots), its foot 8 dots above the edge.
+  assert.equal(qr46[5], 'TEXT 123,164,"0",0,10,10,"NORVEK PRO"');
+
+  // Text sizes: large is 14 pt; a text that would pass the label's edge gets a smaller size
+  // (never below 6 pt); only printable ASCII reaches the printer.
+  const texto = (t, d) => lineas(E.construirEtiqueta('775123456789', t, 1, 'barras', { negrita: false, ...d }).bloque)[5];
+  for (const [t, d, esperado] of [
+    ['NORVEK', { tamano: 2 }, 'TEXT 135,153,"0",0,14,14,"NORVEK"'],
+    ['X'.repeat(32), {}, 'TEXT 27,172,"0",0,7,7,"' + 'X'.repeat(32) + '"'],
+    ['X'.repeat(32), { tamano: 2, posTexto: { x: 50, y: 50 } }, 'TEXT 200,100,"0",0,6,6,"' + 'X'.repeat(32) + '"'],
+    ['¡Oferta! N° 5 Café 😀 “ya”', {}, 'TEXT 45,164,"0",0,10,10,"Oferta! N 5 Cafe  ya"'],
+  ]) {
+    assert.equal(texto(t, d), esperado, t);
+  }
+  // What the designer's preview shows: the printed text's height in percent of the label.
+  assert.equal(Math.round(E.medidasTextoEtiqueta('NORVEK', { tamano: 2 }).alto), 20);
+  assert.equal(Math.round(E.medidasTextoEtiqueta('NORVEK', { tamano: 1, fuente: 'compacta' }).alto), 6);
+  // Code 128 modules as the automatic mode draws them (start, data, check: 11 each; stop 13).
+  for (const [t, modulos] of [['775123456789', 101], ['ABC', 68], ['12345', 79], ['A1234B', 101], ['A12B', 79]]) {
+    assert.equal(E.modulosCode128(t), modulos, t);
+  }
 
   const casos = [
     // [content, design, expected barcode or QR line]
@@ -82,21 +104,21 @@ test('TSPL: code size, narrow bar, default places and the bold double text', () 
 test('ESC/POS: QR module size, store length, barcode module width and the text switches', () => {
   const qr = Buffer.from(E.construirEtiqueta('Piña dulce', 'x', 1, 'qr', { perfilImpresora: 'escpos', dimCodigo: { ancho: 38, alto: 72 } }).bloque);
   // min(152, 144) / 21 modules = 6; "Piña dulce" is 11 bytes, so pL = 14.
-  const inicio = '1b401b6101' + '1d286b040031413200' + '1d286b0300314306' + '1d286b0e00315030' + Buffer.from('Piña dulce').toString('hex') + '1d286b03003151300a';
+  const inicio = '1b40' + '1b7402' + '1b6101' + '1d286b040031413200' + '1d286b0300314306' + '1d286b0e00315030' + Buffer.from('Piña dulce').toString('hex') + '1d286b03003151300a';
   assert.equal(qr.subarray(0, inicio.length / 2).toString('hex'), inicio);
   // The module size follows the same byte ranges: 21 and 45 bytes take 29 modules, 46 take 37.
   for (const [contenido, modulo] of [['x'.repeat(20), 6], ['x'.repeat(21), 4], ['x'.repeat(45), 4], ['ñ'.repeat(23), 3]]) {
     const b = Buffer.from(E.construirEtiqueta(contenido, 'x', 1, 'qr', { perfilImpresora: 'escpos', dimCodigo: { ancho: 38, alto: 72 } }).bloque);
-    assert.equal(b.subarray(14, 22).toString('hex'), '1d286b03003143' + modulo.toString(16).padStart(2, '0'), `${Buffer.byteLength(contenido)} bytes`);
+    assert.equal(b.subarray(17, 25).toString('hex'), '1d286b03003143' + modulo.toString(16).padStart(2, '0'), `${Buffer.byteLength(contenido)} bytes`);
   }
   const largo = Buffer.from(E.construirEtiqueta('x'.repeat(300), 't', 1, 'qr', { perfilImpresora: 'escpos' }).bloque);
-  assert.equal(largo.subarray(22, 27).toString('hex'), '1d286b2f01', '303 bytes stored: pL 0x2F, pH 0x01');
+  assert.equal(largo.subarray(25, 30).toString('hex'), '1d286b2f01', '303 bytes stored: pL 0x2F, pH 0x01');
 
   const barras = Buffer.from(E.construirEtiqueta('ABC', 't', 1, 'barras', { perfilImpresora: 'escpos' }).bloque);
   // Default 240 dots: floor(240 / 68) = 3; default height 85; data "{BABC".
-  assert.equal(barras.subarray(5, 24).toString('hex'), '1d7703' + '1d6855' + '1d4800' + '1d6b4905' + Buffer.from('{BABC').toString('hex') + '0a');
+  assert.equal(barras.subarray(8, 27).toString('hex'), '1d7703' + '1d6855' + '1d4800' + '1d6b4905' + Buffer.from('{BABC').toString('hex') + '0a');
   const estrecho = Buffer.from(E.construirEtiqueta('A'.repeat(26), 't', 1, 'barras', { perfilImpresora: 'escpos', dimCodigo: { ancho: 18, alto: 92 } }).bloque);
-  assert.equal(estrecho.subarray(5, 11).toString('hex'), '1d7702' + '1d6896', 'module width at least 2, height at most 150');
+  assert.equal(estrecho.subarray(8, 14).toString('hex'), '1d7702' + '1d6896', 'module width at least 2, height at most 150');
 });
 
 test('label checks refuse before any byte is built', () => {

@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { cargarScripts } = require('./helpers/load-script');
+const { cargarScripts, TEXTO_IMPRESORA } = require('./helpers/load-script');
 
 // A serial port that records every write, as the page's Web Serial sees it.
 function puertoFalso(info = {}) {
@@ -29,7 +29,7 @@ function puertoFalso(info = {}) {
 
 function pagina({ puertos = [], localStorage = {}, extras = {} } = {}) {
   const alertas = [];
-  const p = cargarScripts(['js/norvek-storage.js', 'js/ticket-template-utils.js', 'js/norvek-bluetooth.js'], {
+  const p = cargarScripts(['js/norvek-storage.js', ...TEXTO_IMPRESORA, 'js/ticket-template-utils.js', 'js/norvek-bluetooth.js'], {
     localStorage,
     navigator: { serial: { getPorts: async () => puertos, requestPort: async () => puertos[0] } },
     extras: { isSecureContext: true, norvekMostrarAlerta: (m, t) => alertas.push([t, m]), ...extras },
@@ -77,12 +77,42 @@ test('raster: pixel threshold, alpha and bit order', () => {
   assert.deepStrictEqual([...grande.subarray(4, 8)], [44, 1, 44, 1]);
 });
 
-test('printing a sale writes exactly init, text, cut and feeds', async () => {
+test('a print: ESC @, the table of the device, the text in it, then the cut of the device', async () => {
+  const texto = 'Año ñ|¬\n\x1Bi😀';
+  const cp850 = '41a46f20a47caa0a69';
+  for (const [almacen, opciones, esperado] of [
+    // No choice stored: PC850 and the GS V 66 cut, which feeds to the cutter itself.
+    [{}, { corte: true }, '1b40' + '1b7402' + cp850 + '1d564200'],
+    [{ norvekTablaCaracteres: 'pc858', norvekCorteTicket: 'gsv' }, { corte: true }, '1b40' + '1b7413' + cp850 + '1d564200'],
+    [{ norvekTablaCaracteres: 'wpc1252' }, { corte: true }, '1b40' + '1b7410' + '41f16f20f17cac0a69' + '1d564200'],
+    // Without the cut option (the test print, the preview): the three feeds.
+    [{ norvekTablaCaracteres: 'pc437' }, {}, '1b40' + '1b7400' + cp850 + '0a0a0a'],
+    // ESC i for the printers that need it, followed by the three feeds as before.
+    [{ norvekCorteTicket: 'esci' }, { corte: true }, '1b40' + '1b7402' + cp850 + '1b69' + '0a0a0a'],
+    // UTF-8: no table command and the text's UTF-8 as always (the emoji left out there too).
+    [{ norvekTablaCaracteres: 'utf8', norvekCorteTicket: 'esci' }, { corte: true }, '1b40' + Buffer.from('Año ñ|¬\ni').toString('hex') + '1b69' + '0a0a0a'],
+    [{ norvekTablaCaracteres: 'utf8' }, {}, '1b40' + Buffer.from('Año ñ|¬\ni').toString('hex') + '0a0a0a'],
+  ]) {
+    const puerto = puertoFalso();
+    const p = pagina({ puertos: [puerto], localStorage: { gsmac: 'webserial:0', norvekUsarBluetooth: 'true', ...almacen } });
+    await p.window.NorvekBluetooth.imprimirTexto(texto, opciones);
+    assert.strictEqual(puerto.abiertoCon.baudRate, 9600);
+    assert.strictEqual(hex(puerto.escrito), esperado, JSON.stringify(almacen));
+  }
+});
+
+test('an unknown stored table prints in PC850 and says so in the service log once', async () => {
+  const log = [];
   const puerto = puertoFalso();
-  const p = pagina({ puertos: [puerto], localStorage: { gsmac: 'webserial:0', norvekUsarBluetooth: 'true' } });
-  await p.window.NorvekBluetooth.imprimirTexto('Año ñ|¬\n\x1Bi');
-  assert.strictEqual(puerto.abiertoCon.baudRate, 9600);
-  assert.strictEqual(hex(puerto.escrito), '1b40' + Buffer.from('Año ñ|¬\n').toString('hex') + '1b69' + '0a0a0a');
+  const p = pagina({
+    puertos: [puerto],
+    localStorage: { gsmac: 'webserial:0', norvekTablaCaracteres: 'cp866' },
+    extras: { norvekRegistrarLogServicio: (...a) => log.push(a) },
+  });
+  await p.window.NorvekBluetooth.imprimirTexto('AÑO');
+  await p.window.NorvekBluetooth.imprimirTexto('AÑO');
+  assert.strictEqual(hex(puerto.escrito), ('1b40' + '1b7402' + '41a54f' + '0a0a0a').repeat(2));
+  assert.deepStrictEqual(log, [['ADVERTENCIA', 'Tabla de caracteres desconocida; se usa PC850.', 'cp866', 'NorvekTextoImpresora']]);
 });
 
 test('with a template logo the frame carries the raster', async () => {
@@ -107,19 +137,19 @@ test('with a template logo the frame carries the raster', async () => {
   p.window.document = documento;
   await p.window.NorvekBluetooth.imprimirTexto('T');
   const todo = Buffer.concat(puerto.escrito);
-  const cab = '1b401b6101' + '1d763000' + '1600' + '5700';
-  assert.strictEqual(todo.subarray(0, 13).toString('hex'), cab);
-  assert.strictEqual(todo.length, 5 + 8 + 22 * 87 + 4 + 1 + 3);
-  assert.strictEqual(todo.subarray(13 + 22 * 87).toString('hex'), '0a1b6100' + '54' + '0a0a0a');
+  const cab = '1b40' + '1b7402' + '1b6101' + '1d763000' + '1600' + '5700';
+  assert.strictEqual(todo.subarray(0, 16).toString('hex'), cab);
+  assert.strictEqual(todo.length, 8 + 8 + 22 * 87 + 4 + 1 + 3);
+  assert.strictEqual(todo.subarray(16 + 22 * 87).toString('hex'), '0a1b6100' + '54' + '0a0a0a');
   // Without the logo option only the initialise command precedes the text.
   puerto.escrito.length = 0;
   await p.window.NorvekBluetooth.imprimirTexto('T', { incluirLogo: false });
-  assert.strictEqual(hex(puerto.escrito), '1b40540a0a0a');
+  assert.strictEqual(hex(puerto.escrito), '1b401b7402540a0a0a');
   // A logo that cannot be read is skipped and the ticket still prints.
   p.localStorage.setItem('norvekPlantillaTicketV1', JSON.stringify({ ...plantilla, logoDataUrl: 'data:image/png;base64,roto' }));
   puerto.escrito.length = 0;
   await p.window.NorvekBluetooth.imprimirTexto('T');
-  assert.strictEqual(hex(puerto.escrito), '1b401b6101' + '0a1b6100' + '540a0a0a');
+  assert.strictEqual(hex(puerto.escrito), '1b401b74021b6101' + '0a1b6100' + '540a0a0a');
 });
 
 test('stored device problems give their messages', async () => {

@@ -8,10 +8,13 @@ const path = require('path');
 const vm = require('vm');
 const { jsPDF } = require('jspdf');
 
-const window = {};
+const { TEXTO_IMPRESORA } = require('./helpers/load-script');
+
+// The page loads the printer text service before these rules: long closing lines wrap through it.
+const window = { structuredClone, TextEncoder };
 vm.createContext(window);
-for (const nombre of ['payment-utils.js', 'pedidos-utils.js']) {
-  const archivo = path.join(__dirname, '../../www/js', nombre);
+for (const rel of [...TEXTO_IMPRESORA, 'js/payment-utils.js', 'js/pedidos-utils.js']) {
+  const archivo = path.isAbsolute(rel) ? rel : path.join(__dirname, '../../www', rel);
   vm.runInContext(fs.readFileSync(archivo, 'utf8'), window, { filename: archivo });
 }
 const P = window.NorvekPedidos;
@@ -127,12 +130,12 @@ test('orders filters travel pipe-quoted with the delimiters removed from typed v
 test('closing text: header lines, shortest cents sum, one line per payment type as received', () => {
   const entradas = P.leerResumenCierre('[{"tipopago":"EFECTIVO","total":"10.10"},{"tipopago":"YAPE","total":20.2},{"tipopago":"<b>PLIN</b>","total":"x"}]');
   const texto = P.textoCierre({ nombrecaja: 'CAJA 01', nombrevendedor: 'MARIA\u001b@LOPEZ', nombrealmacen: 'ALMACÉN\nPRINCIPAL', fechaHora: '15/12/2026 10:00', entradas });
-  const g = '-'.repeat(41);
+  const g = '-'.repeat(32);
   assert.strictEqual(
     texto,
     [
       'Cierre de caja : CAJA 01',
-      'Usuario : MARIA@LOPEZ ',
+      'Usuario : MARIA@LOPEZ',
       'Almacen : ALMACÉN PRINCIPAL',
       'Fecha y hora : 15/12/2026 10:00',
       g,
@@ -145,6 +148,20 @@ test('closing text: header lines, shortest cents sum, one line per payment type 
     ].join('\n')
   );
   assert.strictEqual(P.textoCierre({ entradas: [] }).split('\n')[5], 'TOTAL VENTAS : 0');
+  // Every line fits 58 mm paper (32 columns): a date with seconds goes under its label, a long
+  // name or payment type wraps at its blanks, nothing is cut off.
+  const largo = P.textoCierre({
+    nombrecaja: 'CAJA PRINCIPAL DEL SEGUNDO PISO NORTE',
+    fechaHora: '04/01/2027 15:36:33',
+    entradas: [{ tipopago: 'TARJETA DE CREDITO VISA INTERNACIONAL', total: '1234.50' }],
+  });
+  const lineas = largo.split('\n');
+  assert.ok(lineas.every((l) => [...l].length <= 32), largo);
+  assert.deepStrictEqual(lineas.slice(0, 3), ['Cierre de caja :', 'CAJA PRINCIPAL DEL SEGUNDO PISO', 'NORTE']);
+  assert.ok(largo.includes('\nFecha y hora :\n04/01/2027 15:36:33\n'), largo);
+  assert.ok(largo.includes('\nTARJETA DE CREDITO VISA\nINTERNACIONAL: S/ 1234.50\n'), largo);
+  const pago = P.textoCierre({ entradas: [{ tipopago: 'TARJETA DE CRÉDITO O DÉBITO', total: '12.00' }] });
+  assert.ok(pago.endsWith('\nTARJETA DE CRÉDITO O DÉBITO:\nS/ 12.00\n'), pago);
   assert.strictEqual(P.sumaCierre([{ total: '0.1' }, { total: '0.2' }]), '0.3');
   assert.strictEqual(P.sumaCierre([{ total: '1,000.005' }]), '1000.01');
 });

@@ -6,13 +6,15 @@ const path = require('path');
 const vm = require('vm');
 const { filas: FILAS, fila, cabecera } = require('./fixtures/ticket-filas');
 
+// The printer texts are laid out by the printer text service over the code-page library.
 function cargar() {
-  const window = {};
+  const window = { structuredClone, TextEncoder };
   vm.createContext(window);
-  for (const nombre of ['hora-lima.js', 'ticket-template-utils.js']) {
-    const archivo = path.join(__dirname, '../../www/js', nombre);
-    vm.runInContext(fs.readFileSync(archivo, 'utf8'), window, { filename: archivo });
-  }
+  const archivos = [
+    require.resolve('@point-of-sale/codepage-encoder').replace(/[^/]+$/, 'codepage-encoder.umd.js'),
+    ...['hora-lima.js', 'texto-impresora.js', 'ticket-template-utils.js'].map((n) => path.join(__dirname, '../../www/js', n)),
+  ];
+  for (const archivo of archivos) vm.runInContext(fs.readFileSync(archivo, 'utf8'), window, { filename: archivo });
   return window.NorvekPlantillaTicket;
 }
 const T = cargar();
@@ -150,10 +152,11 @@ test('template text at 80 and 58 mm (golden)', () => {
   assert.ok(!T.generarTextoTicketSerial(ticket, {}).includes('IGV: S/'));
   assert.ok(!T.generarTextoTicketSerial(ticketFijo(), { mostrarTributos: false }).includes('IGV: S/'));
   assert.ok(T.generarTextoTicketSerial(ticketFijo(), {}).includes('IGV: S/ 3.05'));
-  // A word longer than the line stands alone, uncut.
+  // A word longer than the line is split at the paper's width (the printer would break it there
+  // anyway); nothing of it is dropped.
   const largo = { ...ticketFijo(), items: [{ cantidad: '1', descripcion: 'corto ' + 'L'.repeat(40) + ' fin', precioUnitario: '1.00', total: '1.00' }] };
   const lineas = T.generarTextoTicketSerial(largo, { anchoPapelMm: 58 }).split('\n');
-  assert.ok(lineas.includes('1 x corto') && lineas.includes('L'.repeat(40)) && lineas.includes('fin'));
+  assert.ok(lineas.includes('1 x corto') && lineas.includes('L'.repeat(32)) && lineas.includes('L'.repeat(8) + ' fin'));
 });
 
 test('emission text (golden) with the series from the emission answer', () => {
@@ -169,8 +172,8 @@ test('emission text (golden) with the series from the emission answer', () => {
   assert.ok(boleta.includes('         SUBTOTAL  S/ 16.95'));
   assert.ok(boleta.includes('           VUELTO  S/ 30.00'));
   assert.ok(boleta.endsWith('\n\n\n\n'));
-  // Descriptions are broken every 30 characters, words or not.
-  assert.ok(boleta.includes('ARROZ COSTEÑO EXTRA GRANO LARG\nO BOLSA 5KG\n'));
+  // Descriptions wrap at their blanks to the paper's width.
+  assert.ok(boleta.includes('\nARROZ COSTEÑO EXTRA GRANO LARGO\nBOLSA 5KG\n'));
   const ticket = T.generarTextoEmision(filas, {}, { ...opciones, ahora: new Date('2026-07-27T18:07:00Z'), serie: 'T001-88' });
   dorado('ticket-emision-ticket.txt', ticket);
   assert.ok(ticket.includes('     TICKET\n   T001-88\n'));

@@ -130,6 +130,7 @@
       posCodigo: o.posCodigo && typeof o.posCodigo === 'object' ? o.posCodigo : {},
       dimCodigo: o.dimCodigo && typeof o.dimCodigo === 'object' ? o.dimCodigo : {},
       posTexto: o.posTexto && typeof o.posTexto === 'object' ? o.posTexto : {},
+      tabla: o.tablaCaracteres,
     };
   }
 
@@ -151,9 +152,68 @@
 
   // ---------------------------------------------------------------- TSPL
 
-  // Inside a quoted TSPL field a quote or a line break would end the command early.
+  // TSPL printers take their texts as plain ASCII: accents go, other signs ("¡", "°", emoji) are
+  // left out. Inside a quoted field a quote or a line break would end the command early.
   function textoTspl(t) {
-    return sinAcentos(t).replace(CONTROLES, ' ').replace(/"/g, ' ');
+    return sinAcentos(t)
+      .replace(CONTROLES, ' ')
+      .replace(/"/g, ' ')
+      .replace(/[^\x20-\x7e]/g, '');
+  }
+
+  // Code 128 as the printer's automatic mode draws it: digit pairs in set C, the rest in set B,
+  // with the fewest symbols. Modules = 11 per symbol (start and check included) + 13 for the stop.
+  function modulosCode128(t) {
+    const n = t.length;
+    const par = (i) => i + 1 < n && /[0-9]/.test(t[i]) && /[0-9]/.test(t[i + 1]);
+    const fB = new Array(n + 1).fill(0);
+    const fC = new Array(n + 1).fill(0);
+    const enC = (i) => (par(i) ? 1 + fC[i + 2] : Infinity);
+    for (let i = n - 1; i >= 0; i--) {
+      fB[i] = Math.min(1 + fB[i + 1], 1 + enC(i));
+      fC[i] = Math.min(enC(i), 2 + fB[i + 1]);
+    }
+    const simbolos = 1 + Math.min(fB[0], n ? enC(0) : 0) + 1;
+    return 11 * simbolos + 13;
+  }
+
+  // The narrow bar: as wide as the design's box allows for the fewest modules, but never so wide
+  // that a printer drawing every character in set B would pass the label's edge.
+  function barraEstrecha(t, ancho, x) {
+    const porAncho = Math.floor(ancho / modulosCode128(t));
+    const porBorde = Math.floor((ANCHO_PUNTOS - x) / (11 * t.length + 35));
+    return acotar(Math.min(porAncho, porBorde), 1, 6);
+  }
+
+  // Font "0" is scalable and its two size fields are point sizes (1 pt = 203/72 dots): 10 pt
+  // (about 3.5 mm) normal, 14 pt large, made smaller when the text would not fit across the
+  // label (an average glyph takes 0.55 of the size). Font "1" is the 8 × 12 dot bitmap, scaled.
+  const PUNTOS_POR_PT = 203 / 72;
+  const AVANCE_FUENTE0 = 0.55;
+  function medidasTextoTspl(t, tamano, compacta, x) {
+    const largo = Math.max(1, t.length);
+    const grande = tamano === 2;
+    if (compacta) {
+      const escala = grande ? 2 : 1;
+      return { fuente: '1', escala, ancho: largo * 8 * escala, alto: 12 * escala };
+    }
+    const disponible = ANCHO_PUNTOS - (x === null ? 24 : x + 8);
+    const cabe = Math.floor(disponible / (largo * AVANCE_FUENTE0 * PUNTOS_POR_PT));
+    const escala = acotar(Math.min(grande ? 14 : 10, cabe), 6, grande ? 14 : 10);
+    return {
+      fuente: '0',
+      escala,
+      ancho: Math.round(largo * AVANCE_FUENTE0 * escala * PUNTOS_POR_PT),
+      alto: Math.round(escala * PUNTOS_POR_PT),
+    };
+  }
+
+  // The printed text's box in percent of the label, for the designer's preview.
+  function medidasTextoEtiqueta(textoInferior, diseno) {
+    const d = normalizarDiseno(diseno);
+    const t = textoTspl(textoInferior);
+    const m = medidasTextoTspl(t, d.tamano, d.fuente === 'compacta', punto(d.posTexto.x, ANCHO_PUNTOS, null));
+    return { alto: (m.alto / ALTO_PUNTOS) * 100, ancho: (m.ancho / ANCHO_PUNTOS) * 100 };
   }
 
   function lineasTspl(e) {
@@ -170,18 +230,19 @@
     } else {
       const barras = e.textoBarras;
       if (barras.length > MAX_BARRAS_TSPL) throw new Error(MENSAJES.barrasTspl);
-      const estrecha = acotar(Math.floor(ancho / (11 * barras.length + 35)), 1, 6);
       const x = punto(e.posCodigo.x, ANCHO_PUNTOS, 20);
       const y = punto(e.posCodigo.y, ALTO_PUNTOS, 18);
+      const estrecha = barraEstrecha(textoTspl(barras), ancho, x);
       l.push(`BARCODE ${x},${y},"128",${Math.round(alto)},0,0,${estrecha},${estrecha},"${textoTspl(barras)}"`);
     }
     const t = textoTspl(e.texto);
     const grande = e.tamano === 2;
-    const escala = grande ? 2 : 1;
-    const x = punto(e.posTexto.x, ANCHO_PUNTOS, Math.max(12, Math.round(200 - t.length * (grande ? 8 : 4))));
-    const y = punto(e.posTexto.y, ALTO_PUNTOS, grande ? 162 : 174);
-    const fuente = e.compacta ? '1' : '0';
-    const linea = (xx) => `TEXT ${xx},${y},"${fuente}",0,${escala},${escala},"${t}"`;
+    const xDado = punto(e.posTexto.x, ANCHO_PUNTOS, null);
+    const m = medidasTextoTspl(t, e.tamano, e.compacta, xDado);
+    const x = xDado === null ? Math.max(12, Math.round(200 - m.ancho / 2)) : xDado;
+    const yPorDefecto = e.compacta ? (grande ? 162 : 174) : ALTO_PUNTOS - m.alto - 8;
+    const y = punto(e.posTexto.y, ALTO_PUNTOS, yPorDefecto);
+    const linea = (xx) => `TEXT ${xx},${y},"${m.fuente}",0,${m.escala},${m.escala},"${t}"`;
     l.push(linea(x));
     // Printers without a bold font: the same text again one dot to the right.
     if (e.negrita) l.push(linea(x + 1));
@@ -198,7 +259,9 @@
   function comandosEscPos(e) {
     const ancho = medida(e.dimCodigo.ancho, ANCHO_PUNTOS, 72, 384, 240);
     const alto = medida(e.dimCodigo.alto, ALTO_PUNTOS, 45, 150, 85);
-    const b = [0x1b, 0x40, 0x1b, 0x61, 0x01];
+    const servicio = global.NorvekTextoImpresora;
+    const tabla = servicio ? servicio.tabla(e.tabla !== undefined && e.tabla !== null ? e.tabla : servicio.tablaActual()) : null;
+    const b = [0x1b, 0x40, ...(servicio ? servicio.comandoTabla(tabla) : []), 0x1b, 0x61, 0x01];
     const anadir = (bytes) => {
       for (const x of bytes) b.push(x);
     };
@@ -221,8 +284,10 @@
       anadir([0x0a]);
     }
     anadir([0x1b, 0x4d, e.compacta ? 0x01 : 0x00, 0x1d, 0x21, e.tamano === 2 ? 0x11 : 0x00, 0x1b, 0x45, e.negrita ? 0x01 : 0x00]);
-    // Control bytes in the text would reach the printer as commands (drawer, cut).
-    anadir(utf8(texto(e.texto).replace(CONTROLES, ' ')));
+    // Control bytes in the text would reach the printer as commands (drawer, cut); the text is
+    // encoded in the printer's character table.
+    const inferior = texto(e.texto).replace(CONTROLES, ' ');
+    anadir(servicio ? servicio.codificar(inferior, tabla) : utf8(inferior));
     anadir([0x0a, 0x0a, 0x1b, 0x40]);
     return Uint8Array.from(b);
   }
@@ -248,5 +313,7 @@
     comandosTspl,
     comandosEscPos,
     construirEtiqueta,
+    modulosCode128,
+    medidasTextoEtiqueta,
   });
 })(typeof window !== 'undefined' ? window : globalThis);

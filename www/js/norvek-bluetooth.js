@@ -8,7 +8,8 @@
 
   const BAUDIOS = 9600;
   const INICIAR = [0x1b, 0x40];
-  const INICIAR_CENTRAR = [0x1b, 0x40, 0x1b, 0x61, 0x01];
+  const CENTRAR = [0x1b, 0x61, 0x01];
+  const AVANCE = [0x0a, 0x0a, 0x0a];
   const SALTO_IZQUIERDA = [0x0a, 0x1b, 0x61, 0x00];
   const PREFIJO_SERIAL = 'webserial:';
 
@@ -380,14 +381,28 @@
     return servicio ? servicio.obtenerPlantilla(almacen()) : {};
   }
 
+  function servicioTexto() {
+    const s = global.NorvekTextoImpresora;
+    if (!s) throw new Error('El servicio de texto de la ticketera no está disponible.');
+    return s;
+  }
+
+  // opciones.incluirLogo false leaves the template logo out; opciones.corte true ends the job with
+  // the device's cut (GS V 66 feeds to the cutter itself; ESC i is followed by three line feeds
+  // as it always was). The text is encoded in the device's character table, which ESC t selects
+  // right after ESC @ (the UTF-8 choice sends no table command).
   async function imprimirTexto(texto, opciones) {
     const o = opciones && typeof opciones === 'object' ? opciones : {};
+    const S = servicioTexto();
+    const tabla = S.tablaActual();
+    const corte = o.corte === true ? S.corteActual() : null;
+    const seleccion = S.comandoTabla(tabla);
     await asegurarConexion();
     const plantilla = leerPlantilla();
     let marcoEscrito = false;
     if (plantilla.logoDataUrl && o.incluirLogo !== false) {
       try {
-        await escribirBytes(INICIAR_CENTRAR);
+        await escribirBytes(unir(INICIAR, seleccion, CENTRAR));
         marcoEscrito = true;
         await escribirBytes(await convertirLogoEscPos(plantilla.logoDataUrl, plantilla));
         await escribirBytes(SALTO_IZQUIERDA);
@@ -398,8 +413,9 @@
     }
     // The text goes in one write with the reset before it when no logo went first: every write
     // is a round trip through the port (the shell's bridge in the desktop window).
-    const cuerpo = new TextEncoder().encode(String(texto === null || texto === undefined ? '' : texto) + '\n\n\n');
-    await escribirBytes(marcoEscrito ? cuerpo : unir(INICIAR, cuerpo));
+    const cuerpo = S.codificar(String(texto === null || texto === undefined ? '' : texto), tabla);
+    const final = !corte ? AVANCE : corte.id === 'gsv' ? corte.bytes : unir(corte.bytes, AVANCE);
+    await escribirBytes(marcoEscrito ? unir(cuerpo, final) : unir(INICIAR, seleccion, cuerpo, final));
     actualizarResumen();
   }
 

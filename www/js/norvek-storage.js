@@ -23,7 +23,7 @@
     'norvekCotizacionesLocalesV1', 'norvekPlantillaCotizacionV1', 'norvekWhatsAppHabilitado',
     'norvekWhatsAppJidPhoneMap', 'norvekWhatsAppNotificaciones', 'norvekAsistenteVozHabilitado',
     'norvekAsistenteVozUrl', 'norvekBackendAccessToken', 'norvekBackendAccessExp',
-    'norvekTecladoPosicion', 'norvekTema',
+    'norvekTecladoPosicion', 'norvekTema', 'norvekTablaCaracteres', 'norvekCorteTicket',
     // Per-window keys (session storage)
     'norvekInventarioAdminAutorizado', 'norvekAnaliticaAdminAutorizado', 'norvekVentanaId',
     'norvekVentaEnCurso',

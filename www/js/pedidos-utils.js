@@ -13,7 +13,9 @@
     ['comprobantebuscar', ['COMPROBANTE', 'SERIE NRO', 'SERIE', 'CNUMFACTURA'], 5],
   ]);
   const COLUMNA_URL_WHATSAPP = 6;
-  const GUIONES = '-'.repeat(41);
+  // The closing is printed on 58 mm paper too: no line passes its 32 columns.
+  const COLUMNAS_CIERRE = 32;
+  const GUIONES = '-'.repeat(COLUMNAS_CIERRE);
 
   function texto(v) {
     return v === null || v === undefined ? '' : String(v);
@@ -142,19 +144,41 @@
     return String(redondearCentimos(suma));
   }
 
+  // "Etiqueta : valor" on one line when it fits the paper, else the value under its label; a value
+  // wider than the paper is wrapped at its blanks by the printer text service.
+  function lineaCierre(etiqueta, valor) {
+    const v = enUnaLinea(valor).trim();
+    const junto = `${etiqueta} : ${v}`;
+    if ([...junto].length <= COLUMNAS_CIERRE) return junto;
+    const S = global.NorvekTextoImpresora;
+    return `${etiqueta} :\n` + (S ? S.envolver(v, COLUMNAS_CIERRE).join('\n') : v);
+  }
+
+  // "TIPO: S/ monto"; a long payment type wraps and the amount stays whole, after it or below.
+  function lineaPago(tipo, total) {
+    const junto = `${tipo}: S/ ${total}`;
+    const S = global.NorvekTextoImpresora;
+    if (!S || S.ancho(junto) <= COLUMNAS_CIERRE) return junto;
+    const monto = `S/ ${total}`;
+    const l = S.envolver(`${tipo}:`, COLUMNAS_CIERRE);
+    if (S.ancho(l[l.length - 1]) + 1 + S.ancho(monto) <= COLUMNAS_CIERRE) l[l.length - 1] += ' ' + monto;
+    else l.push(...S.envolver(monto, COLUMNAS_CIERRE));
+    return l.join('\n');
+  }
+
   // datos: nombrecaja, nombrevendedor, nombrealmacen, fechaHora, entradas.
   function textoCierre(datos = {}) {
     const entradas = Array.isArray(datos.entradas) ? datos.entradas : [];
     const cabecera = [
-      `Cierre de caja : ${enUnaLinea(datos.nombrecaja)}`,
-      `Usuario : ${enUnaLinea(datos.nombrevendedor)} `,
-      `Almacen : ${enUnaLinea(datos.nombrealmacen)}`,
-      `Fecha y hora : ${enUnaLinea(datos.fechaHora)}`,
+      lineaCierre('Cierre de caja', datos.nombrecaja),
+      lineaCierre('Usuario', datos.nombrevendedor),
+      lineaCierre('Almacen', datos.nombrealmacen),
+      lineaCierre('Fecha y hora', datos.fechaHora),
       GUIONES,
-      `TOTAL VENTAS : ${sumaCierre(entradas)}`,
+      lineaCierre('TOTAL VENTAS', sumaCierre(entradas)),
       GUIONES,
     ].join('\n');
-    const lineas = entradas.map((e) => `${enUnaLinea(e.tipopago)}: S/ ${enUnaLinea(e.total)}\n`).join('');
+    const lineas = entradas.map((e) => lineaPago(enUnaLinea(e.tipopago), enUnaLinea(e.total)) + '\n').join('');
     return `${cabecera}\n${lineas}`;
   }
 

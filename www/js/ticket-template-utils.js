@@ -1,6 +1,8 @@
 // The ticket: the device's template, the ticket record read from the backend's ticket rows,
-// and its renderings (HTML document, PDF, template text and the fixed 30-column emission
-// text for the thermal printer). Self-contained: no page service is required.
+// and its renderings (HTML document, PDF, template text and the 30-column emission text for
+// the thermal printer). The printer texts are laid out by the printer text service
+// (NorvekTextoImpresora: the character table and the width of printed glyphs); the rest needs
+// no page service.
 (function (global) {
   'use strict';
 
@@ -8,6 +10,7 @@
 
   const PLANTILLA_DEFAULT = Object.freeze({
     anchoPapelMm: 80,
+    columnas80: 42,
     fuentePx: 10,
     logoAnchoMm: 24,
     logoDataUrl: '',
@@ -66,18 +69,6 @@
     return proto === null || Object.getPrototypeOf(proto) === null;
   }
 
-  // Strings anywhere inside plain arrays and objects; other values as they are.
-  function limpiarParaImpresora(valor) {
-    if (typeof valor === 'string') return sinControles(valor);
-    if (Array.isArray(valor)) return valor.map(limpiarParaImpresora);
-    if (esObjetoPlano(valor)) {
-      const r = {};
-      for (const [k, v] of Object.entries(valor)) r[k] = limpiarParaImpresora(v);
-      return r;
-    }
-    return valor;
-  }
-
   function acotar(valor, minimo, maximo, defecto) {
     if (valor === null || valor === undefined || valor === '' || typeof valor === 'boolean') return defecto;
     const n = Number(valor);
@@ -89,6 +80,7 @@
     const v = valor && typeof valor === 'object' && !Array.isArray(valor) ? valor : {};
     const p = { ...PLANTILLA_DEFAULT };
     p.anchoPapelMm = v.anchoPapelMm !== '' && v.anchoPapelMm !== null && Number(v.anchoPapelMm) === 58 ? 58 : 80;
+    p.columnas80 = Number(v.columnas80) === 48 ? 48 : 42;
     p.fuentePx = acotar(v.fuentePx, 8, 14, 10);
     p.logoAnchoMm = acotar(v.logoAnchoMm, 12, 45, 24);
     p.logoDataUrl = typeof v.logoDataUrl === 'string' && LOGO_VALIDO.test(v.logoDataUrl) ? v.logoDataUrl : '';
@@ -312,72 +304,86 @@
 
   // ---------------------------------------------------------------- template text
 
-  function limpio(valor) {
-    return texto(valor).replace(/\s+/g, ' ').trim();
+  function servicioTexto() {
+    const s = global.NorvekTextoImpresora;
+    if (!s) throw new Error('El servicio de texto de la ticketera no está disponible.');
+    return s;
   }
 
-  function centrar(valor, ancho) {
-    const t = limpio(valor).slice(0, ancho);
-    return ' '.repeat(Math.floor((ancho - t.length) / 2)) + t;
-  }
-
-  function envolver(valor, ancho) {
-    const palabras = limpio(valor).split(' ').filter(Boolean);
-    const lineas = [];
-    let actual = '';
-    for (const palabra of palabras) {
-      if (actual === '') actual = palabra;
-      else if (actual.length + 1 + palabra.length <= ancho) actual += ' ' + palabra;
-      else {
-        lineas.push(actual);
-        actual = palabra;
-      }
+  // Every text of a printer record as the chosen character table prints it, so that lines are
+  // measured in the glyphs that come out (a dropped emoji takes no column).
+  function paraTabla(valor, tabla) {
+    const s = servicioTexto();
+    if (typeof valor === 'string') return s.imprimible(sinControles(valor), tabla);
+    if (Array.isArray(valor)) return valor.map((v) => paraTabla(v, tabla));
+    if (esObjetoPlano(valor)) {
+      const r = {};
+      for (const [k, v] of Object.entries(valor)) r[k] = paraTabla(v, tabla);
+      return r;
     }
-    if (actual !== '' || lineas.length === 0) lineas.push(actual);
-    return lineas;
+    return valor;
   }
 
-  function generarTextoTicketSerial(ticket, plantilla) {
-    const t = limpiarParaImpresora(ticket && typeof ticket === 'object' ? { ...ticket } : {});
-    const p = normalizarPlantilla(limpiarParaImpresora(plantilla || t.plantilla));
-    const W = p.anchoPapelMm === 58 ? 32 : 42;
+  function tablaDe(opciones) {
+    const s = servicioTexto();
+    const o = opciones && typeof opciones === 'object' ? opciones : {};
+    return o.tabla !== undefined && o.tabla !== null ? s.tabla(o.tabla) : s.tablaActual();
+  }
+
+  // opciones.tabla: the character table (default: the device's).
+  function generarTextoTicketSerial(ticket, plantilla, opciones) {
+    const S = servicioTexto();
+    const tabla = tablaDe(opciones);
+    const t = paraTabla(ticket && typeof ticket === 'object' ? { ...ticket } : {}, tabla);
+    const p = normalizarPlantilla(paraTabla(plantilla || t.plantilla, tabla));
+    const W = S.columnasPapel(p);
+    const centrar = (v) => S.centrar(v, W);
+    const envolver = (v) => S.envolver(v, W);
     const empresa = t.empresa || {};
     const sep = '-'.repeat(W);
     const tributos = t.mostrarTributos !== false && p.mostrarTributos;
     const l = [];
-    l.push(centrar(empresa.nombre, W));
-    if (texto(empresa.ruc)) l.push(centrar('RUC ' + empresa.ruc, W));
-    if (p.mostrarDireccionEmpresa && texto(empresa.direccion)) l.push(...envolver(empresa.direccion, W));
-    if (p.telefonoEmpresa) l.push(centrar('Tel. ' + p.telefonoEmpresa, W));
-    if (p.textoEncabezado) l.push(...envolver(p.textoEncabezado, W));
-    l.push(sep, centrar(t.tipoDocumento, W), centrar(t.serie, W), sep);
-    l.push(...envolver('Cliente: ' + texto(t.cliente), W));
-    l.push(...envolver('RUC/DNI: ' + texto(t.numeroDocumento), W));
-    if (p.mostrarDireccionCliente && texto(t.direccion)) l.push(...envolver('Direccion: ' + t.direccion, W));
-    l.push(...envolver('Fecha: ' + texto(t.fecha), W));
-    if (p.mostrarVendedor && texto(t.vendedor)) l.push(...envolver('Vendedor: ' + t.vendedor, W));
+    l.push(...centrar(empresa.nombre));
+    if (texto(empresa.ruc)) l.push(...centrar('RUC ' + empresa.ruc));
+    if (p.mostrarDireccionEmpresa && texto(empresa.direccion)) l.push(...envolver(empresa.direccion));
+    if (p.telefonoEmpresa) l.push(...centrar('Tel. ' + p.telefonoEmpresa));
+    if (p.textoEncabezado) l.push(...envolver(p.textoEncabezado));
+    l.push(sep, ...centrar(t.tipoDocumento), ...centrar(t.serie), sep);
+    l.push(...envolver('Cliente: ' + texto(t.cliente)));
+    l.push(...envolver('RUC/DNI: ' + texto(t.numeroDocumento)));
+    if (p.mostrarDireccionCliente && texto(t.direccion)) l.push(...envolver('Direccion: ' + t.direccion));
+    l.push(...envolver('Fecha: ' + texto(t.fecha)));
+    if (p.mostrarVendedor && texto(t.vendedor)) l.push(...envolver('Vendedor: ' + t.vendedor));
     l.push(sep);
     for (const it of Array.isArray(t.items) ? t.items : []) {
-      l.push(...envolver(texto(it.cantidad) + ' x ' + texto(it.descripcion), W));
+      l.push(...envolver(texto(it.cantidad) + ' x ' + texto(it.descripcion)));
       const precio = p.mostrarPrecioUnitario ? 'P.Unit S/ ' + texto(it.precioUnitario) : '';
       const total = 'S/ ' + texto(it.total);
-      l.push(precio + ' '.repeat(Math.max(1, W - precio.length - total.length)) + total);
+      l.push(precio + ' '.repeat(Math.max(1, W - S.ancho(precio) - S.ancho(total))) + total);
     }
     l.push(sep);
     if (tributos) l.push('Subtotal: S/ ' + texto(t.subtotal), 'IGV: S/ ' + texto(t.igv));
     l.push('TOTAL: S/ ' + texto(t.total));
     if (p.mostrarPagado) l.push('PAGADO: S/ ' + texto(t.pagado));
     if (p.mostrarVuelto) l.push('VUELTO: S/ ' + texto(t.vuelto));
-    if (texto(t.totalTexto).trim()) l.push(...envolver(texto(t.totalTexto).toUpperCase(), W));
-    l.push(sep, centrar(p.mensajePie, W));
-    if (p.textoPieAdicional) l.push(centrar(p.textoPieAdicional, W));
-    return l.join('\n');
+    if (texto(t.totalTexto).trim()) l.push(...envolver(S.imprimible(texto(t.totalTexto).toUpperCase(), tabla)));
+    l.push(sep, ...centrar(p.mensajePie));
+    if (p.textoPieAdicional) l.push(...centrar(p.textoPieAdicional));
+    return S.ajustarLineas(l.join('\n'), W);
   }
 
   // ---------------------------------------------------------------- emission text (30 columns)
 
-  function cortarCada(valor, n) {
-    return texto(valor).replace(new RegExp(`(.{${n}})`, 'g'), '$1\n');
+  // The item's quantity, unit price and total under "CANT  P.UNIT  P.TOT"; the gaps shrink
+  // (the first one first) when long amounts would pass the paper's width.
+  function lineaCantidades(cantidad, unitario, total, columnas) {
+    const S = servicioTexto();
+    const largo = S.ancho(cantidad) + S.ancho(unitario) + S.ancho(total);
+    let g1 = 10;
+    let g2 = 6;
+    while (largo + g1 + g2 > columnas && g1 > 1) g1 -= 1;
+    while (largo + g1 + g2 > columnas && g2 > 1) g2 -= 1;
+    return cantidad + ' '.repeat(g1) + unitario + ' '.repeat(g2) + total;
   }
 
   // The printed time is Lima's, whatever the device's clock zone; device time only when the
@@ -415,11 +421,16 @@
 
   // filas: item rows (first row of the answer already skipped). empresa: the row of the
   // per-company header table ({nombre, ruc, extraComprobante, extraTicket, subdominio}).
+  // opciones.columnas: the paper's columns (32 on 58 mm, the default; 42 or 48 on 80 mm), the
+  // width no line passes; opciones.tabla: the character table (default: the device's).
   function generarTextoEmision(filas, empresaCabecera, opciones) {
+    const S = servicioTexto();
     const dadas = opciones && typeof opciones === 'object' ? opciones : {};
-    const o = { ...dadas, serie: limpiarParaImpresora(dadas.serie), sitioConsulta: limpiarParaImpresora(dadas.sitioConsulta) };
-    const emp = limpiarParaImpresora(empresaCabecera && typeof empresaCabecera === 'object' ? { ...empresaCabecera } : {});
-    const lista = limpiarParaImpresora(Array.isArray(filas) ? filas : []);
+    const tabla = tablaDe(dadas);
+    const W = [32, 42, 48].includes(Number(dadas.columnas)) ? Number(dadas.columnas) : 32;
+    const o = { ...dadas, serie: paraTabla(texto(dadas.serie), tabla), sitioConsulta: paraTabla(texto(dadas.sitioConsulta), tabla) };
+    const emp = paraTabla(empresaCabecera && typeof empresaCabecera === 'object' ? { ...empresaCabecera } : {}, tabla);
+    const lista = paraTabla(Array.isArray(filas) ? filas : [], tabla);
     const c = lista[0] || [];
     const ahora = o.ahora !== undefined && o.ahora !== null && Number.isFinite(Number(o.ahora)) ? new Date(Number(o.ahora)) : new Date();
     const colons = ':'.repeat(30);
@@ -428,17 +439,13 @@
     const tipo = clasificarSerie(serie);
     const esTicket = tipo === 'TICKET';
 
-    let lineaDireccion = cortarCada('DIRECCION :' + texto(c[70]), 31);
-    const lineaTelefono = 'TELEFONO : ' + cortarCada(texto(c[63]), 31);
-    const lineaCliente = cortarCada('CLIENTE : ' + texto(c[48]).trim(), 30);
+    // Free texts are wrapped at their blanks to the paper's width by the last step.
+    let lineaDireccion = 'DIRECCION :' + texto(c[70]);
+    const lineaTelefono = 'TELEFONO : ' + texto(c[63]);
+    const lineaCliente = 'CLIENTE : ' + texto(c[48]).trim();
 
     const bloqueItems = lista
-      .map(
-        (f) =>
-          cortarCada(texto(f[31]), 30) + '\n' +
-          texto(f[66]) + ' '.repeat(10) + texto(f[58]) + ' '.repeat(6) + texto(f[41]) + '\n' +
-          guiones + '\n'
-      )
+      .map((f) => texto(f[31]) + '\n' + lineaCantidades(texto(f[66]), texto(f[58]), texto(f[41]), W) + '\n' + guiones + '\n')
       .join('');
 
     const total = (etiqueta, valor) => etiqueta.padStart(17) + '  S/ ' + texto(valor);
@@ -465,7 +472,7 @@
       lineaDireccion += '\n ' + lineaTelefono;
     }
 
-    return [
+    const lineas = [
       ' '.repeat(5) + cabecera,
       colons,
       lineaCliente,
@@ -479,10 +486,11 @@
       bloqueItems,
       totales.join('\n'),
       colons,
-      cortarCada('SON : ' + cortarCada(texto(c[21]), 31) + '\n', 31).toUpperCase(),
+      S.imprimible(('SON : ' + texto(c[21])).toUpperCase(), tabla) + '\n',
       '.....Gracias por su compra.....',
-      cortarCada(consulta, 29),
-    ].join('\n') + '\n\n\n\n';
+      consulta,
+    ];
+    return S.ajustarLineas(lineas.join('\n'), W) + '\n\n\n\n';
   }
 
   // ---------------------------------------------------------------- PDF (jsPDF)

@@ -1,7 +1,8 @@
 // Injected into every page of the window: one full sale the way a cashier makes it. On the
 // first load it writes the session, authorises the serial printer through the port chooser and
 // reloads; after that it picks a product card, adds it, pays exactly and presses EMITIR, then
-// reports the outcome on standard output.
+// reports the outcome on standard output. The sale prints in the default table (PC850); then
+// the cashier chooses "UTF-8" and the old ESC i cut in Ajustes and the same sale is printed again.
 /* global report, esperar */
 (async function () {
   'use strict';
@@ -44,6 +45,18 @@
       return a && /Venta concretada|incierto|Error/.test(a.textContent) ? a : null;
     }, 60000);
     report('alerta ' + alerta.textContent.replace(/\s+/g, ' ').trim());
+    const codigo = Number((alerta.textContent.match(/Venta concretada (\d+)/) || [])[1]);
+    if (!codigo) return;
+    // The first ticket is written while the sale clears; a second write meanwhile would be refused.
+    await new Promise((r) => setTimeout(r, 3000));
+    for (const [id, valor] of [['#cboTablaCaracteres', 'utf8'], ['#cboCorteTicket', 'esci']]) {
+      const campo = $(id);
+      campo.value = valor;
+      campo.dispatchEvent(new Event('change'));
+    }
+    report('ajustes ' + localStorage.getItem('norvekTablaCaracteres') + ' ' + localStorage.getItem('norvekCorteTicket'));
+    await window.appOstravin.Imprimir(codigo, true, false, 'T001-00000001');
+    report('reimpreso');
   } catch (error) {
     report('error ' + (error && error.message));
   }

@@ -15,6 +15,10 @@ const vm = require('vm');
 
 const RAIZ = path.resolve(__dirname, '..', '..', '..');
 const WWW = path.join(RAIZ, 'www');
+// The page library behind the printer text service, as the page loads it (a classic script),
+// and the two scripts every printer test loads first.
+const CODIFICADOR = path.join(RAIZ, 'node_modules', '@point-of-sale', 'codepage-encoder', 'dist', 'codepage-encoder.umd.js');
+const TEXTO_IMPRESORA = [CODIFICADOR, 'js/texto-impresora.js'];
 
 function congelar(v) {
   if (v && typeof v === 'object') {
@@ -201,6 +205,7 @@ function cargarScripts(scripts, opciones = {}) {
     AbortController,
     TextEncoder,
     TextDecoder,
+    structuredClone,
     crypto: opciones.crypto === undefined ? globalThis.crypto : opciones.crypto,
     document: opciones.document || documentoMinimo(),
     navigator: opciones.navigator || { userAgent: 'Mozilla/5.0 (X11; Linux x86_64)' },
@@ -250,6 +255,7 @@ function simple(valor) {
 
 module.exports = {
   RAIZ,
+  TEXTO_IMPRESORA,
   simple,
   WWW,
   AlmacenFalso,

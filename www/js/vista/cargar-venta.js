@@ -419,7 +419,7 @@
             return;
           }
           try {
-            await bt.imprimirTexto(texto, { incluirLogo: false });
+            await bt.imprimirTexto(texto, { incluirLogo: false, corte: true });
           } catch (error) {
             V.bloqueo();
             alerta(mensaje(error, 'No se pudo imprimir.'), 'No se pudo imprimir el cierre');

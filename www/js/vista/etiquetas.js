@@ -79,7 +79,8 @@
           left: d.posTexto.x + '%',
           top: d.posTexto.y + '%',
           fontFamily: d.fuente === 'compacta' ? '"Courier New", monospace' : 'Arial, sans-serif',
-          fontSize: 12 * (d.tamano === 2 ? 2 : 1) + 'px',
+          // The size it prints at, in hundredths of the label's height (the box is a size container).
+          fontSize: (d.perfilImpresora === 'escpos' ? (d.tamano === 2 ? 24 : 12) : E().medidasTextoEtiqueta(this.textoEtiquetaQrVista, d).alto) + 'cqh',
           fontWeight: d.negrita ? 700 : 400,
         };
       },

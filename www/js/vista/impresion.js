@@ -8,6 +8,7 @@
   const doc = () => global.document;
   const ajustes = () => global.NorvekSettings || {};
   const T = () => global.NorvekPlantillaTicket;
+  const TI = () => global.NorvekTextoImpresora;
 
   function leer(clave) {
     const s = global.NorvekStorage;
@@ -114,6 +115,10 @@
         previewVenta: null,
         previewDetalles: [],
         ticketPreviewHtml: '',
+        tablasCaracteres: TI() ? TI().TABLAS.map((t) => ({ valor: t.id, etiqueta: t.nombre })) : [],
+        cortesTicket: TI() ? TI().CORTES.map((c) => ({ valor: c.id, etiqueta: c.nombre })) : [],
+        tablaCaracteres: TI() ? TI().tablaActual().id : '',
+        corteTicket: TI() ? TI().corteActual().id : '',
       };
     },
     methods: {
@@ -201,10 +206,11 @@
             serie,
             sitioConsulta: ajustes().CPE_CONSULTA_URL,
             subdominioDefecto: ajustes().CPE_SUBDOMINIO_DEFECTO,
+            columnas: global.NorvekTextoImpresora.columnasPapel(T().obtenerPlantilla(global.localStorage)),
           });
           this.mostrarToastRevisarTicketera();
           if (!global.NorvekBluetooth) throw new Error('El administrador de ticketeras no está disponible.');
-          await global.NorvekBluetooth.imprimirTexto(texto + '\x1B\x69', { incluirLogo: true });
+          await global.NorvekBluetooth.imprimirTexto(texto, { incluirLogo: true, corte: true });
         } catch (error) {
           V.bloqueo();
           alerta(mensaje(error, 'No se pudo imprimir el comprobante.'), 'No se pudo imprimir el comprobante');
@@ -277,6 +283,19 @@
 
       // ------------------------------------------------------------ printer dialog
 
+      // The character table and the cut are kept per device; Ajustes and the printer dialog show
+      // the same two choices.
+      guardarAjusteImpresora(campo, valor) {
+        if (!TI()) return;
+        const guardado = campo === 'tablaCaracteres' ? TI().guardarTabla(valor).id : TI().guardarCorte(valor).id;
+        this[campo] = guardado;
+        const ids = campo === 'tablaCaracteres' ? ['cboTablaCaracteres', 'cboTablaCaracteresTicketera'] : ['cboCorteTicket', 'cboCorteTicketTicketera'];
+        for (const id of ids) {
+          const el = doc().getElementById(id);
+          if (el && el.value !== guardado) el.value = guardado;
+        }
+      },
+
       asegurarDialogoTicketera() {
         let el = doc().getElementById('modalTicketeraBluetooth');
         if (el) return el;
@@ -301,6 +320,7 @@
           crear('label', { for: 'cboticketera', clase: 'form-label mb-0', texto: 'Ticketera disponible' }),
           crear('select', { id: 'cboticketera', clase: 'form-select' }, [crear('option', { value: '', texto: 'Seleccione una ticketera' })]),
           crear('div', { clase: 'd-flex align-items-center gap-2' }, [crear('span', { clase: 'flex-grow-1', texto: '3. Conectar y guardar' }), boton('Conectar', 'btn-success', 'conectarSeleccionada')]),
+          ...this.selectoresImpresora('Ticketera'),
           crear('p', {
             clase: 'small text-secondary mb-0',
             texto: 'El logo de la plantilla se envía como imagen ESC/POS monocromática. El modo web necesita un contexto seguro (HTTPS o localhost) y Web Serial.',
@@ -316,10 +336,31 @@
         doc().body.appendChild(el);
         return el;
       },
+      // The two selectors of the printer settings; `sufijo` keeps the ids apart from Ajustes'.
+      selectoresImpresora(sufijo) {
+        const selector = (id, etiqueta, campo, opciones) => {
+          const sel = crear('select', { id: id + sufijo, clase: 'form-select' }, opciones.map((o) => crear('option', { value: o.valor, texto: o.etiqueta })));
+          sel.value = this[campo];
+          sel.addEventListener('change', () => this.guardarAjusteImpresora(campo, sel.value));
+          return crear('div', {}, [crear('label', { for: id + sufijo, clase: 'form-label mb-1', texto: etiqueta }), sel]);
+        };
+        return [
+          selector('cboTablaCaracteres', 'Tabla de caracteres de la impresora', 'tablaCaracteres', this.tablasCaracteres),
+          selector('cboCorteTicket', 'Corte del papel', 'corteTicket', this.cortesTicket),
+        ];
+      },
       abrirDialogoTicketera() {
         const el = this.asegurarDialogoTicketera();
         const campo = doc().getElementById('nombreTicketeraRemota');
         if (campo) campo.value = leer('nombreticketera');
+        if (TI()) {
+          this.tablaCaracteres = TI().tablaActual().id;
+          this.corteTicket = TI().corteActual().id;
+        }
+        for (const [id, campoAjuste] of [['cboTablaCaracteresTicketera', 'tablaCaracteres'], ['cboCorteTicketTicketera', 'corteTicket']]) {
+          const sel = doc().getElementById(id);
+          if (sel) sel.value = this[campoAjuste];
+        }
         V.panel('offcanvasAjustesNorvek', 'hide');
         mostrarModal(el);
       },
@@ -420,6 +461,7 @@
         formulario.append(
           crear('h6', { clase: 'mt-1', texto: 'Formato de impresión' }),
           campoSelect('Ancho del ticket', 'anchoPapelMm', [[80, '80 mm'], [58, '58 mm']]),
+          campoSelect('Caracteres por línea en 80 mm (ticketera)', 'columnas80', [[42, '42'], [48, '48']]),
           campoSelect('Tamaño del texto', 'fuentePx', [8, 9, 10, 11, 12, 13, 14].map((n) => [n, n + 'px'])),
           campoSelect('Separadores', 'separador', [['dashed', 'Guiones'], ['dotted', 'Puntos'], ['solid', 'Línea continua']]),
           grupo([crear('label', { clase: 'form-label', for: 'logoTicketArchivo', texto: 'Logo local' }), archivo]),
