@@ -25,7 +25,7 @@ function pagina(localStorage = {}) {
     },
   };
   const p = cargarScripts(
-    ['js/norvek-storage.js', 'js/hora-lima.js', ...TEXTO_IMPRESORA, 'js/ticket-template-utils.js', 'js/pedidos-utils.js', 'js/label-commands.js', 'js/norvek-bluetooth.js'],
+    ['js/norvek-storage.js', 'js/hora-lima.js', 'js/payment-utils.js', ...TEXTO_IMPRESORA, 'js/ticket-template-utils.js', 'js/pedidos-utils.js', 'js/label-commands.js', 'js/norvek-bluetooth.js'],
     {
       localStorage: { gsmac: 'webserial:0', norvekUsarBluetooth: 'true', ...localStorage },
       navigator: { serial: { getPorts: async () => [puerto] } },
