@@ -299,8 +299,28 @@ test('Ajustes closes before it opens another window: the button guide, the print
     await pagina.click('#btnAdministrarTicketera');
     await pagina.waitForSelector('#modalTicketeraBluetooth.show');
     assert.strictEqual(await pagina.isVisible('#offcanvasAjustesNorvek'), false);
+    // The character table and the cut: PC850 and GS V until chosen; a choice in the dialog is
+    // kept on the device and shown by Ajustes too.
+    assert.deepStrictEqual([await pagina.inputValue('#cboTablaCaracteresTicketera'), await pagina.inputValue('#cboCorteTicketTicketera')], ['pc850', 'gsv']);
+    await pagina.selectOption('#cboTablaCaracteresTicketera', 'wpc1252');
+    await pagina.selectOption('#cboCorteTicketTicketera', 'esci');
     await pagina.click('#modalTicketeraBluetooth .btn-close');
     await pagina.waitForSelector('#modalTicketeraBluetooth', { state: 'hidden' });
+    assert.deepStrictEqual(
+      await pagina.evaluate(() => [localStorage.getItem('norvekTablaCaracteres'), localStorage.getItem('norvekCorteTicket')]),
+      ['wpc1252', 'esci']
+    );
+    await pagina.click('#tabAjustes');
+    await pagina.waitForSelector('#offcanvasAjustesNorvek.show');
+    assert.deepStrictEqual([await pagina.inputValue('#cboTablaCaracteres'), await pagina.inputValue('#cboCorteTicket')], ['wpc1252', 'esci']);
+    assert.deepStrictEqual(
+      await pagina.$$eval('#cboTablaCaracteres option', (o) => o.map((x) => x.textContent.trim())),
+      ['PC850', 'PC858', 'WPC1252', 'PC437', 'UTF-8 (impresora configurada en UTF-8)']
+    );
+    await pagina.selectOption('#cboTablaCaracteres', 'utf8');
+    assert.strictEqual(await pagina.evaluate(() => localStorage.getItem('norvekTablaCaracteres')), 'utf8');
+    await pagina.click('#offcanvasAjustesNorvek .btn-close');
+    await pagina.waitForSelector('#offcanvasAjustesNorvek', { state: 'hidden' });
 
     await pagina.click('#tabAjustes');
     await pagina.waitForSelector('#offcanvasAjustesNorvek.show');

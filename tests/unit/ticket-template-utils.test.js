@@ -144,6 +144,10 @@ test('template text at 80 and 58 mm (golden)', () => {
   dorado('ticket-texto-58.txt', t58);
   assert.ok(t80.split('\n').includes('-'.repeat(42)));
   assert.ok(t58.split('\n').includes('-'.repeat(32)));
+  // 80 mm printers with 48 columns (Font A on 576 dots) get lines of 48; any other value is 42.
+  const t48 = T.generarTextoTicketSerial(ticketFijo(), { anchoPapelMm: 80, columnas80: 48 });
+  assert.ok(t48.split('\n').includes('-'.repeat(48)) && t48.split('\n').every((l) => [...l].length <= 48));
+  assert.deepStrictEqual([48, '48', 32, 'x', undefined].map((c) => T.normalizarPlantilla({ columnas80: c }).columnas80), [48, 48, 42, 42, 42]);
   assert.ok(t80.split('\n').includes('P.Unit S/ 3.50' + ' '.repeat(21) + 'S/ 7.00'));
   const sinPrecio = T.generarTextoTicketSerial(ticketFijo(), { mostrarPrecioUnitario: false });
   assert.ok(sinPrecio.split('\n').includes(' '.repeat(35) + 'S/ 7.00'));
