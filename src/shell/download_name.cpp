@@ -73,6 +73,22 @@ std::string safe_download_name(std::string_view suggested) {
   return name;
 }
 
+std::string download_folder(const char* xdg_download_dir, std::string_view home) {
+  const auto without_slash = [](std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    return path;
+  };
+  const std::string_view base = without_slash(home);
+  if (xdg_download_dir != nullptr) {
+    const std::string_view xdg = without_slash(xdg_download_dir);
+    if (!xdg.empty() && xdg != base) return std::string(xdg);
+  }
+  std::string folder(base);
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  folder += "Descargas";
+  return folder;
+}
+
 std::string numbered_download_name(std::string_view name, int number) {
   const std::size_t dot = extension_start(name);
   const std::string suffix = " (" + std::to_string(number) + ")";

@@ -84,7 +84,7 @@ if wait_line "$work/blob.out" '^norvek-test: scripted ' 90; then
   done
   check "the clicked documents are saved as files" \
     test "$(grep -cE '^norvek-test: download (blob|data):' "$work/blob.out")" -ge 3
-  check "a blob link with a file name is saved under it" wait_line "$HOME/nota.txt" '^hola$' 30
+  check "a blob link with a file name is saved under it" wait_line "$HOME/Descargas/nota.txt" '^hola$' 30
   check "no window of a page-made document opened" \
     test -z "$(xdotool search --onlyvisible --name 'robado' 2>/dev/null)"
   check "only the shop's window is open" \
@@ -160,13 +160,13 @@ stop_shell
 # --- downloads ------------------------------------------------------------------------------
 launch download NORVEK_TEST_SCRIPT="$here/scripts/download.js" NORVEK_TEST_RECORD_HAND_OFFS=1
 if wait_line "$work/download.out" 'norvek-test: saved' 60; then
-  # No download folder is configured in the private home, so the home itself receives them.
+  # No download folder is configured in the private home: "Descargas" in it receives them.
   check "a page's download is saved under its own name, made plain" \
-    wait_line "$HOME/kardex_marzo.csv" '^primero$' 30
+    wait_line "$HOME/Descargas/kardex_marzo.csv" '^primero$' 30
   check "a second download with the same name keeps the first" \
-    wait_line "$HOME/kardex_marzo (1).csv" '^segundo$' 30
+    wait_line "$HOME/Descargas/kardex_marzo (1).csv" '^segundo$' 30
   check "nothing is saved outside the download folder" \
-    test ! -e "$work/kardex:marzo.csv" -a ! -e "$work/kardex_marzo.csv"
+    test ! -e "$work/kardex:marzo.csv" -a ! -e "$work/kardex_marzo.csv" -a ! -e "$HOME/kardex_marzo.csv"
 else
   fail "the download page runs" "$(tail -n 3 "$work/download.err")"
 fi

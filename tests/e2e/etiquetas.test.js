@@ -158,3 +158,49 @@ test('contents a barcode cannot carry open as QR; the barcode choice falls back 
     await contexto.close();
   }
 });
+
+// The code block and the text block of the preview, in pixels of the page.
+const bloques = (pagina) =>
+  pagina.evaluate(() => {
+    const caja = (id) => {
+      const r = document.getElementById(id).getBoundingClientRect();
+      return { arriba: r.top, abajo: r.bottom };
+    };
+    return { codigo: caja('etiquetaQrBloqueCodigo'), texto: caja('etiquetaQrBloqueTexto') };
+  });
+
+test('the default QR layout keeps its text clear of the code; a print without a printer says so beside the button', async () => {
+  // No serial port at all: the cashier never chose a printer.
+  const { contexto, pagina } = await entorno.abrirPuntoVenta({ sesion: { norvekUsarBluetooth: 'true' } });
+  try {
+    for (const [ancho, alto] of [[1280, 800], [960, 640]]) {
+      await pagina.setViewportSize({ width: ancho, height: alto });
+      await abrirDisenador(pagina, { codigoProducto: '7750000000024', cdescripcion: 'GALLETA' });
+      await pagina.selectOption('#etiquetaQrFormato', 'qr');
+      for (const paso of ['format', 'reset', 'scale 3']) {
+        if (paso === 'reset') await pagina.click('text=Restablecer posición');
+        if (paso === 'scale 3') {
+          await pagina.fill('#etiquetaQrEscala', '3');
+          await pagina.dispatchEvent('#etiquetaQrEscala', 'input');
+          await pagina.dispatchEvent('#etiquetaQrEscala', 'change');
+        }
+        await pagina.waitForTimeout(100);
+        const b = await bloques(pagina);
+        assert.ok(b.codigo.abajo <= b.texto.arriba + 0.5, `${ancho}px, ${paso}: code ends at ${b.codigo.abajo}, text starts at ${b.texto.arriba}`);
+      }
+      await pagina.click('#btnImprimirEtiquetaQr');
+      await pagina.waitForFunction(() => !document.getElementById('btnImprimirEtiquetaQr').disabled && !/Enviando/.test(document.getElementById('etiquetaQrEstado').textContent));
+      const estado = await pagina.evaluate(() => {
+        const el = document.getElementById('etiquetaQrEstado');
+        const r = el.getBoundingClientRect();
+        return { texto: el.textContent.trim(), enPie: Boolean(el.closest('.modal-footer')), visible: r.top >= 0 && r.bottom <= window.innerHeight };
+      });
+      assert.ok(estado.enPie && estado.visible, `${ancho}px: ${JSON.stringify(estado)}`);
+      assert.doesNotMatch(estado.texto, /enviada\(s\) correctamente/);
+      await pagina.locator('#modalEtiquetaQrInventario .btn-close').click();
+      await pagina.waitForSelector('#modalEtiquetaQrInventario', { state: 'hidden' });
+    }
+  } finally {
+    await contexto.close();
+  }
+});

@@ -7,6 +7,7 @@
 
 namespace {
 
+using norvek::download_folder;
 using norvek::numbered_download_name;
 using norvek::safe_download_name;
 
@@ -76,3 +77,13 @@ TEST(NumberedDownloadName, StaysWithinTheFileSystemLimitCuttingBetweenLetters) {
 }
 
 }  // namespace
+
+TEST(DownloadFolder, TheDesktopsFolderElseDescargasInTheHome) {
+  EXPECT_EQ(download_folder("/home/cajera/Descargas", "/home/cajera"), "/home/cajera/Descargas");
+  EXPECT_EQ(download_folder("/home/cajera/Downloads/", "/home/cajera"), "/home/cajera/Downloads");
+  // No user-dirs file, an empty entry, or an entry that is the home folder (a disabled one).
+  EXPECT_EQ(download_folder(nullptr, "/home/cajera"), "/home/cajera/Descargas");
+  EXPECT_EQ(download_folder("", "/home/cajera/"), "/home/cajera/Descargas");
+  EXPECT_EQ(download_folder("/home/cajera/", "/home/cajera"), "/home/cajera/Descargas");
+  EXPECT_EQ(download_folder(nullptr, "/"), "/Descargas");
+}

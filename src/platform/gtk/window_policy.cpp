@@ -275,14 +275,14 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
 }
 
 gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested, gpointer) {
-  const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-  if (!folder) folder = g_get_home_dir();
-  g_mkdir_with_parents(folder, 0755);
+  const std::string folder =
+      download_folder(g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD), g_get_home_dir());
+  g_mkdir_with_parents(folder.c_str(), 0755);
   const std::string name = safe_download_name(suggested ? suggested : "");
   // Never overwrite: "ventas.xlsx" then "ventas (1).xlsx", as browsers do.
-  GCharPtr path(g_build_filename(folder, name.c_str(), nullptr));
+  GCharPtr path(g_build_filename(folder.c_str(), name.c_str(), nullptr));
   for (int n = 1; g_file_test(path.get(), G_FILE_TEST_EXISTS) && n < 1000; ++n) {
-    path.reset(g_build_filename(folder, numbered_download_name(name, n).c_str(), nullptr));
+    path.reset(g_build_filename(folder.c_str(), numbered_download_name(name, n).c_str(), nullptr));
   }
   GCharPtr uri(g_filename_to_uri(path.get(), nullptr, nullptr));
   if (uri) webkit_download_set_destination(download, uri.get());

@@ -34,6 +34,25 @@
     return Math.round(n * 100) / 100;
   }
 
+  // Room kept between the bottom of the code and the text under it, in percent of the height.
+  const HUECO_TEXTO = 2;
+  const TEXTO_Y_MAX = 90;
+
+  // A size or format change never lays the code over the text under it: the text goes below the
+  // code and, when there is no room left there, the code moves up to make room.
+  function separarTextoDelCodigo(d) {
+    const arriba = d.posCodigo.y;
+    const abajo = arriba + d.dimCodigo.alto;
+    if (d.posTexto.y < arriba) return d;
+    let textoY = Math.max(d.posTexto.y, abajo + HUECO_TEXTO);
+    let codigoY = arriba;
+    if (textoY > TEXTO_Y_MAX) {
+      textoY = TEXTO_Y_MAX;
+      codigoY = Math.max(0, TEXTO_Y_MAX - HUECO_TEXTO - d.dimCodigo.alto);
+    }
+    return { ...d, posCodigo: { ...d.posCodigo, y: redondear(codigoY) }, posTexto: { ...d.posTexto, y: redondear(textoY) } };
+  }
+
   function leerDiseno() {
     const s = global.NorvekStorage;
     const guardado = s ? s.leerJson(CLAVE_DISENO, null) : null;
@@ -143,12 +162,12 @@
         const d = this.etiquetaQrDiseno;
         const escala = acotar(Number(d.escalaCodigo) || 2, 1, 3);
         const dim = E().dimensionesCodigo(this.etiquetaQrFormato, escala);
-        this.etiquetaQrDiseno = {
+        this.etiquetaQrDiseno = separarTextoDelCodigo({
           ...d,
           escalaCodigo: escala,
           dimCodigo: dim,
           posCodigo: { x: Math.min(d.posCodigo.x, 100 - dim.ancho), y: Math.min(d.posCodigo.y, 100 - dim.alto) },
-        };
+        });
         this.GuardarDisenoEtiquetaQr();
         return this.ActualizarPreviewEtiquetaQr();
       },
@@ -248,9 +267,10 @@
       },
       RestablecerPosicionEtiquetaQr() {
         const qr = this.etiquetaQrFormato === 'qr';
+        // The QR of scale 2 is 72 % high: it starts at 2 % so that it ends above the text at 76 %.
         this.etiquetaQrDiseno = {
           ...this.etiquetaQrDiseno,
-          posCodigo: { x: 12, y: 8 },
+          posCodigo: { x: 12, y: qr ? 2 : 8 },
           escalaCodigo: 2,
           dimCodigo: qr ? { ancho: 38, alto: 72 } : { ancho: 62, alto: 42 },
           posTexto: { x: 15, y: 76 },
