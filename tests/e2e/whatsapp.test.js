@@ -638,6 +638,27 @@ test('the list names a text-less last message by its kind, the pane follows what
     assert.strictEqual(await linea.locator('i.bi.' + icono).count(), 1);
   }
 
+  // A voice note plays in the centre's own player, which shows its decoded length.
+  const wav = Buffer.alloc(44 + 2 * 12000);
+  wav.write('RIFF', 0, 'ascii');
+  wav.writeUInt32LE(36 + 2 * 12000, 4);
+  wav.write('WAVEfmt ', 8, 'ascii');
+  wav.writeUInt32LE(16, 16);
+  wav.writeUInt16LE(1, 20);
+  wav.writeUInt16LE(1, 22);
+  wav.writeUInt32LE(8000, 24);
+  wav.writeUInt32LE(16000, 28);
+  wav.writeUInt16LE(2, 32);
+  wav.writeUInt16LE(16, 34);
+  wav.write('data', 36, 'ascii');
+  wav.writeUInt32LE(2 * 12000, 40);
+  await pagina.setInputFiles('#archivoWhatsApp', { name: 'pedido.wav', mimeType: 'audio/wav', buffer: wav });
+  await pagina.click('#btnEnviarWhatsApp');
+  const reproductor = pagina.locator('#mensajesWhatsApp article.propio .norvek-wa-audio').last();
+  await reproductor.locator('.norvek-wa-audio-tiempo', { hasText: '0:00 / 0:02' }).waitFor();
+  assert.strictEqual(await reproductor.getByRole('button', { name: 'Reproducir Audio pedido.wav' }).count(), 1);
+  assert.strictEqual(await pagina.locator('#mensajesWhatsApp audio[controls]').count(), 0);
+
   // The quotation delete button is drawn with the icon font.
   await pagina.evaluate(() =>
     window.NorvekCotizaciones.guardar({ numero: 'COT-000999', cliente: 'Raúl', items: [{ codigo: '1', descripcion: 'Arroz', cantidad: 1, precio: 4 }] }),

@@ -300,3 +300,17 @@ test('attachment sizes: megabytes with two decimals, kilobytes under 0.01 MB', a
     [1572864, '1.50 MB'],
   ]) assert.strictEqual(ar.textoTamano(bytes), texto, String(bytes));
 });
+
+test('the audio player\'s time: played, then the length once known, never a negative or zero length', async () => {
+  const r = await importarWhatsApp('reproductor-audio.js');
+  for (const [actual, duracion, texto] of [
+    [0, NaN, '0:00'],
+    [0, Infinity, '0:00'],
+    [-0, 0, '0:00'],
+    [1.7, NaN, '0:01'],
+    [0, 2.11, '0:00 / 0:02'],
+    [0, 0.4, '0:00 / 0:01'],
+    [61.2, 125.6, '1:01 / 2:06'],
+    [NaN, 12, '0:00 / 0:12'],
+  ]) assert.strictEqual(r.textoTiempo(actual, duracion), texto, `${actual} ${duracion}`);
+});

@@ -3,6 +3,7 @@
 import * as id from './identidad.js';
 import * as dias from './dias.js';
 import * as resumen from './resumen.js';
+import { crearReproductorAudio } from './reproductor-audio.js';
 import { sinControlesBidi, pintarTextoConEnlaces } from './texto.js';
 
 const ALTO_FILA = 64;
@@ -523,6 +524,25 @@ export function crearConversacion(ctx) {
     if (!$('buscadorChatWhatsApp').hidden) buscarEnChat(false);
   }
 
+  // Message id → a promise of the audio's decoded length in seconds (NaN when it cannot be
+  // decoded): fetched once per message, since the webview guesses a recorded M4A's length from
+  // its first fragment. An offline context needs no sound output.
+  const duraciones = new Map();
+  function duracionAudio(url, clave) {
+    if (!duraciones.has(clave)) {
+      const Offline = globalThis.OfflineAudioContext || globalThis.webkitOfflineAudioContext;
+      const promesa = !Offline
+        ? Promise.resolve(NaN)
+        : ctx.cliente
+            .apiArchivo(url)
+            .then((blob) => blob.arrayBuffer())
+            .then((datos) => new Offline(1, 1, 44100).decodeAudioData(datos))
+            .then((pcm) => pcm.duration, () => NaN);
+      duraciones.set(clave, promesa);
+    }
+    return duraciones.get(clave);
+  }
+
   async function cargarMedioMensaje(m, ph) {
     const pane = $('mensajesWhatsApp');
     const cerca = distanciaAlFinal(pane) < 160;
@@ -535,11 +555,14 @@ export function crearConversacion(ctx) {
       const esVideo = m.type === 'video' || mime.startsWith('video/');
       const esAudio = m.type === 'audio' || m.type === 'ptt' || mime.startsWith('audio/');
       if (esVideo || esAudio) {
-        const reproductor = doc.createElement(esVideo ? 'video' : 'audio');
-        reproductor.controls = true;
-        reproductor.preload = 'metadata';
-        reproductor.setAttribute('playsinline', '');
-        reproductor.setAttribute('aria-label', (esVideo ? 'Video ' : 'Audio ') + nombre);
+        const propio = esVideo ? null : crearReproductorAudio(doc, 'Audio ' + nombre, duracionAudio(url, m.id || url));
+        const reproductor = propio ? propio.audio : doc.createElement('video');
+        if (!propio) {
+          reproductor.controls = true;
+          reproductor.preload = 'metadata';
+          reproductor.setAttribute('playsinline', '');
+          reproductor.setAttribute('aria-label', 'Video ' + nombre);
+        }
         const alterno = doc.createElement('div');
         alterno.className = 'small';
         alterno.hidden = true;
@@ -553,7 +576,7 @@ export function crearConversacion(ctx) {
         reproductor.addEventListener('error', () => (alterno.hidden = false));
         reproductor.addEventListener('canplay', () => (alterno.hidden = true));
         reproductor.src = url;
-        ph.append(reproductor, alterno);
+        ph.append(propio ? propio.raiz : reproductor, alterno);
       } else {
         const blob = await ctx.cliente.apiArchivo(url);
         const local = URL.createObjectURL(blob);
