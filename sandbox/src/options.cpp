@@ -8,7 +8,7 @@ namespace norvek::sandbox {
 
 std::string usage() {
   return "uso: norvek-sandbox [--port N] [--db ARCHIVO] [--seed demo|large] [--bind 127.0.0.1]"
-         " [--test-control] [--threads N] [--token-key CLAVE]\n";
+         " [--test-control] [--threads N] [--token-key CLAVE] [--voice-demo CARPETA]\n";
 }
 
 ParsedOptions parse_options(const std::vector<std::string>& args) {
@@ -34,6 +34,10 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
       if (!v || v->size() < 16)
         return fail("--token-key necesita una clave de 16 caracteres o más");
       o.token_key = *v;
+    } else if (a == "--voice-demo") {
+      auto v = value();
+      if (!v || v->empty()) return fail("--voice-demo necesita una carpeta");
+      o.voice_demo = *v;
     } else if (a == "--port" || a == "--db" || a == "--seed" || a == "--bind" || a == "--threads") {
       auto v = value();
       if (!v) return fail("falta el valor de " + a);

@@ -14,7 +14,8 @@ struct Options {
   std::string bind = "127.0.0.1";
   bool test_control = false;
   int threads = 4;
-  std::string token_key;  // signs the assistant's tokens; empty: random bytes per run
+  std::string token_key;   // signs the assistant's tokens; empty: random bytes per run
+  std::string voice_demo;  // folder of the demo's speech service (realtime/demo_voice.hpp)
 };
 
 struct ParsedOptions {

@@ -46,6 +46,21 @@ Response exchange(App& app, const Request& req) {
                           {"expiresAt", access.expires_at * 1000}}}});
 }
 
+std::string demo_portal_token(App& app, std::chrono::seconds lifetime) {
+  auto user = app.db().with(
+      [&](SQLite::Database& db) { return company_store::user_by_name(db, 1, "ADMIN"); });
+  if (!user) return "";
+  const auto now = std::chrono::system_clock::now();
+  TokenClaims claims;
+  claims.kind = TokenKind::kPortal;
+  claims.company_id = 1;
+  claims.user_id = user->id;
+  claims.user = user->nombre;
+  claims.issued_at = epoch_seconds(now);
+  claims.expires_at = epoch_seconds(now + lifetime);
+  return sign_token(claims);
+}
+
 Response test_issue_token(App& app, const Request& req) {
   json body = parse_body(req);
   std::string kind = body.value("kind", std::string("portal"));

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "auth/access_token.hpp"
+#include "realtime/demo_voice.hpp"
 #include "webrtc/main_loop_thread.hpp"
 #include "webrtc/peer.hpp"
 
@@ -250,17 +251,20 @@ void Realtime::on_message(const SessionPtr& session, const std::string& text) {
       } else if (type == "input_audio_buffer.commit") {
         const std::string item = "item_" + session->id + "_" + std::to_string(session->next_item++);
         replies.push_back({{"type", "input_audio_buffer.committed"}, {"item_id", item}});
+        json turn = nullptr;
         if (!transcripts_.empty()) {
-          json turn = std::move(transcripts_.front());
+          turn = std::move(transcripts_.front());
           transcripts_.pop_front();
-          if (turn.is_string()) {
-            replies.push_back({{"type", "conversation.item.input_audio_transcription.completed"},
-                               {"item_id", item},
-                               {"content_index", 0},
-                               {"transcript", turn}});
-          } else if (turn.is_object() && turn.contains("events") && turn["events"].is_array()) {
-            for (auto& e : turn["events"]) replies.push_back(e);
-          }
+        } else if (!demo_folder_.empty()) {
+          if (auto heard = read_demo_heard(demo_folder_)) turn = *heard;
+        }
+        if (turn.is_string()) {
+          replies.push_back({{"type", "conversation.item.input_audio_transcription.completed"},
+                             {"item_id", item},
+                             {"content_index", 0},
+                             {"transcript", turn}});
+        } else if (turn.is_object() && turn.contains("events") && turn["events"].is_array()) {
+          for (auto& e : turn["events"]) replies.push_back(e);
         }
       } else if (type == "response.create") {
         json output = json::array();
@@ -324,6 +328,11 @@ void Realtime::close_idle() {
     }
   }
   for (auto& peer : idle) peer->close();
+}
+
+void Realtime::set_demo_folder(std::filesystem::path folder) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  demo_folder_ = std::move(folder);
 }
 
 void Realtime::reset() {

@@ -1,13 +1,15 @@
 // The assistant's realtime speech session: answers the page's WebRTC offer with a webrtcbin
 // peer of its own, takes the microphone track (bytes counted, nothing recognised) and speaks the
 // realtime event protocol on the data channel "oai-events". What the "speech service" hears is
-// scripted by the tests: each commit of the audio buffer takes the next scripted transcript.
+// scripted by the tests (each commit of the audio buffer takes the next scripted transcript) or,
+// in the demo, read from a file the person edits.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -50,6 +52,9 @@ class Realtime {
   // /__test/voz/… (script, state, send, close, limits).
   Response test_control(const Request& req);
   void reset();  // closes every peer and forgets the script
+  // The demo's speech service: with nothing scripted, a commit hears the last line of the
+  // folder's escucha.txt (demo_voice.hpp). Set once at start.
+  void set_demo_folder(std::filesystem::path folder);
 
  private:
   struct Session;
@@ -70,6 +75,7 @@ class Realtime {
   std::deque<nlohmann::json> responses_;    // per response.create: {"output":[…]}
   Limits limits_;
   std::uint64_t next_id_ = 1;
+  std::filesystem::path demo_folder_;  // empty: only the test control's script is heard
 };
 
 // The route handler, for the App's table.

@@ -21,6 +21,7 @@
 #include "platform/gtk/webrtc_bridge.hpp"
 #include "platform/gtk/window_policy.hpp"
 #include "platform/platform.hpp"
+#include "shell/loopback_url.hpp"
 
 namespace norvek::platform {
 namespace {
@@ -74,10 +75,13 @@ void on_startup(GApplication*, gpointer data) {
       std::make_unique<SerialBridge>(ports_file.get(), shell->origin, shell->hooks.serial_choice);
   shell->speech = std::make_unique<SpeechBridge>(shell->origin, shell->hooks.speech_wav_dir);
   // A page's microphone track stands for the machine's sound input, which GStreamer opens.
+  // libnice's own candidates never pair with a speech service on loopback (the sandbox's).
+  const bool loopback =
+      shell->hooks.webrtc_loopback || norvek::shell::is_loopback_url(NORVEK_REALTIME_BASE);
   shell->webrtc = std::make_unique<WebrtcBridge>(
       shell->origin,
       shell->hooks.webrtc_microphone.empty() ? "autoaudiosrc" : shell->hooks.webrtc_microphone,
-      shell->hooks.webrtc_loopback);
+      loopback);
   install_download_handling(web_context);
 
 #ifdef NORVEK_TEST_HOOKS
