@@ -318,3 +318,25 @@ test('a kardex answer that cannot be read shows its failure in the panel', async
     assert.equal(await pagina.locator('.norvek-fila-kardex').count(), 0);
   }
 });
+
+test('a report with only a summary is shown and exported, and the download says where it went', async () => {
+  const ExcelJS = require('exceljs');
+  const { pagina } = await entorno.abrirPuntoVenta({ sesion: { listaalmacenes: ALMACENES } });
+  const resumen = [{ NCODPRODUCTO: 101, CPRODUCTODESC: 'ARROZ SUPERIOR X KG', NSTOCKINICIAL: 5, NINGRESO: 2, NSALIDA: 1, NSTOCKACTUAL: 6 }];
+  await pagina.route('**/chatrelay/Ejecutarv2', (ruta) => {
+    if (JSON.parse(ruta.request().postData()).CPROCEDURE !== 'spINVKARDEXPRODUCTOSWEB') return ruta.fallback();
+    const rpta = JSON.stringify({ success: true, mensaje: 'Sin movimientos en el rango.', kardex: [], resumen, equivalencias: [] });
+    return ruta.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ Exito: true, MensajeError: '', Mensaje: '', Rpta: rpta }) });
+  });
+  await abrirInventario(pagina);
+  await entrar(pagina);
+  await pagina.click('#btnGenerarKardex');
+  await pagina.waitForSelector('.norvek-fila-resumen-kardex');
+  assert.equal(await pagina.isEnabled('#btnExcelKardex'), true);
+  const [descarga] = await Promise.all([pagina.waitForEvent('download'), pagina.click('#btnExcelKardex')]);
+  const libro = new ExcelJS.Workbook();
+  await libro.xlsx.load(require('fs').readFileSync(await descarga.path()));
+  assert.deepEqual(libro.worksheets.map((h) => h.name), ['Resumen']);
+  assert.deepEqual(libro.getWorksheet('Resumen').getRow(2).values.slice(1, 3), ['ARROZ SUPERIOR X KG', '101']);
+  await pagina.locator('.iziToast-message', { hasText: `Se guardó "${descarga.suggestedFilename()}" en tu carpeta Descargas.` }).waitFor();
+});

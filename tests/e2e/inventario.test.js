@@ -257,11 +257,24 @@ function leerCsv(texto) {
 }
 
 // The movement rows on screen, by the running record number that leads their "Ítem".
+const desplazamientoPanel = (pagina) => pagina.evaluate(() => document.querySelector('#offcanvasInventario .offcanvas-body').scrollTop);
+
 const movimientosEnPantalla = (pagina) =>
   pagina.$$eval('.norvek-fila-kardex', (trs) =>
     trs.map((tr) => {
       const celdas = [...tr.children].map((td) => td.textContent.trim());
-      return { n: Number(celdas[0].split('-')[0]), fecha: celdas[1], base: tr.children[2].firstChild.textContent.trim(), origen: celdas[3], aplicacion: celdas[6], numeros: [celdas[8], celdas[9], celdas[10], celdas[11], celdas[12], celdas[17]] };
+      const documento = tr.children[7].querySelector('button:not([disabled])');
+      return {
+        n: Number(celdas[0].split('-')[0]),
+        item: celdas[0],
+        fecha: celdas[1],
+        base: tr.children[2].firstChild.textContent.trim(),
+        origen: celdas[3],
+        tipoTexto: celdas[5],
+        aplicacion: celdas[6],
+        factura: documento ? documento.title.replace(/^.* · /, '') : '',
+        numeros: [celdas[8], celdas[9], celdas[10], celdas[11], celdas[12], celdas[17]],
+      };
     })
   );
 
@@ -295,6 +308,7 @@ test('the kardex opens on its latest day with the presentation sale, its annulme
   await pagina.fill('#inventarioKardexProducto', `${arroz} - ARROZ SUPERIOR X KG`);
   await pagina.click('#btnGenerarKardex');
   await pagina.waitForSelector('.norvek-fila-kardex');
+  assert.equal(await pagina.textContent('#kardexTituloMovimientos'), 'Movimientos del Kardex');
   const dia = await pagina.textContent('#kardexDia');
   const [, actual, total] = /Día (\d+) de (\d+)/.exec(dia);
   assert.equal(actual, total, 'opens on the most recent day');
@@ -322,6 +336,9 @@ test('the kardex opens on its latest day with the presentation sale, its annulme
     document.getElementById('offcanvasInventario').addEventListener('hidden.bs.offcanvas', () => window.__analisis.push('panel oculto'));
     document.getElementById('modalAnalisisKardex').addEventListener('shown.bs.modal', () => window.__analisis.push('análisis'));
   });
+  await pagina.locator('#btnAnalisisKardex').scrollIntoViewIfNeeded();
+  const desplazado = await desplazamientoPanel(pagina);
+  assert.ok(desplazado > 0, 'the button lies below the first screenful');
   await pagina.click('#btnAnalisisKardex');
   await pagina.waitForFunction(() => window.__analisis.length === 2);
   assert.deepEqual(await pagina.evaluate(() => window.__analisis), ['panel oculto', 'análisis']);
@@ -337,6 +354,8 @@ test('the kardex opens on its latest day with the presentation sale, its annulme
   assert.ok((await barras('productos')).some((t) => t.startsWith('ARROZ SUPERIOR X KG: ')));
   await pagina.click('#btnVolverKardex');
   await pagina.waitForFunction(() => document.getElementById('offcanvasInventario').classList.contains('show') && document.activeElement && document.activeElement.id === 'btnAnalisisKardex');
+  await pagina.waitForTimeout(400);
+  assert.ok(Math.abs((await desplazamientoPanel(pagina)) - desplazado) <= 2, 'back at the same scroll position');
 
   const [descarga] = await Promise.all([pagina.waitForEvent('download'), pagina.click('#btnExcelKardex')]);
   assert.match(descarga.suggestedFilename(), /^kardex_\d{4}-\d{2}-\d{2}\.xlsx$/);
@@ -363,7 +382,7 @@ test('the kardex opens on its latest day with the presentation sale, its annulme
   assert.equal(primeraPagina[0].n, 1);
   for (const f of [...delDia, ...primeraPagina]) {
     const c = csv[f.n];
-    assert.deepEqual([c[1], c[2], c[3], c[6]], [f.fecha, f.base, f.origen, f.aplicacion], `movement ${f.n}`);
+    assert.deepEqual([c[0], c[1], c[2], c[3], c[5], c[6], c[7]], [f.item, f.fecha, f.base, f.origen, f.tipoTexto, f.aplicacion, f.factura], `movement ${f.n}`);
     assert.deepEqual([8, 9, 10, 11, 12, 15].map((k) => Number(c[k])), f.numeros.map(Number), `movement ${f.n}`);
   }
   assert.equal(csv[csv.length - 1][7], String(id));

@@ -92,14 +92,15 @@ test('workbook rows hold every movement, whatever the filter, with missing numbe
       { CPRODUCTODESC: '=HYPERLINK("x")', CMOVIMIENTO: 'VENTA', NSALIDA: '0.25', NESQUIVALENCIA: 1, NCODFACTURA: 278001, DFECHAHORA: '2026-09-08T10:00:00' },
       { NITEM: 1, NCODPROCESO: 812, NCODFACTURA: 0, CPRODUCTODESC: '<b>ARROZ</b>', CMOVIMIENTO: 'SALIDA', CTIPOMOVIDESC: 'SALIDA STOCK WEB' },
       { NITEM: 1, NCODPROCESO: 813, NCODFACTURA: '', CMOVIMIENTO: 'INGRESO' },
+      { NITEM: 1, NCODPROCESO: 5001, NCODFACTURA: 0, CTIPOMOVIDESC: 'COMPRA NACIONAL' },
     ],
     resumen: [{ NCODPRODUCTO: 101, NSTOCKACTUAL: 3 }],
   });
   igual(plano(filas.movimientos[0].slice(0, 8)), ['1', '2026-09-08 10:00:00', '=HYPERLINK("x")', '=HYPERLINK("x")', 'VENTA', '—', 'Equivalencia', '278001']);
   assert.equal(filas.movimientos[0][14], 0.25);
   // "Ítem" is the screen's (place in the report and process), not the backend's line number;
-  // a movement without a sale document has an empty "Factura", never 0.
-  igual(plano(filas.movimientos.map((f) => [f[0], f[7]])), [['1', '278001'], ['2-812', ''], ['3-813', '']]);
+  // "Factura" is the document the screen's button opens (a purchase's own), empty without one.
+  igual(plano(filas.movimientos.map((f) => [f[0], f[7]])), [['1', '278001'], ['2-812', ''], ['3-813', ''], ['4-5001', '5001']]);
   assert.equal(filas.movimientos[1][2], '<b>ARROZ</b>');
   igual(plano(filas.resumen[0]), ['Resumen general', '101', 0, 0, 0, 0, 0, 0, 3]);
 });

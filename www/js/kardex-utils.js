@@ -377,9 +377,11 @@
     return `${n}-${texto(m && m.NCODPROCESO).trim()}`.replace(/-$/, '') || '—';
   }
 
-  // The sale document a movement carries, as text; empty when it has none (0 is no document).
+  // The document behind a movement as the screen's "Factura" button opens it (the purchase for
+  // a purchase, else the sale), as text; empty when there is none (0 is no document).
   function facturaMovimiento(m) {
-    return num(m && m.NCODFACTURA) > 0 ? texto(m.NCODFACTURA).trim() : '';
+    const ref = pedidoFactura(m || {});
+    return ref.ncodigo > 0 ? String(ref.ncodigo) : '';
   }
 
   // Rows of the workbook's sheets: every movement of the report, in the backend's order, with
