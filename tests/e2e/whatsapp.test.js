@@ -564,6 +564,8 @@ test('Escape closes the top layer of the WhatsApp window only, and the window on
     await pagina.keyboard.press('Escape');
     await pagina.locator(capa).waitFor({ state: 'hidden' });
     assert.ok(await visible('#modalWhatsApp.show'), `${nombre}: the window stays open`);
+    // Back in the window, where its next Escape is heard.
+    assert.ok(await focoEn('#modalWhatsApp'), `${nombre}: the focus is back in the window`);
   }
   // Typed in the prompt, not in the window under it.
   await nuevoMensaje();

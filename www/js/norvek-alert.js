@@ -55,7 +55,14 @@
     // An open side panel or dialog keeps the focus inside itself on every focusin that reaches
     // the document; the alert's own focus stops here, so its button can be reached by keyboard.
     raiz.addEventListener('focusin', (e) => e.stopPropagation());
-    const ocultar = () => raiz.classList.remove('norvek-alert-visible');
+    // The focus goes back where it was when the alert showed, so the window underneath keeps its keys.
+    const ocultar = () => {
+      if (!raiz.classList.contains('norvek-alert-visible')) return;
+      raiz.classList.remove('norvek-alert-visible');
+      const previo = partes && partes.previo;
+      if (partes) partes.previo = null;
+      if (previo && previo !== doc.body && previo.isConnected && typeof previo.focus === 'function') previo.focus();
+    };
     cerrar.addEventListener('click', ocultar);
     entendido.addEventListener('click', ocultar);
     // Above an open Bootstrap modal: its focus trap would take the focus back, and its Escape
@@ -84,6 +91,7 @@
     if (!partes || !partes.raiz.isConnected) partes = crear(doc);
     partes.titulo.textContent = titulo === undefined || titulo === null || titulo === '' ? 'Norvek Pro' : String(titulo);
     partes.mensaje.textContent = mensaje === undefined || mensaje === null ? '' : String(mensaje);
+    if (!partes.raiz.classList.contains('norvek-alert-visible')) partes.previo = doc.activeElement;
     partes.raiz.classList.add('norvek-alert-visible');
     partes.entendido.focus();
   }

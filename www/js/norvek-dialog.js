@@ -95,12 +95,15 @@
       card.appendChild(botones);
       overlay.appendChild(card);
 
+      // The focus goes back where it was, so the window underneath keeps its keys (Escape).
+      const previo = doc.activeElement;
       let terminado = false;
       function terminar(valor) {
         if (terminado) return;
         terminado = true;
         doc.removeEventListener('keydown', alPulsarTecla, true);
         overlay.remove();
+        if (previo && previo !== doc.body && previo.isConnected && typeof previo.focus === 'function') previo.focus();
         resolve(valor);
       }
       // Caught before the page's own handlers so Escape closes only the dialog.
