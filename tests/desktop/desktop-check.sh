@@ -11,7 +11,7 @@ desktop_cleanup() {
   local pid
   if [ -n "${NORVEK_DESKTOP_LOG:-}" ]; then
     mkdir -p "$NORVEK_DESKTOP_LOG"
-    cp "$work"/*.out "$work"/*.err "$work"/*.bin "$work"/*.png "$NORVEK_DESKTOP_LOG"/ 2>/dev/null
+    cp "$work"/*.out "$work"/*.err "$work"/*.bin "$work"/*.png "$work"/*.log "$NORVEK_DESKTOP_LOG"/ 2>/dev/null
   fi
   # A stopped process (a silenced printer) must be resumed to die.
   for pid in "${started[@]}"; do kill -CONT "$pid" 2>/dev/null; kill "$pid" 2>/dev/null; done

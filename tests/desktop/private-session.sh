@@ -29,15 +29,21 @@ wait_line() { # file pattern seconds
 start_private_session() {
   local here
   here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  # Xvfb's own choice (-displayfd) tests only the abstract socket, which each network namespace
+  # has apart, so sessions in two namespaces would share a number and replace each other's
+  # socket file in /tmp; a number held under a lock in /tmp is the machine's alone.
+  local n lock_fd
+  for n in $(seq 40 400); do
+    exec {lock_fd}>"/tmp/.norvek-display-$n.lock"
+    if flock -n "$lock_fd" && [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then break; fi
+    exec {lock_fd}>&-
+    lock_fd=
+  done
+  [ -n "$lock_fd" ] || { echo "no free display number" >&2; exit 2; }
+  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
   started+=($!)
-  timeout 20 bash -c "until [ -s '$work/display' ]; do sleep 0.05; done" || {
-    echo "Xvfb did not start" >&2
-    exit 2
-  }
-  export DISPLAY=":$(head -n1 "$work/display")"
-  # The display number is written when Xvfb listens; make sure it also answers before relying on it.
-  timeout 10 bash -c 'until xdpyinfo >/dev/null 2>&1; do sleep 0.1; done' || {
+  export DISPLAY=":$n"
+  timeout 20 bash -c 'until timeout 2 xdpyinfo >/dev/null 2>&1; do sleep 0.1; done' || {
     echo "Xvfb on $DISPLAY does not answer:" >&2
     cat "$work/xvfb.log" >&2
     exit 2

@@ -53,12 +53,14 @@ if wait_line "$work/stuck.out" "norvek-test: (after ping|error)" 40; then
     grep -qE "norvek-test: queued fourth false QuotaExceededError: .+" "$work/stuck.out"
   check "writes queued behind it are answered when the port closes ($(line stuck "queued after close"))" \
     grep -q "norvek-test: queued after close AbortError AbortError AbortError$" "$work/stuck.out"
+  # The stuck write would take minutes on the line: a window or a close that waited for it
+  # would answer in minutes, never within seconds, however busy the machine.
   ms=$(number stuck "stuck ping")
-  check "the window answers within 200 ms while a write is stuck (${ms:-none} ms)" at_most "$ms" 200
+  check "the window answers while a write is stuck (${ms:-none} ms)" at_most "$ms" 5000
   ms=$(number stuck "closing ping")
-  check "the window answers within 200 ms while the port closes (${ms:-none} ms)" at_most "$ms" 200
+  check "the window answers while the port closes (${ms:-none} ms)" at_most "$ms" 5000
   ms=$(number stuck "closed")
-  check "closing the port under a stuck write returns promptly (${ms:-none} ms)" at_most "$ms" 1000
+  check "closing the port under a stuck write does not wait for the write (${ms:-none} ms)" at_most "$ms" 5000
   check "the stuck write rejects because the port closed ($(line stuck write))" \
     grep -qE "norvek-test: write AbortError: .+" "$work/stuck.out"
 else

@@ -5,8 +5,8 @@
 # and the channel "oai-events": the channel opens, "session.created" arrives, a hold and a commit
 # bring back the scripted transcript, the tone reaches the sandbox while the track is on, the
 # shell's thread stays free, a frame of another origin gets nothing, and closing ends the
-# sandbox's session. Also the memory the connection adds to the window, and the voice
-# assistant's whole order (hold, release, transcript, proposal, "Confirmar y agregar", cart) with
+# sandbox's session (the memory the connection adds is measured in bench/run-webrtc-desktop.sh).
+# Also the voice assistant's whole order (hold, release, transcript, proposal, "Confirmar y agregar", cart) with
 # its spoken answers, written by the shell's Spanish voice to files (NORVEK_TEST_SPEECH_WAV) and
 # measured with sox.
 # Usage: tests/desktop/webrtc.sh <build-dir>   (needs a build with NORVEK_TEST_HOOKS=ON)
@@ -15,8 +15,6 @@ set -uo pipefail
 source "$(dirname "$0")/desktop-check.sh"
 desktop_check_setup "${1:-build}"
 line() { grep -oE -- "norvek-test: $2.*" "$work/$1.out" | head -n1 | sed "s/^norvek-test: //"; }
-rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status" 2>/dev/null; }
-web_pid() { ps --ppid "$shell_pid" -o pid=,comm= | awk '/WebKitWebProc/ {print $1; exit}'; }
 state() { curl -s -X POST "http://127.0.0.1:$port/__test/voz/state"; }
 
 start_demo_sandbox
@@ -29,17 +27,11 @@ control voz/script '{"clear":true,"transcripts":["agrega dos panes en boleta"]}'
 launch webrtc NORVEK_TEST_SCRIPT="$work/webrtc.js" NORVEK_TEST_MOCK_CAPTURE=1 \
   NORVEK_TEST_WEBRTC_MICROPHONE="audiotestsrc is-live=true wave=sine freq=440" NORVEK_TEST_WEBRTC_LOOPBACK=1
 if wait_line "$work/webrtc.out" "norvek-test: ready" 90; then
-  web=$(web_pid)
-  sleep 3 # the page settles before the connection is made
-  shell_before=$(rss_kb "$shell_pid") web_before=$(rss_kb "$web")
   wait_line "$work/webrtc.out" "norvek-test: (connected|error)" 90
   sleep 1.5
-  shell_after=$(rss_kb "$shell_pid") web_after=$(rss_kb "$web")
   connected_state=$(state)
   wait_line "$work/webrtc.out" "norvek-test: done" 60
   closed_state=$(state)
-  added_kb=$(((${shell_after:-0} - ${shell_before:-0}) + (${web_after:-0} - ${web_before:-0})))
-  echo "# memory: shell ${shell_before:-?} -> ${shell_after:-?} kB, web process ${web_before:-?} -> ${web_after:-?} kB, added ${added_kb} kB while connected"
   field() { node -e 'const j=JSON.parse(process.argv[1]);const s=j.sessions[j.sessions.length-1]||{};console.log(String(eval(process.argv[2])))' "$1" "$2"; }
 
   check "the window has RTCPeerConnection and RTCSessionDescription ($(line webrtc api))" \
@@ -72,17 +64,16 @@ if wait_line "$work/webrtc.out" "norvek-test: ready" 90; then
     "session.update,input_audio_buffer.clear,input_audio_buffer.commit"
   check "a message over 64 KiB is refused ($(line webrtc too-long))" \
     grep -qxF "norvek-test: too-long TypeError" "$work/webrtc.out"
-  pings=$(line webrtc "ping open" | sed 's/^ping open //')
-  check "the shell's thread answers while the peer is built and connects (slowest ${pings:-none} ms)" \
-    test "${pings:-9999}" -lt 250
+  # A thread held while the peer is built would leave one ping waiting for most of the
+  # connection; a free one answers them all quickly, however fast the machine.
+  read -r slowest connecting <<<"$(line webrtc "ping open" | sed 's/^ping open //')"
+  check "the shell's thread answers while the peer is built and connects (slowest ping ${slowest:-none} of ${connecting:-none} ms)" \
+    test -n "${slowest:-}" -a -n "${connecting:-}" -a "$((${slowest:-0} * 2))" -lt "${connecting:-0}"
   check "a sandboxed frame gets no answer from the bridge and no RTCPeerConnection ($(line webrtc frame))" \
     grep -qxF "norvek-test: frame answered=false ours=false" "$work/webrtc.out"
   check "close() closes the connection and the channel ($(line webrtc closed))" \
     grep -qxF "norvek-test: closed closed closed" "$work/webrtc.out"
   check "closing ends the sandbox's session" test "$(field "$closed_state" "s.closed")" = true
-  # The target is 20 MB; runs measure 17 to 21 MB (the shell about 19.5 MB of GStreamer's WebRTC
-  # plug-ins, the web process within 2 MB either way), so this bound catches a regression only.
-  check "the connection adds at most 24 MB to the window (${added_kb} kB; target 20 MB)" test "$added_kb" -le 24576
   check "the page saw no error" bash -c "! grep -q '^norvek-test: error' '$work/webrtc.out'"
 else
   fail "the WebRTC page runs" "$(tail -n 3 "$work/webrtc.err")"

@@ -17,8 +17,9 @@
     return Promise.race([promise, pause(ms).then(() => Promise.reject(new Error('timeout: ' + what)))]);
   }
 
-  // The slowest answer of the shell's thread to a ping while `work` runs.
+  // The slowest answer of the shell's thread to a ping while `work` runs, and how long it ran.
   async function slowestPing(work) {
+    const start = performance.now();
     let done = false;
     let slowest = 0;
     const pinging = (async () => {
@@ -30,9 +31,10 @@
       }
     })();
     const result = await work;
+    const took = performance.now() - start;
     done = true;
     await pinging;
-    return { result, slowest: Math.round(slowest) };
+    return { result, slowest: Math.round(slowest), took: Math.round(took) };
   }
 
   // A sandboxed frame posts a request the way the page's script does; the relay must ignore it.
@@ -66,7 +68,7 @@
       const [track] = stream.getAudioTracks();
       track.enabled = false;
       report('ready');
-      await pause(4500); // the check reads the memory before any connection
+      await pause(4500); // the memory bench reads the window before any connection
 
       const pc = new RTCPeerConnection();
       const states = [];
@@ -131,7 +133,7 @@
         await within(10000, opened, 'channel open');
       })();
       const built = await slowestPing(connecting);
-      report(`ping open ${built.slowest}`);
+      report(`ping open ${built.slowest} ${built.took}`);
       report(`open ${channel.readyState}`);
       const created = await within(10000, arrival('session.created'), 'session.created');
       report(`session.created ${created.session && created.session.object}`);
@@ -156,7 +158,7 @@
       }
       report(`too-long ${refused}`);
       report('connected');
-      await pause(3000); // the check reads the memory while connected, and the sandbox's state
+      await pause(3000); // the check reads the sandbox's state while connected, the memory bench the window
 
       report(`frame ${await frameAttempt()}`);
       pc.close();

@@ -64,9 +64,15 @@
     // A clip of about two seconds on the window's microphone, attached and sent; `n` counts the
     // audio messages of ours once it is shown.
     async function notaDeVoz(etiqueta, n) {
+      // The notice shown as recording starts; a later notice (a status of the message sent
+      // before) may replace it before this script looks again on a busy machine.
+      const avisos = [];
+      const observador = new MutationObserver(() => avisos.push(aviso()));
+      observador.observe($('mensajeWhatsAppNorvek'), { childList: true, characterData: true, subtree: true });
       $('btnGrabarWhatsApp').click();
       await esperar(() => $('btnGrabarWhatsApp').getAttribute('aria-pressed') === 'true', 10000);
-      report(`${etiqueta} grabando ${aviso()}`);
+      observador.disconnect();
+      report(`${etiqueta} grabando ${avisos.find((a) => a.startsWith('Grabando')) || aviso()}`);
       await pausa(2200);
       $('btnGrabarWhatsApp').click();
       await esperar(() => !$('adjuntosWhatsApp').hidden, 10000);
