@@ -157,8 +157,10 @@ test('the WhatsApp form takes only a 9-digit mobile starting with 9; delete asks
     await pagina.evaluate(() => {
       window.__enviadas = [];
       window.NorvekWhatsApp = {
+        // The first send needs the QR; the second fails for another reason.
         enviarCotizacionPorNumero: async (numero, c) => {
           window.__enviadas.push([numero, c.id]);
+          if (window.__enviadas.length > 1) return { enviada: false, mensaje: 'Hay un envío de WhatsApp en curso.', telefono: numero };
           return { enviada: false, requiereQr: true, mensaje: '', telefono: numero };
         },
       };
@@ -183,6 +185,16 @@ test('the WhatsApp form takes only a 9-digit mobile starting with 9; delete asks
     await campo.press('Enter');
     await alertaVisible(pagina, 'Conecta WhatsApp con QR');
     assert.deepStrictEqual(await pagina.evaluate(() => window.__enviadas), [['51987654321', cotizacion.id]]);
+    await cerrarAlerta(pagina);
+
+    // A send that failed for another reason than the QR says so, under its own title.
+    await abrirCentro(pagina);
+    await pagina.click('#btnVerCotizaciones');
+    await tarjeta.locator('.norvek-cotizacion-enviar').click();
+    await campo.fill('987654321');
+    await campo.press('Enter');
+    await alertaVisible(pagina, 'Cotización pendiente');
+    assert.match(await pagina.locator('#norvekAlertVisual').textContent(), /Hay un envío de WhatsApp en curso\./);
     await cerrarAlerta(pagina);
 
     await abrirCentro(pagina);
