@@ -335,3 +335,43 @@ test('Ajustes closes before it opens another window: the button guide, the print
     await contexto.close();
   }
 });
+
+// Every button of the panel that opens a dialog, those the printing and quotation concerns add
+// too: the dialog starts to show only once the panel has finished closing.
+test('no dialog opened from Ajustes shows over the panel', async (t) => {
+  const { contexto, pagina } = await ean.abrirPuntoVenta();
+  try {
+    for (const [boton, dialogo] of [
+      ['#btnAdministrarTicketera', '#modalTicketeraBluetooth'],
+      ['#btnConfigurarTicketera', '#modalTicketeraBluetooth'],
+      ['#btnPlantillaTicket', '#modalPlantillaTicket'],
+      ['#btnPlantillaCotizacion', '#modalPlantillaCotizacion'],
+      ['#btnAjustarTicket', '#modalPlantillaTicket'],
+      ['#btnDisenarCotizacion', '#modalPlantillaCotizacion'],
+    ]) {
+      await t.test(boton, async () => {
+        await pagina.click('#tabAjustes');
+        await pagina.waitForSelector('#offcanvasAjustesNorvek.show');
+        // The panel's state at the moment the dialog begins to show.
+        await pagina.evaluate(() => {
+          window.__panelAlAbrir = null;
+          document.addEventListener(
+            'show.bs.modal',
+            () => {
+              const panel = document.getElementById('offcanvasAjustesNorvek');
+              window.__panelAlAbrir = panel.classList.contains('show') || panel.classList.contains('hiding') ? 'abierto' : 'cerrado';
+            },
+            { once: true, capture: true }
+          );
+        });
+        await pagina.click(boton);
+        await pagina.waitForSelector(`${dialogo}.show`);
+        assert.strictEqual(await pagina.evaluate(() => window.__panelAlAbrir), 'cerrado');
+        await pagina.click(`${dialogo} .btn-close`);
+        await pagina.waitForSelector(dialogo, { state: 'hidden' });
+      });
+    }
+  } finally {
+    await contexto.close();
+  }
+});

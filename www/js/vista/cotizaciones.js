@@ -313,7 +313,12 @@
         i.className = 'bi bi-file-earmark-richtext';
         i.setAttribute('aria-hidden', 'true');
         b.append(i, doc().createTextNode(' Plantilla de cotización'));
-        b.addEventListener('click', () => this.abrirPlantillaCotizacionDesdeAjustes());
+        // It opens the editor once the panel has closed, as the panel's own buttons do.
+        b.addEventListener('click', () => {
+          const abrir = () => this.abrirPlantillaCotizacionDesdeAjustes();
+          if (typeof this.ejecutarTrasCerrarAjustes === 'function') this.ejecutarTrasCerrarAjustes(abrir);
+          else abrir();
+        });
         ajustesPanel.append(b);
       }
     },

@@ -635,12 +635,14 @@
           crear('i', { clase: 'bi bi-printer', 'aria-hidden': 'true' }),
           doc().createTextNode(' Configurar ticketera'),
         ]);
-        b1.addEventListener('click', () => this.abrirDialogoTicketera());
+        // Each opens its dialog once the panel has closed, as the panel's own buttons do.
+        const trasCerrar = (accion) => (typeof this.ejecutarTrasCerrarAjustes === 'function' ? this.ejecutarTrasCerrarAjustes(accion) : accion());
+        b1.addEventListener('click', () => trasCerrar(() => this.abrirDialogoTicketera()));
         const b2 = crear('button', { type: 'button', id: 'btnPlantillaTicket', clase: 'btn btn-outline-primary btn-lg' }, [
           crear('i', { clase: 'bi bi-receipt-cutoff', 'aria-hidden': 'true' }),
           doc().createTextNode(' Plantilla del ticket'),
         ]);
-        b2.addEventListener('click', () => this.abrirPlantillaTicketDesdeAjustes());
+        b2.addEventListener('click', () => trasCerrar(() => this.abrirPlantillaTicketDesdeAjustes()));
         ajustesPanel.append(b1, b2);
       }
       if (global.NorvekBluetooth) global.NorvekBluetooth.actualizarResumen();
