@@ -525,6 +525,7 @@ test('Escape closes the top layer of the WhatsApp window only, and the window on
   const { pagina, errores } = await abrirCentro();
   await entrarConectado(pagina);
   await control('/inject', { from: '51923232323', pushName: 'Olga Teclado', text: 'hola, ¿tienen arroz?' });
+  await control('/inject', { from: '51923232323', media: { fileName: 'estante.png', mimeType: 'image/png', base64: PNG.toString('base64') } });
   await abrirChatDe(pagina, 'Olga Teclado');
   const visible = (selector) => pagina.locator(selector).isVisible();
   // Dialogs focus their field a moment after they show.
@@ -543,6 +544,7 @@ test('Escape closes the top layer of the WhatsApp window only, and the window on
 
   // [layer, how it opens, what shows it, where the focus is while it is open]
   const capas = [
+    ['image viewer', () => pagina.click('#mensajesWhatsApp .norvek-wa-miniatura'), '.norvek-wa-visor', '.norvek-wa-visor'],
     ['quotations panel', () => pagina.click('#btnCotizacionesWhatsApp'), '#panelCotizacionesWhatsApp', '#panelCotizacionesWhatsApp'],
     ['import dialog', () => pagina.click('#btnImportarWhatsApp'), '#dialogoImportarWhatsApp', '#dialogoImportarWhatsApp'],
     ['emoji panel', () => pagina.click('#btnEmojiWhatsApp'), '#panelEmojiWhatsApp', '#panelEmojiWhatsApp'],

@@ -119,6 +119,8 @@ function abrirVisor(url, nombre, origen) {
   pie.append(doc.createTextNode(nombre || 'Imagen'), descargar);
   capa.append(cerrar, titulo, img, pie);
   capa.addEventListener('click', (ev) => ev.target === capa && cerrarVisor());
+  // Above the window's modal: its focus trap would take the focus from the viewer's buttons.
+  capa.addEventListener('focusin', (ev) => ev.stopPropagation());
   const tecla = (ev) => {
     if (ev.key === 'Escape') {
       ev.stopPropagation();
