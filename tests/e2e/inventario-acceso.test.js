@@ -340,3 +340,43 @@ test('a report with only a summary is shown and exported, and the download says 
   assert.deepEqual(libro.getWorksheet('Resumen').getRow(2).values.slice(1, 3), ['ARROZ SUPERIOR X KG', '101']);
   await pagina.locator('.iziToast-message', { hasText: `Se guardó "${descarga.suggestedFilename()}" en tu carpeta Descargas.` }).waitFor();
 });
+
+test('the sales analysis draws and loads nothing until its password is accepted', async () => {
+  const { pagina } = await entorno.abrirPuntoVenta({ sesion: { listaalmacenes: ALMACENES } });
+  const pedidos = [];
+  pagina.on('request', (r) => {
+    if (r.url().includes('/chatrelay/Ejecutarv2') && JSON.parse(r.postData()).CPROCEDURE === 'spvnt_pedidoscsvweb4') pedidos.push(r.url());
+  });
+  await pagina.click('#btncargarventa');
+  await pagina.locator('#offcanvasWithBackdropCargarVenta.show').waitFor();
+  await pagina.waitForTimeout(500);
+  const pedidosAntes = pedidos.length;
+  await pagina.evaluate(() => {
+    // Driven from the console: the dialog opened and a load asked for, without the password.
+    bootstrap.Modal.getOrCreateInstance(document.getElementById('modalAnaliticaVentas')).show();
+    const v = window.appOstravin;
+    v.InicializarFechasAnaliticaVentas();
+    return v.CargarAnaliticaVentas();
+  });
+  await pagina.waitForSelector('#modalAnaliticaVentas.show');
+  assert.equal(await pagina.locator('#modalAnaliticaVentas #analiticaVentasDesde').count(), 0);
+  assert.equal(await pagina.locator('#modalAnaliticaVentas #btnActualizarAnalitica').count(), 0);
+  await pagina.waitForTimeout(300);
+  assert.equal(pedidos.length - pedidosAntes, 0);
+});
+
+test('a sale made on this screen reads the listed stock again', async () => {
+  const producto = 105;
+  const { pagina } = await entorno.abrirPuntoVenta({ sesion: { listaalmacenes: ALMACENES } });
+  const fila = (await otroEquipo('spINVPRODUCTOSTOCKCSVWEBV2', { CBUSQUEDA: '', NCODALMACEN: 1, NCODLISTAPRECIO: 1 })).resultado.find((f) => f.NCODPRODUCTO === producto);
+  await abrirInventario(pagina);
+  await entrar(pagina);
+  await buscar(pagina, fila.CPRODUCTODESC);
+  await pagina.click('#offcanvasInventario .btn-close');
+  await pagina.waitForSelector('#offcanvasInventario', { state: 'hidden' });
+  // The stock moves as an emitted sale moves it, and the sale screen announces the emission.
+  await otroEquipo('spINVACTUALIZARSTOCKCSVWEBv2', { NCODPRODUCTO: producto, NCODALMACEN: 1, NCANTIDAD: 1.5, CTIPOMOVIMIENTO: '02' });
+  const ahora = await stock(producto);
+  await pagina.evaluate(() => window.dispatchEvent(new CustomEvent('norvek:venta-emitida')));
+  await pagina.waitForFunction((t) => document.querySelector('.norvek-fila-stock .norvek-stock-actual')?.textContent === t, `${ahora.toFixed(3).replace(/\.000$/, '')} kg`);
+});
