@@ -294,6 +294,19 @@ test('Escape in the product searches closes only the suggestions', async () => {
     assert.ok(await pagina.isVisible('#offcanvasInventario.show'), `${campo}: the panel stays open`);
     assert.equal(await pagina.inputValue(campo), 'arr', `${campo}: the text stays`);
   }
+  // The kardex sits low in the panel: its list, opened with the panel scrolled to the top, is
+  // brought into sight instead of being cut off at the panel's bottom.
+  await pagina.evaluate(() => (document.querySelector('#offcanvasInventario .offcanvas-body').scrollTop = 0));
+  await pagina.fill('#inventarioKardexProducto', '');
+  await pagina.type('#inventarioKardexProducto', 'a');
+  await pagina.waitForSelector('#kardexSugerenciasLista', { state: 'visible' });
+  await pagina.waitForTimeout(300);
+  const caja = await pagina.evaluate(() => {
+    const lista = document.getElementById('kardexSugerenciasLista').getBoundingClientRect();
+    const cuerpo = document.querySelector('#offcanvasInventario .offcanvas-body').getBoundingClientRect();
+    return { abajo: lista.bottom, limite: cuerpo.bottom };
+  });
+  assert.ok(caja.abajo <= caja.limite + 1, JSON.stringify(caja));
 });
 
 test('a kardex answer that cannot be read shows its failure in the panel', async () => {

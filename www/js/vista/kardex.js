@@ -26,6 +26,9 @@
     return typeof vm.InventarioDesbloqueado === 'function' && !vm.InventarioDesbloqueado();
   }
 
+  // Only the latest catalog load may fill the suggestions (the warehouse may change meanwhile).
+  let turnoCatalogo = 0;
+
   function estadisticasVacias() {
     return { totalMovimientos: 0, totalMovimientosDirectos: 0, totalMovimientosEquivalencia: 0 };
   }
@@ -173,11 +176,10 @@
     watch: {
       // The kardex sits low in the panel: an opened list is scrolled into sight, not cut off.
       kardexSugerenciasAbiertas(abierta) {
-        if (!abierta) return;
-        this.$nextTick(() => {
-          const lista = global.document && global.document.getElementById('kardexSugerenciasLista');
-          if (lista && typeof lista.scrollIntoView === 'function') lista.scrollIntoView({ block: 'nearest' });
-        });
+        if (abierta) this.VerSugerenciasKardex();
+      },
+      kardexSugerencias() {
+        if (this.kardexSugerenciasAbiertas) this.VerSugerenciasKardex();
       },
       // A busy day is hundreds of rows: the first screenful paints at once, the rest a frame later.
       kardexFiltro() {
@@ -220,8 +222,9 @@
         this.kardexHasta = this.kardexHasta || hoyLocal();
       },
       async CargarCatalogoProductosKardex(forzar) {
-        if (this.kardexCargandoCatalogo || bloqueado(this)) return;
+        if ((this.kardexCargandoCatalogo && !forzar) || bloqueado(this)) return;
         const almacen = this.kardexAlmacen;
+        const turno = ++turnoCatalogo;
         if (!forzar && this.kardexCatalogo && this.kardexCatalogo.almacen === almacen) return this.FiltrarProductosKardex(this.kardexProducto);
         this.kardexCargandoCatalogo = true;
         try {
@@ -239,12 +242,13 @@
               }
             }
           }
+          if (turno !== turnoCatalogo) return;
           const guardados = typeof this.NombresGuardadosInventario === 'function' ? this.NombresGuardadosInventario() : [];
           this.kardexCatalogo = { almacen, lista: I().catalogoNombres([...guardados, ...(fuentes || this.stockProductos || [])]) };
         } finally {
-          this.kardexCargandoCatalogo = false;
+          if (turno === turnoCatalogo) this.kardexCargandoCatalogo = false;
         }
-        this.FiltrarProductosKardex(this.kardexProducto);
+        if (turno === turnoCatalogo) this.FiltrarProductosKardex(this.kardexProducto);
       },
       FiltrarProductosKardex(termino) {
         const lista = this.kardexCatalogo ? this.kardexCatalogo.lista : [];
@@ -275,6 +279,12 @@
       },
       ConfirmarAutocompleteKardex() {
         if (this.kardexSugerenciasAbiertas && this.kardexSugerencias[this.kardexIndice]) this.SeleccionarProductoKardex(this.kardexSugerencias[this.kardexIndice]);
+      },
+      VerSugerenciasKardex() {
+        this.$nextTick(() => {
+          const lista = global.document && global.document.getElementById('kardexSugerenciasLista');
+          if (lista && lista.offsetParent && typeof lista.scrollIntoView === 'function') lista.scrollIntoView({ block: 'nearest' });
+        });
       },
       EscapeAutocompleteKardex(evento) {
         if (!this.kardexSugerenciasAbiertas) return;
