@@ -15,6 +15,11 @@ node "$here/cashier-session.js" "$root/config/sandbox.json" "$here/scripts/inven
 launch inventario NORVEK_TEST_SCRIPT="$work/inventario.js" NORVEK_TEST_START_URL="norvek://localhost/norvek.html"
 out="$work/inventario.out"
 
+if wait_line "$out" "norvek-test: (escape listo|error)" 120; then
+  win=$(xdotool search --onlyvisible --name '^Norvek Pro$' 2>/dev/null | head -n1)
+  [ -n "$win" ] && xdotool windowfocus --sync "$win" 2>/dev/null
+  xdotool key Escape
+fi
 if wait_line "$out" "norvek-test: (captura|error)" 120; then
   import -window root "$work/inventario-kardex.png" 2>/dev/null
 fi
@@ -23,6 +28,8 @@ if wait_line "$out" "norvek-test: (fin|error)" 120; then
   check "locked, the area's operations send nothing" grep -qxF "norvek-test: pedidos sin clave 0" "$out"
   check "a wrong password keeps the area out" grep -qxF "norvek-test: clave incorrecta login true area ausente | Contraseña incorrecta." "$out"
   check "the right password shows the area instead of the card" grep -qxF "norvek-test: clave correcta login false area visible" "$out"
+  check "Escape in the product search closes only its suggestions ($(grep -o 'escape sugerencias.*' "$out" | head -n1))" \
+    grep -qxF "norvek-test: escape sugerencias false panel true texto arr" "$out"
   check "the kardex's columns are all reachable: a scrollbar is drawn when they overflow ($(grep -o 'kardex .*' "$out" | head -n1))" \
     node -e 'const m = /kardex columnas (\d+) ancho (\d+) caja (\d+) barra (\d+)/.exec(require("fs").readFileSync(process.argv[1], "utf8"));
       process.exit(m && +m[1] === 18 && (+m[2] <= +m[3] || +m[4] > 0) ? 0 : 1)' "$out"

@@ -85,6 +85,16 @@
     await esperar(() => $('inventarioAdminPanel') && document.querySelector('.norvek-fila-stock'));
     report(`clave correcta ${estadoPanel()}`);
 
+    // A real Escape key (pressed by the runner) in the product search with its suggestions open.
+    const buscador = $('inventarioProductoBuscar');
+    buscador.focus();
+    escribir(buscador, 'arr');
+    await esperar(() => visible($('inventarioSugerencias')));
+    report('escape listo');
+    await esperar(() => !visible($('inventarioSugerencias')), 15000).catch(() => null);
+    await new Promise((r) => setTimeout(r, 600));
+    report(`escape sugerencias ${visible($('inventarioSugerencias'))} panel ${$('offcanvasInventario').classList.contains('show')} texto ${buscador.value}`);
+
     // The kardex of the warehouse: wider than the panel, with its scrollbar drawn.
     $('btnGenerarKardex').click();
     await esperar(() => document.querySelector('.norvek-fila-kardex') || $('kardexMensaje').textContent.trim(), 30000);
