@@ -33,6 +33,8 @@ if wait_line "$out" "norvek-test: (fin|error)" 120; then
   check "the kardex's columns are all reachable: a scrollbar is drawn when they overflow ($(grep -o 'kardex .*' "$out" | head -n1))" \
     node -e 'const m = /kardex columnas (\d+) ancho (\d+) caja (\d+) barra (\d+)/.exec(require("fs").readFileSync(process.argv[1], "utf8"));
       process.exit(m && +m[1] === 18 && (+m[2] <= +m[3] || +m[4] > 0) ? 0 : 1)' "$out"
+  check "\"Volver al Kardex\" gives the focus back to the charts button at the same scroll position ($(grep -o 'volver .*' "$out" | head -n1))" \
+    grep -qxF "norvek-test: volver foco btnAnalisisKardex desplazamiento true" "$out"
   check "\"Salir\" drops both administrative flags" grep -qxF "norvek-test: tras salir null null" "$out"
   check "the next cashier's sign-in finds the panel locked" grep -qxF "norvek-test: reingreso login true area ausente" "$out"
 else

@@ -109,6 +109,25 @@
     report('captura');
     await new Promise((r) => setTimeout(r, 1500));
 
+    // The analysis takes the panel's place and gives it back where the owner left it.
+    const boton = $('btnAnalisisKardex');
+    if (boton) {
+      boton.scrollIntoView({ block: 'center' });
+      const cuerpo = document.querySelector('#offcanvasInventario .offcanvas-body');
+      const antes = cuerpo.scrollTop;
+      const modal = $('modalAnalisisKardex');
+      let mostrado = false;
+      modal.addEventListener('shown.bs.modal', () => (mostrado = true), { once: true });
+      boton.click();
+      await esperar(() => mostrado);
+      let vuelto = false;
+      $('offcanvasInventario').addEventListener('shown.bs.offcanvas', () => (vuelto = true), { once: true });
+      $('btnVolverKardex').click();
+      await esperar(() => vuelto);
+      await new Promise((r) => setTimeout(r, 600));
+      report(`volver foco ${document.activeElement && document.activeElement.id} desplazamiento ${Math.abs(cuerpo.scrollTop - antes) <= 2 && antes > 0}`);
+    }
+
     $('offcanvasInventario').querySelector('.btn-close').click();
     await esperar(() => !$('offcanvasInventario').classList.contains('show'));
     await new Promise((r) => setTimeout(r, 400));
