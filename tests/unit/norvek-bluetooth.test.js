@@ -170,6 +170,11 @@ test('named mode from the dialog', async () => {
   await p.window.NorvekBluetooth.usarTicketeraPorNombre('   ');
   assert.deepStrictEqual(p.alertas, [['Bluetooth', 'Ingresa el nombre de la ticketera antes de guardar.']]);
   assert.strictEqual(p.localStorage.getItem('norvekUsarBluetooth'), 'true');
+  // A pasted name of 1.5 MB would make every emission body too large: refused, nothing stored.
+  await p.window.NorvekBluetooth.usarTicketeraPorNombre('x'.repeat(1.5 * 1024 * 1024));
+  assert.match(p.alertas[1][1], /^El nombre de la ticketera admite hasta 100 caracteres; el ingresado tiene 1572864\. No se guardó\.$/);
+  assert.strictEqual(p.localStorage.getItem('nombreticketera'), null);
+  assert.strictEqual(p.localStorage.getItem('norvekUsarBluetooth'), 'true');
   await p.window.NorvekBluetooth.usarTicketeraPorNombre(' caja|1"¬ ');
   const s = p.localStorage.volcar();
   assert.deepStrictEqual(

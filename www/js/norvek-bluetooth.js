@@ -458,6 +458,8 @@
     estado.puertoWeb = null;
   }
 
+  const MAX_NOMBRE_TICKETERA = 100;
+
   async function usarTicketeraPorNombre(nombreIngresado) {
     const campo = elemento('nombreTicketeraRemota');
     const bruto = nombreIngresado !== undefined && nombreIngresado !== null && String(nombreIngresado).trim() !== ''
@@ -468,6 +470,11 @@
     // The name travels inside the print queue's wire text: its delimiters never reach it.
     const nombre = String(bruto || '').replace(/[|¬"]/g, '').trim();
     if (!nombre) throw new Error('Ingresa el nombre de la ticketera antes de guardar.');
+    // The name travels in every emission (CLOCALHOST): a long one would push its body past
+    // the backend's size limit and turn every sale uncertain.
+    if (nombre.length > MAX_NOMBRE_TICKETERA) {
+      throw new Error(`El nombre de la ticketera admite hasta ${MAX_NOMBRE_TICKETERA} caracteres; el ingresado tiene ${nombre.length}. No se guardó.`);
+    }
     await desconectarActual();
     escribir('nombreticketera', nombre);
     escribir('gsmac', nombre);
