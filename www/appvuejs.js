@@ -39,7 +39,38 @@
     }
   }
 
+  // Appends wait here and reach storage together, at most ESPERA_ESCRITURA_MS later: the log
+  // is rewritten whole on every write, a sale makes a dozen requests, and the webview keeps every
+  // write in its storage journal for the rest of the day. An error goes at once (with what
+  // waited before it), and so does everything when the page is left; readers see waiting
+  // entries too.
+  const ESPERA_ESCRITURA_MS = 2000;
+  let enEspera = [];
+  let relojEscritura = null;
+
+  function conEspera(lista) {
+    let r = lista;
+    for (const e of enEspera) {
+      while (r.length >= MAX_LOGS) r = r.slice(RECORTE);
+      r = r.concat([e]);
+    }
+    return r;
+  }
+
+  function escribirEnEspera() {
+    if (relojEscritura !== null) global.clearTimeout(relojEscritura);
+    relojEscritura = null;
+    if (!enEspera.length) return;
+    const lista = conEspera(leerGuardados());
+    enEspera = [];
+    escribirLogs(lista);
+  }
+
   function norvekObtenerLogsServicio() {
+    return conEspera(leerGuardados());
+  }
+
+  function leerGuardados() {
     const texto = leerTexto(CLAVE_LOGS);
     if (texto === null || texto === undefined) return [];
     let lista;
@@ -88,10 +119,8 @@
 
   function norvekRegistrarLogServicio(nivel, mensaje, detalle, origen) {
     try {
-      let lista = norvekObtenerLogsServicio();
-      while (lista.length >= MAX_LOGS) lista = lista.slice(RECORTE);
       const empresa = empresaVisible(leerTexto(clave('gsempresaglobal')));
-      lista.push({
+      enEspera.push({
         fecha: fechaLocal(),
         nivel: comoTexto(nivel || 'INFO', 20),
         empresa,
@@ -99,7 +128,8 @@
         mensaje: comoTexto(secretos().enmascararTexto(comoTexto(mensaje, LIMITES.detalle)), LIMITES.mensaje),
         detalle: comoTexto(serializarDetalleNorvek(detalleSinSecretos(detalle)), LIMITES.detalle),
       });
-      escribirLogs(lista);
+      if (enEspera[enEspera.length - 1].nivel === 'ERROR') escribirEnEspera();
+      else if (relojEscritura === null) relojEscritura = global.setTimeout(escribirEnEspera, ESPERA_ESCRITURA_MS);
     } catch (_) {
       /* logging never fails its caller */
     }
@@ -489,6 +519,7 @@
         this.logsServicio = norvekObtenerLogsServicio();
       },
       limpiarLogsServicio() {
+        enEspera = [];
         quitarLogs();
         this.logsServicio = [];
       },
@@ -541,6 +572,10 @@
 
   instalarFetchInstrumentado();
   instalarEscuchas();
+  if (typeof global.addEventListener === 'function') {
+    global.addEventListener('pagehide', escribirEnEspera);
+    if (doc) doc.addEventListener('visibilitychange', () => doc.visibilityState === 'hidden' && escribirEnEspera());
+  }
 
   function montar() {
     if (!doc || typeof global.Vue !== 'function' || !doc.getElementById('appOstravin')) return;

@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 
-const { abrirPrimeraTarjeta, iniciarEntorno, leerAlmacen } = require('./harness');
+const { abrirPrimeraTarjeta, iniciarEntorno } = require('./harness');
 
 let entorno;
 test.before(async () => {
@@ -56,7 +56,7 @@ async function abrirPago(pagina) {
 
 const alerta = (pagina) => pagina.locator('#norvekAlertVisual.norvek-alert-visible');
 const toast = (pagina, texto) => pagina.locator('.iziToast-message', { hasText: texto });
-const logs = async (pagina) => JSON.parse((await leerAlmacen(pagina)).norvekLogsServicio || '[]');
+const logs = (pagina) => pagina.evaluate(() => window.norvekObtenerLogsServicio());
 
 test('an unknown RUC keeps its number and says why; EMITIR asks for a name instead of swapping in CLIENTES VARIOS', async () => {
   const { contexto, pagina, emisiones, errores } = await abrir();

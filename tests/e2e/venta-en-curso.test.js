@@ -144,7 +144,7 @@ test('a damaged, foreign or outdated record is dropped with a log line and the p
         assert.deepStrictEqual(await lineas(pagina), []);
         assert.strictEqual(await pagina.inputValue('#txtNumeroDni'), '88888888');
         assert.strictEqual(await registroGuardado(pagina), null);
-        const log = await pagina.evaluate(() => localStorage.getItem('norvekLogsServicio') || '');
+        const log = await pagina.evaluate(() => JSON.stringify(window.norvekObtenerLogsServicio()));
         assert.match(log, /Venta en curso descartada/);
       });
     }

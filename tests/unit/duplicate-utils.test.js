@@ -171,3 +171,15 @@ test('buscarVentaSimilar: the newest entry with the same key, or the same total 
   }
   assert.strictEqual(D.buscarVentaSimilar('roto', { total: 1 }), null);
 });
+
+test('compactarClave: one short text per content key, stable, and different for another sale', () => {
+  const { window: w } = require('./helpers/load-script').cargarScripts(['js/duplicate-utils.js']);
+  const D = w.NorvekDuplicados;
+  const clave = (total) => D.crearClaveVenta({ empresa: 'E', caja: '1', almacen: '1', tipoDocumento: '12', numeroCliente: '88888888', total, detalle: [{ producto: '101', cantidad: '2', total }] });
+  const a = D.compactarClave(clave(9));
+  assert.match(a, /^v2#[0-9a-f]{16}$/);
+  assert.strictEqual(D.compactarClave(clave(9)), a);
+  assert.strictEqual(D.compactarClave(a), a, 'a compact key stays as it is');
+  assert.notStrictEqual(D.compactarClave(clave(9.01)), a);
+  assert.strictEqual(D.compactarClave(''), '');
+});

@@ -14,12 +14,14 @@ function cargar(opciones = {}) {
 
 const entradas = (n) => Array.from({ length: n }, (_, i) => ({ fecha: 'f', nivel: 'OK', mensaje: 'm' + i }));
 
-test('the 41st entry drops the ten oldest; a stored list of 45 reads as 35', () => {
+test('the 41st entry drops the ten oldest; a stored list of 45 reads as 35', async () => {
   const { pagina, w } = cargar({
     localStorage: { norvekLogsServicio: JSON.stringify(entradas(40)), gsempresaglobal: 'TK1' },
     settings: { COMPANY_DIRECTORY: { BODEGA: 'TK1' } },
   });
   w.norvekRegistrarLogServicio('INFO', 'nuevo', { a: 1 }, 'prueba');
+  assert.strictEqual(w.norvekObtenerLogsServicio().length, 31, 'readers see a waiting entry at once');
+  await pagina.reloj.avanzar(2000);
   const lista = JSON.parse(pagina.localStorage.getItem('norvekLogsServicio'));
   assert.strictEqual(lista.length, 31);
   assert.strictEqual(lista[0].mensaje, 'm10');
@@ -202,12 +204,31 @@ for (const [caso, detalle] of [
   });
 }
 
-test('log entry: ordinary details are kept as they were', () => {
+test('log entry: ordinary details are kept as they were', async () => {
   const { pagina, w } = cargar();
   const detalle = 'HTTP 500 · 120 ms · Empresa: TK1 · {"ncodproducto":7,"nombre":"Clavo 2\\""}';
   w.norvekRegistrarLogServicio('ERROR', 'POST https://h/Norvek/EmitirV3', detalle, 'prueba');
   w.norvekRegistrarLogServicio('INFO', 'Venta', { serie: 'B001', lineas: [{ cantidad: 2 }] }, 'prueba');
+  await pagina.reloj.avanzar(2000);
   const [a, b] = JSON.parse(pagina.localStorage.getItem('norvekLogsServicio'));
   assert.strictEqual(a.detalle, detalle);
   assert.strictEqual(b.detalle, '{"serie":"B001","lineas":[{"cantidad":2}]}');
+});
+
+test('appends within two seconds reach storage in one write; an error goes at once with them', async () => {
+  const { pagina, w } = cargar();
+  let escrituras = 0;
+  const setItem = pagina.localStorage.setItem.bind(pagina.localStorage);
+  pagina.localStorage.setItem = (k, v) => (k === 'norvekLogsServicio' && (escrituras += 1), setItem(k, v));
+  for (let i = 0; i < 12; i += 1) w.norvekRegistrarLogServicio('OK', 'GET /x' + i, 'HTTP 200', 'prueba');
+  assert.strictEqual(escrituras, 0);
+  await pagina.reloj.avanzar(2000);
+  assert.strictEqual(escrituras, 1);
+  assert.strictEqual(JSON.parse(pagina.localStorage.getItem('norvekLogsServicio')).length, 12);
+  w.norvekRegistrarLogServicio('OK', 'GET /antes', 'HTTP 200', 'prueba');
+  w.norvekRegistrarLogServicio('ERROR', 'POST /falla', 'HTTP 500', 'prueba');
+  assert.strictEqual(escrituras, 2);
+  assert.deepStrictEqual(JSON.parse(pagina.localStorage.getItem('norvekLogsServicio')).slice(-2).map((e) => e.mensaje), ['GET /antes', 'POST /falla']);
+  await pagina.reloj.avanzar(2000);
+  assert.strictEqual(escrituras, 2, 'nothing was left waiting');
 });

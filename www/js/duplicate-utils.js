@@ -60,6 +60,19 @@
     );
   }
 
+  // The content key as the block and the history keep it: two independent 32-bit hashes of
+  // the whole key. The full key repeats every line of the sale, and the history (100 entries,
+  // rewritten by every sale) would otherwise cost tens of kilobytes of storage per sale. Keys
+  // are only ever compared for equality, and a false match only asks the cashier.
+  function compactarClave(clave) {
+    const t = clave === null || clave === undefined ? '' : String(clave);
+    if (t === '' || t.startsWith('v2#')) return t;
+    let fnv = 0x811c9dc5;
+    for (let i = 0; i < t.length; i += 1) fnv = Math.imul(fnv ^ t.charCodeAt(i), 0x01000193);
+    const hex = (n) => (n >>> 0).toString(16).padStart(8, '0');
+    return 'v2#' + hex(Number(generarFirma(t))) + hex(fnv);
+  }
+
   // Java-style 31 hash over UTF-16 code units, read as unsigned 32 bits.
   function generarFirma(texto) {
     const t = texto === null || texto === undefined ? '' : String(texto);
@@ -258,6 +271,7 @@
     conDecimales,
     normalizarDetalle,
     crearClaveVenta,
+    compactarClave,
     generarFirma,
     evaluarIntento,
     leerCodigoFactura,

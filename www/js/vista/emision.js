@@ -563,7 +563,7 @@
           return;
         }
         // 15. Content key and signature
-        const claveDuplicado = Dup().crearClaveVenta({
+        const claveDuplicado = Dup().compactarClave(Dup().crearClaveVenta({
           empresa: leer('gsempresaglobal'),
           caja: leer('gsNroCaja') || leer('gsCod_Alma_Caja'),
           almacen: leer('gsCodAlmacen'),
@@ -572,7 +572,7 @@
           nombreCliente,
           total,
           detalle: lineas.map((l) => ({ producto: l.ncodproducto, cantidad: l.ncantidad, total: l.ntotal })),
-        });
+        }));
         const firma = this.generarFirmaEmision(
           JSON.stringify({
             docVenta: tipoVenta, docCliente: tipoDocumento, numeroCliente: numero, nombreCliente,
