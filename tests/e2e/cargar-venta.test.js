@@ -182,7 +182,10 @@ test('three sales listed with count and total; annulling one returns stock, writ
     await fila(pagina, c.CNUMFACTURA).locator('[data-accion="anular"]').click();
     const dialogo = pagina.locator('.norvek-dialog-overlay', { hasText: 'Anular venta' });
     await dialogo.waitFor();
-    assert.match(await dialogo.textContent(), /¿Está seguro de que desea anular esta venta\?[\s\S]*Esta acción no se puede deshacer\./);
+    assert.match(
+      await dialogo.textContent(),
+      new RegExp(`¿Está seguro de que desea anular la venta ${c.CNUMFACTURA} por S/ 10\\.00\\?[\\s\\S]*Esta acción no se puede deshacer\\.`)
+    );
     await dialogo.getByRole('button', { name: 'Cancelar' }).click();
     assert.strictEqual(red.procedimiento('spVNT_ANULARVENTA').length, 0);
 
@@ -204,10 +207,10 @@ test('three sales listed with count and total; annulling one returns stock, writ
     assert.ok(anulada.kardex.some((k) => /ANULACION VENTA/.test(JSON.stringify(k))), JSON.stringify(anulada.kardex));
     assert.strictEqual((await control('/__test/document', { id: a.NCODFACTURA })).document.annulled, false);
 
-    // A second annulment is the backend's refusal, reported as such.
-    await fila(pagina, 'ANULADA').locator('[data-accion="anular"]').click();
-    await pagina.locator('.norvek-dialog-danger', { hasText: 'Anular venta' }).click();
-    await alertaVisible(pagina, 'Error al anular la venta. Intente nuevamente.');
+    // An annulled row is not annulled, reprinted or sent again.
+    for (const accion of ['anular', 'reimprimir', 'whatsapp']) {
+      assert.strictEqual(await fila(pagina, 'ANULADA').locator(`[data-accion="${accion}"]`).isDisabled(), true, accion);
+    }
     assert.strictEqual(await stock(101), stockAntes + 2);
     assert.deepStrictEqual(pagina.erroresNoCapturados, []);
   } finally {

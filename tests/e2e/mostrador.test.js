@@ -20,6 +20,11 @@ const documentos = async () => (await control('/__test/documents', { limit: 100 
 const documento = async (id) => (await control('/__test/document', { id })).document;
 const alerta = (pagina) => pagina.locator('#norvekAlertVisual.norvek-alert-visible');
 const cerrarAlerta = (pagina) => pagina.locator('#norvekAlertVisual').getByRole('button', { name: 'Entendido' }).click();
+// Closes every alert waiting in turn.
+async function cerrarAlertas(pagina) {
+  while (await alerta(pagina).count()) await cerrarAlerta(pagina);
+}
+const dialogo = (pagina, titulo) => pagina.locator('.norvek-dialog-card', { has: pagina.locator('.norvek-dialog-title', { hasText: titulo }) });
 
 // Bodies the page posts to the sandbox's hosts, in order.
 function registrarPeticiones(pagina) {
@@ -103,7 +108,7 @@ test('"Usar ítems" of 0.75 kg at S/ 6.30 brings back S/ 6.30, so 2 kg cost S/ 1
   try {
     await agregarPrimera(pagina, { cantidad: '0.75', precio: '6.30' });
     await pagarExactoYEmitir(pagina);
-    await cerrarAlerta(pagina);
+    await cerrarAlertas(pagina);
     const [d] = await documentos();
     const doc = await documento(d.NCODFACTURA);
     await pagina.evaluate((p) => window.appOstravin.confirmarUsoItems(p), { ncodigo: doc.NCODFACTURA, comprobantebuscar: doc.CNUMFACTURA });
@@ -221,6 +226,204 @@ test('with the reader switched off two scans give one notice and no lookup', asy
     await pagina.waitForTimeout(300);
     assert.strictEqual(await aviso.count(), 1);
     assert.strictEqual(red.todas().filter((p) => p.ruta.includes('BuscarCodBar')).length, 0);
+    assert.deepStrictEqual(pagina.erroresNoCapturados, []);
+  } finally {
+    await contexto.close();
+  }
+});
+
+test('with no printer the sale alert, with total, paid and change, comes first and the printer warning after it', async () => {
+  await control('/__test/reset');
+  const { contexto, pagina } = await abrir();
+  try {
+    await agregarPrimera(pagina, { cantidad: '0.75', precio: '6.30' });
+    await pagina.click('#btnpagarModal');
+    await pagina.waitForSelector('#offcanvasWithBackdroppagar.show');
+    await pagina.fill('#txtmontopagado', '10');
+    await pagina.click('#btnpagarmodal');
+    await pagina.waitForFunction(() => document.getElementById('txtvuelto').textContent.trim() === '5.27');
+    await pagina.click('#btnemitircard');
+    await alerta(pagina).filter({ hasText: 'Venta concretada' }).waitFor();
+    const [d] = await documentos();
+    const texto = await pagina.textContent('#norvekAlertVisual .norvek-alert-message');
+    assert.strictEqual(texto, `Venta concretada ${d.NCODFACTURA}\nTotal: S/ 4.73\nPagado: S/ 10.00\nVuelto: S/ 5.27`);
+    // The sale is already cleared behind it.
+    assert.strictEqual((await pagina.textContent('#txtvuelto')).trim(), '');
+    await cerrarAlerta(pagina);
+    await alerta(pagina).filter({ hasText: 'Configura el nombre de la ticketera o activa Bluetooth antes de imprimir.' }).waitFor();
+    assert.strictEqual((await pagina.textContent('#norvekAlertVisual .norvek-alert-title')).trim(), 'Ticketera no configurada');
+    await cerrarAlerta(pagina);
+    assert.strictEqual(await alerta(pagina).count(), 0);
+    assert.deepStrictEqual(pagina.erroresNoCapturados, []);
+  } finally {
+    await contexto.close();
+  }
+});
+
+test('Separar: "Pedido concretado" first and the cart cleared; the same cart at EMITIR asks before it is sold too', async () => {
+  await control('/__test/reset');
+  const { contexto, pagina, red } = await abrir();
+  const carrito = [{ codigo: '101', descripcion: 'ARROZ SUPERIOR X KG', cantidad: 2, precio: 4.5 }];
+  try {
+    await pagina.evaluate((items) => window.norvekUsarItemsVenta(items), carrito);
+    await pagina.click('#btnSeparar');
+    await alerta(pagina).filter({ hasText: 'Pedido concretado' }).waitFor();
+    assert.strictEqual(await pagina.locator('.norvek-dialog-card').count(), 0, 'no question above the alert');
+    assert.strictEqual(await pagina.locator('#tbodyproductos .countable').count(), 0, 'nothing left to emit');
+    assert.strictEqual((await pagina.textContent('#txttotalventa')).trim(), '0.00');
+    await cerrarAlertas(pagina);
+
+    // The cashier puts the same goods in again and presses EMITIR.
+    await pagina.evaluate((items) => window.norvekUsarItemsVenta(items), carrito);
+    await pagina.click('#btnpagarExacto');
+    await pagina.click('#btnemitircard');
+    const pregunta = dialogo(pagina, 'Venta igual a una preventa');
+    await pregunta.waitFor();
+    const [pre] = await documentos();
+    assert.match(await pregunta.textContent(), new RegExp(`preventa ${pre.NCODFACTURA} separada hace 0 min \\(S/ 9\\.00\\)`));
+    await pregunta.locator('.norvek-dialog-cancel').click();
+    await pregunta.waitFor({ state: 'detached' });
+    assert.strictEqual(red.ruta('/Norvek/EmitirV3').length, 0, 'declined: nothing emitted');
+    assert.strictEqual(await pagina.locator('#tbodyproductos .countable').count(), 1);
+
+    // Collecting the pre-sale is a reason to go on.
+    await pagina.click('#btnemitircard');
+    await dialogo(pagina, 'Venta igual a una preventa').locator('.norvek-dialog-confirm', { hasText: 'Emitir de todas formas' }).click();
+    await alerta(pagina).filter({ hasText: 'Venta concretada' }).waitFor();
+    assert.strictEqual(red.ruta('/Norvek/EmitirV3').length, 1);
+
+    // Other goods are not that pre-sale.
+    await cerrarAlertas(pagina);
+    await pagina.evaluate(() => window.norvekUsarItemsVenta([{ codigo: '102', descripcion: 'ARROZ AÑEJO X KG', cantidad: 1, precio: 7 }]));
+    await pagina.click('#btnpagarExacto');
+    await pagina.click('#btnemitircard');
+    await alerta(pagina).filter({ hasText: 'Venta concretada' }).waitFor();
+    assert.strictEqual(red.ruta('/Norvek/EmitirV3').length, 2);
+    assert.deepStrictEqual(pagina.erroresNoCapturados, []);
+  } finally {
+    await contexto.close();
+  }
+});
+
+async function abrirCargarVenta(pagina) {
+  await pagina.click('#btncargarventa');
+  await pagina.locator('#offcanvasWithBackdropCargarVenta.show').waitFor();
+}
+const filaPedido = (pagina, texto) => pagina.locator('#tbodyCargarVenta tr', { hasText: texto });
+
+async function clienteDni(pagina, { numero, nombre, direccion }) {
+  await pagina.evaluate((c) => {
+    document.getElementById('cbodoccliente').value = '01';
+    document.getElementById('txtNumeroDni').value = c.numero;
+    document.getElementById('txtrazonsocial').value = c.nombre;
+    document.getElementById('txtdireccioncliente').value = c.direccion;
+  }, { numero, nombre, direccion });
+}
+
+test('a pre-sale is listed as one, previewed with nothing paid and no change, and "Usar ítems" on it keeps its customer', async () => {
+  await control('/__test/reset');
+  const { contexto, pagina } = await abrir();
+  try {
+    await pagina.evaluate(() => window.norvekUsarItemsVenta([{ codigo: '101', descripcion: 'ARROZ SUPERIOR X KG', cantidad: 2, precio: 4.5 }]));
+    await clienteDni(pagina, { numero: '45678912', nombre: 'ANA TORRES', direccion: 'JR. UNO 1' });
+    await pagina.click('#btnSeparar');
+    await alerta(pagina).filter({ hasText: 'Pedido concretado' }).waitFor();
+    await cerrarAlertas(pagina);
+    const [pre] = await documentos();
+
+    await abrirCargarVenta(pagina);
+    const filaPre = filaPedido(pagina, 'ANA TORRES');
+    await filaPre.waitFor();
+    assert.strictEqual((await filaPre.locator('.norvek-pedido-marca-preventa').textContent()).trim(), 'Preventa');
+
+    await filaPre.locator('[data-accion="ver"]').click();
+    await pagina.locator('#modalPreviewVenta.show').waitFor();
+    const marco = pagina.frameLocator('#marcoPreviewVenta');
+    await marco.locator('.documento').waitFor();
+    const enPantalla = await marco.locator('body').textContent();
+    assert.ok(enPantalla.includes('PREVENTA - PENDIENTE DE PAGO'), enPantalla);
+    assert.ok(!/Pagado|Vuelto|TICKET DE VENTA/.test(enPantalla), enPantalla);
+    assert.match(enPantalla, /Por pagar\s*S\/ 9\.00/);
+
+    await pagina.click('#btnPreviewUsarItems');
+    await pagina.locator('#modalMenuVenta.show').waitFor();
+    await pagina.click('#btnMenuUsarItems');
+    await alerta(pagina).filter({ hasText: '1 ítem(s) agregados a la venta actual.' }).waitFor();
+    assert.deepStrictEqual(
+      await pagina.evaluate(() => ['txtNumeroDni', 'txtrazonsocial', 'txtdireccioncliente', 'cbodoccliente'].map((id) => document.getElementById(id).value)),
+      ['45678912', 'ANA TORRES', 'JR. UNO 1', '01']
+    );
+    assert.strictEqual(await pagina.locator('#tbodyproductos .countable').count(), 1);
+    assert.ok(pre.NCODFACTURA);
+    assert.deepStrictEqual(pagina.erroresNoCapturados, []);
+  } finally {
+    await contexto.close();
+  }
+});
+
+test('"Cargar Venta" searches when it opens, so two sales made since page start are listed; a failed search empties the list and says why', async () => {
+  await control('/__test/reset');
+  const { contexto, pagina } = await abrir();
+  try {
+    await pagina.locator('#mensajeCargarVenta', { hasText: 'Sin ventas' }).waitFor({ state: 'attached' });
+    for (const cantidad of ['1', '2']) {
+      await agregarPrimera(pagina, { cantidad });
+      await pagarExactoYEmitir(pagina);
+      await cerrarAlertas(pagina);
+    }
+    await abrirCargarVenta(pagina);
+    await pagina.locator('#mensajeCargarVenta', { hasText: 'Cargado 2 registros.' }).waitFor();
+    assert.strictEqual(await pagina.locator('#tbodyCargarVenta tr.norvek-fila-pedido').count(), 2);
+    assert.strictEqual((await pagina.textContent('#cantidadVentasEmitidas')).trim(), '2');
+
+    await control('/__test/fault', { route: '/chatrelay/Ejecutarv2', procedure: 'spvnt_pedidoscsvweb4', kind: 'status', status: 503, count: 1 });
+    await pagina.click('#btnbuscarventas');
+    await pagina.locator('#mensajeCargarVenta', { hasText: 'No se pudieron cargar las ventas' }).waitFor();
+    assert.strictEqual(await pagina.locator('#tbodyCargarVenta tr.norvek-fila-pedido').count(), 0);
+    assert.deepStrictEqual([(await pagina.textContent('#cantidadVentasEmitidas')).trim(), (await pagina.textContent('#totalVentasEmitidas')).trim()], ['0', 'S/ 0.00']);
+    assert.deepStrictEqual(pagina.erroresNoCapturados, []);
+  } finally {
+    await contexto.close();
+  }
+});
+
+test('annulment: the question names the document and amount; a lost answer then a retry says "ya estaba anulada", with one annulment and one stock return', async () => {
+  await control('/__test/reset');
+  const { contexto, pagina, red } = await abrir({ sesion: { gsUsuarioCaja: 'CAJERO01' } });
+  try {
+    await agregarPrimera(pagina, { cantidad: '2' });
+    await pagarExactoYEmitir(pagina);
+    await cerrarAlertas(pagina);
+    const [v] = await documentos();
+    const d = await documento(v.NCODFACTURA);
+    const producto = d.lines[0].productId;
+    const stockAntes = (await control('/__test/stock', { product: producto, warehouse: 1 })).stock;
+
+    await abrirCargarVenta(pagina);
+    const filaVenta = filaPedido(pagina, d.CNUMFACTURA);
+    await filaVenta.waitFor();
+    await control('/__test/fault', { route: '/Norvek/EjecutarNorvek', procedure: 'spVNT_ANULARVENTA', kind: 'status', status: 502, afterCommit: true, count: 1 });
+    await filaVenta.locator('[data-accion="anular"]').click();
+    const pregunta = pagina.locator('.norvek-dialog-overlay', { hasText: 'Anular venta' });
+    await pregunta.waitFor();
+    assert.match(await pregunta.textContent(), new RegExp(`anular la venta ${d.CNUMFACTURA} por S/ ${d.total.toFixed(2).replace('.', '\\.')}\\?`));
+    await pagina.locator('.norvek-dialog-danger', { hasText: 'Anular venta' }).click();
+    await alerta(pagina).filter({ hasText: 'Error al anular la venta. Intente nuevamente.' }).waitFor();
+    await cerrarAlertas(pagina);
+
+    await filaVenta.locator('[data-accion="anular"]').click();
+    await pagina.locator('.norvek-dialog-danger', { hasText: 'Anular venta' }).click();
+    await alerta(pagina).filter({ hasText: 'La venta ya estaba anulada' }).waitFor();
+    assert.strictEqual(red.procedimiento('spVNT_ANULARVENTA').length, 2);
+    await cerrarAlertas(pagina);
+    const anulada = filaPedido(pagina, 'ANULADA');
+    await anulada.waitFor();
+    for (const accion of ['anular', 'reimprimir', 'whatsapp']) assert.strictEqual(await anulada.locator(`[data-accion="${accion}"]`).isDisabled(), true, accion);
+
+    const despues = await documento(v.NCODFACTURA);
+    assert.strictEqual(despues.annulled, true);
+    assert.strictEqual(despues.kardex.filter((k) => /ANULACION VENTA/.test(JSON.stringify(k))).length, 1, JSON.stringify(despues.kardex));
+    assert.strictEqual((await control('/__test/stock', { product: producto, warehouse: 1 })).stock, stockAntes + 2);
     assert.deepStrictEqual(pagina.erroresNoCapturados, []);
   } finally {
     await contexto.close();

@@ -97,8 +97,9 @@ test('a pre-sale goes to Emitir for the generic customer code with the cashier c
     await cliente(pagina, { numero: '45678912', nombre: "Ana O'Neil", direccion: 'Av. Sol 1' });
     await pagina.click('#btnSeparar');
     await alerta(pagina, 'Pedido concretado');
-    // The cashier is offered to clear the sale; keeping it lets the same cart go again.
-    await dialogo(pagina, 'Cancelar venta').locator('.norvek-dialog-cancel').click();
+    // The goods are set aside: the cart is cleared without a question that could keep it.
+    assert.strictEqual(await pagina.locator('.norvek-dialog-card').count(), 0, 'no question covers the alert');
+    assert.strictEqual(await pagina.locator('#tbodyproductos .countable').count(), 0);
     await cerrarAlerta(pagina);
 
     assert.strictEqual(preventas().length, 1);
@@ -119,7 +120,9 @@ test('a pre-sale goes to Emitir for the generic customer code with the cashier c
     assert.strictEqual(await pagina.inputValue('#txtNumeroDni'), '88888888');
     assert.ok(await pagina.locator('#btnemitircard').isVisible(), 'EMITIR is shown again');
 
-    // Same total and name: asked, and declining sends nothing.
+    // The same cart and customer again: asked, and declining sends nothing.
+    await cargarCarrito(pagina, [{ ...ARROZ, cantidad: 1, precio: 15 }]);
+    await cliente(pagina, { numero: '45678912', nombre: "Ana O'Neil", direccion: 'Av. Sol 1' });
     await pagina.click('#btnSeparar');
     const duplicada = dialogo(pagina, 'Posible preventa duplicada');
     await duplicada.waitFor();

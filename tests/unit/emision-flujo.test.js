@@ -185,7 +185,7 @@ test('double-click sends one request and the confirmed sale is recorded', async 
   assert.strictEqual(h.length, 1);
   assert.strictEqual(h[0].comprobantebuscar, '278083');
   assert.strictEqual(h[0].estado, 'emitido');
-  assert.deepStrictEqual(p.alertas.map((a) => a.mensaje), ['Venta concretada 278083']);
+  assert.deepStrictEqual(p.alertas.map((a) => a.mensaje), ['Venta concretada 278083\nTotal: S/ 12.50\nPagado: S/ 20.00\nVuelto: S/ 7.50']);
   // The sale is cleared, the total with it: the emitted amount is not offered again.
   assert.strictEqual(p.el.tbodyproductos.hijos.length, 0);
   assert.strictEqual(p.el.txtrazonsocial.value, 'CLIENTES VARIOS');

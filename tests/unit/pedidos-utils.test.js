@@ -33,14 +33,14 @@ test('the orders answer is read by column names in any order, unknown names fall
         ['', '3.00', '', '78', 'PRE VENTA', '2026-12-15 10:05', url]
       ),
       esperado: [
-        { ncodigo: '77', fecha: '2026-12-15 10:00', nombrecliente: 'ANA', direccion: 'AV. SOL 1', total: 'S/ 1,250.50', comprobantebuscar: 'B002-45', emitido: true },
-        { ncodigo: '78', fecha: '2026-12-15 10:05', nombrecliente: 'PRE VENTA', direccion: '', total: '3.00', comprobantebuscar: '', emitido: false },
+        { ncodigo: '77', fecha: '2026-12-15 10:00', nombrecliente: 'ANA', direccion: 'AV. SOL 1', total: 'S/ 1,250.50', comprobantebuscar: 'B002-45', emitido: true, anulado: false, preventa: false },
+        { ncodigo: '78', fecha: '2026-12-15 10:05', nombrecliente: 'PRE VENTA', direccion: '', total: '3.00', comprobantebuscar: '', emitido: false, anulado: false, preventa: true },
       ],
     },
     {
       nombre: 'unknown names',
       rpta: filas(['A', 'B', 'C', 'D', 'E', 'F', 'G'], ['9', 'hoy', 'LUIS', 'JR. UNO', '10.10', 'F001-123', url]) + '¬  ¬',
-      esperado: [{ ncodigo: '9', fecha: 'hoy', nombrecliente: 'LUIS', direccion: 'JR. UNO', total: '10.10', comprobantebuscar: 'F001-123', emitido: true }],
+      esperado: [{ ncodigo: '9', fecha: 'hoy', nombrecliente: 'LUIS', direccion: 'JR. UNO', total: '10.10', comprobantebuscar: 'F001-123', emitido: true, anulado: false, preventa: false }],
     },
   ];
   for (const { nombre, rpta, esperado } of casos) {
@@ -48,6 +48,21 @@ test('the orders answer is read by column names in any order, unknown names fall
     assert.deepStrictEqual(plano(r.pedidos), esperado, nombre);
     assert.strictEqual(r.totalRegistros, esperado.length, nombre);
     assert.strictEqual(r.urlwhatsapp, url, nombre);
+  }
+});
+
+test('rows without a series: an annulled mark is annulled, anything else a pre-sale; an annulment refused as already done is told apart', () => {
+  const r = P.leerPedidos(filas(['CODIGO', 'FECHA', 'NOMBRE CLIENTE', 'DIRECCION', 'NTOTAL', 'COMPROBANTE', 'URLWS'], ['4', 'f', 'a', 'd', '99', 'ANULADA', 'u'], ['5', 'f', 'a', 'd', '7', '', 'u']));
+  assert.deepStrictEqual(plano(r.pedidos.map((p) => [p.ncodigo, p.emitido, p.anulado, p.preventa])), [['4', false, true, false], ['5', false, false, true]]);
+  for (const [mensaje, esperado] of [
+    ['La venta 278001 ya está anulada.', true],
+    ['La venta ya fue anulada', true],
+    ['Comprobante ya se encuentra anulado', true],
+    ['El usuario de caja X no puede anular ventas.', false],
+    ['No se pudo anular', false],
+    ['', false],
+  ]) {
+    assert.strictEqual(P.esRechazoYaAnulada(mensaje), esperado, mensaje);
   }
 });
 

@@ -101,3 +101,36 @@ test('pre-sale body: header order, generic customer code, totals pending, mixed 
   assert.strictEqual(emision.CCODCLIENTE, 77);
   assert.strictEqual(emision.PagoCabs[0].DFECHAELIMINA, null);
 });
+
+test('a cart equal to a recent pre-sale: same goods in any order, same total, compatible customer, within 30 minutes', () => {
+  const { P } = cargar();
+  const lineas = [
+    { ncodproducto: '205', ncantidad: '2' },
+    { ncodproducto: '101', ncantidad: '0.75' },
+  ];
+  assert.strictEqual(P.detalleCarrito([...lineas, { ncodproducto: '205', ncantidad: '1' }]), '101×0.75;205×3');
+  const ahora = 10_000_000;
+  const detalle = P.detalleCarrito(lineas);
+  const historial = [
+    { fecha: ahora - 40 * 60000, total: 12.73, nombrecliente: 'CLIENTES VARIOS', direccion: '', codigo: '1', detalle },
+    { fecha: ahora - 5 * 60000, total: 12.73, nombrecliente: 'ANA', direccion: '', codigo: '2', detalle: '101×1' },
+    { fecha: ahora - 5 * 60000, total: 12.73, nombrecliente: 'ANA', direccion: '', codigo: '3', detalle },
+    { fecha: ahora - 2 * 60000, total: 12.73, nombrecliente: 'ANA', direccion: '', codigo: '4' }, // stored before goods were kept
+  ];
+  const venta = (cambios) => ({ lineas: [...lineas].reverse(), total: 12.73, nombreCliente: 'Ana', direccionCliente: '', ...cambios });
+  for (const [nombre, h, v, esperado] of [
+    ['the latest equal one', historial, venta(), '4'],
+    ['goods compared when kept', historial.slice(0, 3), venta(), '3'],
+    ['other goods of the same total', historial.slice(0, 2), venta(), null],
+    ['older than 30 minutes', historial.slice(0, 1), venta({ nombreCliente: '' }), null],
+    ['another customer', historial, venta({ nombreCliente: 'LUIS' }), null],
+    ['another total', historial, venta({ total: 12.74 }), null],
+  ]) {
+    const e = P.buscarIgualReciente(h, v, ahora);
+    assert.strictEqual(e ? e.codigo : null, esperado, nombre);
+  }
+  // registrar keeps the goods when it is given the lines.
+  const { P: P2, w, local } = cargar();
+  P2.registrar(w.NorvekStorage, { total: 12.73, nombreCliente: 'Ana', direccionCliente: '', codigo: 9, lineas }, ahora);
+  assert.strictEqual(JSON.parse(local.getItem(CLAVE))[0].detalle, detalle);
+});

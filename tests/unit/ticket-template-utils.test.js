@@ -233,3 +233,22 @@ test('printer texts carry no control bytes from backend fields: ESC p (drawer) a
   assert.ok(textos.emision.includes('B001-9V'));
   assert.ok(textos.plantilla.includes('HolaV'));
 });
+
+test('a pre-sale reads as one on screen, in the PDF and on paper: nothing paid, no change, the amount still due', () => {
+  const filas = T.filasTicket(FILAS);
+  const t = T.construirTicket(filas, { ncodigo: '278010', comprobantebuscar: '', preventa: true }, null, '');
+  assert.deepStrictEqual([t.esPreventa, t.tipoDocumento, t.mostrarTributos], [true, 'PREVENTA - PENDIENTE DE PAGO', false]);
+  const html = T.generarHtmlTicket(t);
+  const serial = T.generarTextoTicketSerial(t, {});
+  for (const [nombre, textoTicket] of [['html', html], ['serial', serial]]) {
+    assert.ok(!/pagado|vuelto/i.test(textoTicket), `${nombre}: ${textoTicket}`);
+    assert.ok(/por pagar/i.test(textoTicket) && textoTicket.includes('20.00'), nombre);
+    assert.ok(textoTicket.includes('PREVENTA - PENDIENTE DE PAGO'), nombre);
+  }
+  const emision = T.generarTextoEmision(filas, {}, { ahora: new Date('2026-07-27T18:07:00Z'), preventa: true });
+  assert.ok(emision.includes('     PREVENTA\n   PENDIENTE DE PAGO\n'), emision);
+  assert.ok(emision.includes('        POR PAGAR  S/ 20.00') && !/PAGADO|VUELTO| {5}TICKET\n/.test(emision), emision);
+  // An emitted sale listed as such keeps its paid amount.
+  const vendido = T.construirTicket(filas, { ncodigo: '278011', comprobantebuscar: 'T001-9', preventa: false }, null, '');
+  assert.ok(T.generarHtmlTicket(vendido).includes('Pagado'));
+});

@@ -56,9 +56,15 @@
     // the document; the alert's own focus stops here, so its button can be reached by keyboard.
     raiz.addEventListener('focusin', (e) => e.stopPropagation());
     // The focus goes back where it was when the alert showed, so the window underneath keeps its keys.
+    // A message that waited its turn shows next, the focus still on the alert.
     const ocultar = () => {
       if (!raiz.classList.contains('norvek-alert-visible')) return;
       raiz.classList.remove('norvek-alert-visible');
+      const siguiente = espera.shift();
+      if (siguiente) {
+        mostrar(siguiente);
+        return;
+      }
       const previo = partes && partes.previo;
       if (partes) partes.previo = null;
       if (previo && previo !== doc.body && previo.isConnected && typeof previo.focus === 'function') previo.focus();
@@ -82,18 +88,42 @@
     return { raiz, titulo, mensaje, entendido };
   }
 
+  // Messages that arrived while another was on screen, oldest first: a second alert never
+  // hides the first (a sale's number behind a printer warning), each is read in turn.
+  const espera = [];
+  const MAX_ESPERA = 20;
+
+  function mostrar({ titulo, mensaje }) {
+    partes.titulo.textContent = titulo;
+    partes.mensaje.textContent = mensaje;
+    partes.raiz.classList.add('norvek-alert-visible');
+    partes.entendido.focus();
+  }
+
   function norvekMostrarAlerta(mensaje, titulo) {
     const doc = global.document;
     if (!doc || !doc.body) {
       if (global.console) global.console.warn(String(mensaje));
       return;
     }
-    if (!partes || !partes.raiz.isConnected) partes = crear(doc);
-    partes.titulo.textContent = titulo === undefined || titulo === null || titulo === '' ? 'Norvek Pro' : String(titulo);
-    partes.mensaje.textContent = mensaje === undefined || mensaje === null ? '' : String(mensaje);
-    if (!partes.raiz.classList.contains('norvek-alert-visible')) partes.previo = doc.activeElement;
-    partes.raiz.classList.add('norvek-alert-visible');
-    partes.entendido.focus();
+    if (!partes || !partes.raiz.isConnected) {
+      partes = crear(doc);
+      espera.length = 0;
+    }
+    const nueva = {
+      titulo: titulo === undefined || titulo === null || titulo === '' ? 'Norvek Pro' : String(titulo),
+      mensaje: mensaje === undefined || mensaje === null ? '' : String(mensaje),
+    };
+    if (!partes.raiz.classList.contains('norvek-alert-visible')) {
+      partes.previo = doc.activeElement;
+      mostrar(nueva);
+      return;
+    }
+    // The same message again (a double click) is not read twice.
+    const igual = (a) => a.titulo === nueva.titulo && a.mensaje === nueva.mensaje;
+    if (igual({ titulo: partes.titulo.textContent, mensaje: partes.mensaje.textContent }) || espera.some(igual)) return;
+    if (espera.length >= MAX_ESPERA) espera.shift();
+    espera.push(nueva);
   }
 
   function alertaSinBloqueo(mensaje) {

@@ -42,6 +42,12 @@
     return /(^|[^A-Za-z0-9])(T00|B00|F00)/i.test(texto(comprobante));
   }
 
+  // The backend's refusal of an annulment because the document is annulled already ("La
+  // venta 278001 ya está anulada.", "ya fue anulada", "ya se encuentra anulada").
+  function esRechazoYaAnulada(mensaje) {
+    return /\bya\s+(est[aá]|estaba|fue|se\s+encuentra)\s+anulad[ao]/i.test(texto(mensaje));
+  }
+
   // Amount text ("S/ 1,250.50") as a number; anything unreadable counts as 0.
   function leerMonto(valor) {
     if (typeof valor === 'number') return Number.isFinite(valor) ? valor : 0;
@@ -78,6 +84,9 @@
         emitido: false,
       };
       pedido.emitido = esComprobanteEmitido(pedido.comprobantebuscar);
+      // Listed without a series: annulled when marked so, else an order set aside (Separar).
+      pedido.anulado = !pedido.emitido && /ANULAD/i.test(pedido.comprobantebuscar);
+      pedido.preventa = !pedido.emitido && !pedido.anulado;
       if (pedido.emitido) {
         cantidadVentasEmitidas += 1;
         suma += leerMonto(pedido.total);
@@ -208,6 +217,7 @@
   }
 
   global.NorvekPedidos = Object.freeze({
+    esRechazoYaAnulada,
     COLUMNAS,
     indicesColumnas,
     esComprobanteEmitido,

@@ -47,16 +47,36 @@
     return v.filter(esEntrada);
   }
 
-  // Appends one pre-sale (oldest first) and keeps the last 20; returns the stored list.
+  // The goods of a cart as one text, whatever the order of its lines: "101×0.75;205×2".
+  function detalleCarrito(lineas) {
+    const porCodigo = new Map();
+    for (const l of Array.isArray(lineas) ? lineas : []) {
+      if (!l || typeof l !== 'object') continue;
+      const codigo = String(l.ncodproducto ?? '').trim();
+      const q = Number(String(l.ncantidad ?? '').trim());
+      if (!codigo || !Number.isFinite(q)) continue;
+      porCodigo.set(codigo, (porCodigo.get(codigo) || 0) + q);
+    }
+    return Array.from(porCodigo.entries())
+      .sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0))
+      .map(([codigo, q]) => `${codigo}×${Math.round(q * 1000) / 1000}`)
+      .join(';');
+  }
+
+  // Appends one pre-sale (oldest first) and keeps the last 20; returns the stored list. With
+  // the cart's lines the entry also keeps its goods (`detalle`), so that EMITIR can tell the
+  // same cart from another of the same total.
   function registrar(almacen, venta, ahora) {
     const lista = leerHistorial(almacen);
-    lista.push({
+    const entrada = {
       fecha: Number.isFinite(Number(ahora)) ? Number(ahora) : Date.now(),
       total: normalizarMonto(venta.total),
       nombrecliente: limpiarNombre(venta.nombreCliente),
       direccion: limpiarDireccion(venta.direccionCliente),
       codigo: String(venta.codigo === null || venta.codigo === undefined ? '' : venta.codigo),
-    });
+    };
+    if (Array.isArray(venta.lineas)) entrada.detalle = detalleCarrito(venta.lineas);
+    lista.push(entrada);
     const guardada = lista.slice(-MAX_HISTORIAL_PVENTA_SEPARADA);
     if (almacen) almacen.escribirJson(CLAVE_HISTORIAL, guardada);
     return guardada;
@@ -81,6 +101,27 @@
       const n = limpiarNombre(e.nombrecliente);
       const d = limpiarDireccion(e.direccion);
       if ((!nombre || !n || nombre === n) && (!direccion || !d || direccion === d)) return e;
+    }
+    return null;
+  }
+
+  // Pre-sales this recent are the goods most likely still in the cart by mistake.
+  const RECIENTE_MS = 30 * 60 * 1000;
+
+  // The latest pre-sale of the last 30 minutes equal to the cart about to be emitted: the same
+  // goods (when the entry kept them), the same total, compatible name and address. null when
+  // there is none.
+  function buscarIgualReciente(historial, venta, ahora) {
+    const t = Number.isFinite(Number(ahora)) ? Number(ahora) : Date.now();
+    const detalle = detalleCarrito(venta.lineas);
+    const lista = Array.isArray(historial) ? historial : [];
+    for (let i = lista.length - 1; i >= 0; i -= 1) {
+      const e = lista[i];
+      if (!esEntrada(e)) continue;
+      const fecha = Number(e.fecha);
+      if (!Number.isFinite(fecha) || t - fecha > RECIENTE_MS || fecha - t > RECIENTE_MS) continue;
+      if (typeof e.detalle === 'string' && e.detalle !== detalle) continue;
+      if (buscarSimilar([e], venta)) return e;
     }
     return null;
   }
@@ -155,6 +196,9 @@
     leerHistorial,
     registrar,
     buscarSimilar,
+    RECIENTE_MS,
+    detalleCarrito,
+    buscarIgualReciente,
     pagoMixtoCuadra,
     construirCuerpo,
   });

@@ -191,6 +191,16 @@
     };
   }
 
+  // What a pre-sale's paper says in place of the document kind: it was set aside, not paid.
+  const TITULO_PREVENTA = 'PREVENTA - PENDIENTE DE PAGO';
+
+  // A pre-sale (Separar) is known by its listed row (the orders list marks a row without a
+  // series that is not annulled); the ticket rows themselves do not tell.
+  function esPreventaDe(columnas, pedido) {
+    const p = pedido && typeof pedido === 'object' ? pedido : {};
+    return p.preventa === true || p.esPreventa === true;
+  }
+
   // The ticket record from the item lines (each repeats the header columns).
   function construirTicket(filas, pedido, plantilla, vendedorGuardado) {
     if (!Array.isArray(filas) || filas.length === 0) {
@@ -202,9 +212,11 @@
     const plant = normalizarPlantilla(plantilla);
     const t = numeroTicket(texto(primera[18]).trim() === '' ? p.total : primera[18]);
     const pagado = numeroTicket(texto(primera[25]).trim() === '' ? t : primera[25]);
+    const preventa = esPreventaDe(primera, p);
     return {
       empresa: { nombre: cab.razonSocial || 'EMPRESA NO INFORMADA', ruc: cab.ruc, direccion: plant.direccionEmpresa },
-      tipoDocumento: cab.tipoDocumento,
+      tipoDocumento: preventa ? TITULO_PREVENTA : cab.tipoDocumento,
+      esPreventa: preventa,
       serie: cab.serie,
       cliente: cab.cliente || 'CLIENTES VARIOS',
       numeroDocumento: cab.numeroDocumento,
@@ -218,7 +230,7 @@
       pagado: monedaTicket(pagado),
       vuelto: monedaTicket(Math.max(0, pagado - t)),
       totalTexto: texto(primera[21]).trim(),
-      mostrarTributos: cab.tipoDocumento !== 'TICKET DE VENTA',
+      mostrarTributos: !preventa && cab.tipoDocumento !== 'TICKET DE VENTA',
       plantilla: plant,
     };
   }
@@ -287,8 +299,9 @@
     partes.push('<div class="sep"></div><div class="totales">');
     if (tributos) partes.push(linea('Subtotal', t.subtotal) + linea('IGV', t.igv));
     partes.push(linea('Total', t.total, 'total'));
-    if (p.mostrarPagado) partes.push(linea('Pagado', t.pagado));
-    if (p.mostrarVuelto) partes.push(linea('Vuelto', t.vuelto));
+    if (t.esPreventa) partes.push(linea('Por pagar', t.total));
+    if (p.mostrarPagado && !t.esPreventa) partes.push(linea('Pagado', t.pagado));
+    if (p.mostrarVuelto && !t.esPreventa) partes.push(linea('Vuelto', t.vuelto));
     partes.push('</div>');
     partes.push(`<p class="letras">${e(t.totalTexto)}</p>`);
     partes.push(`<footer><div>${e(p.mensajePie)}</div>`);
@@ -364,8 +377,9 @@
     l.push(sep);
     if (tributos) l.push('Subtotal: S/ ' + texto(t.subtotal), 'IGV: S/ ' + texto(t.igv));
     l.push('TOTAL: S/ ' + texto(t.total));
-    if (p.mostrarPagado) l.push('PAGADO: S/ ' + texto(t.pagado));
-    if (p.mostrarVuelto) l.push('VUELTO: S/ ' + texto(t.vuelto));
+    if (t.esPreventa) l.push('POR PAGAR: S/ ' + texto(t.total));
+    if (p.mostrarPagado && !t.esPreventa) l.push('PAGADO: S/ ' + texto(t.pagado));
+    if (p.mostrarVuelto && !t.esPreventa) l.push('VUELTO: S/ ' + texto(t.vuelto));
     if (texto(t.totalTexto).trim()) l.push(...envolver(S.imprimible(texto(t.totalTexto).toUpperCase(), tabla)));
     l.push(sep, ...centrar(p.mensajePie));
     if (p.textoPieAdicional) l.push(...centrar(p.textoPieAdicional));
@@ -436,8 +450,10 @@
     const colons = ':'.repeat(30);
     const guiones = '-'.repeat(30);
     const { serie, ruc } = resolverSerieYRuc(c, o);
-    const tipo = clasificarSerie(serie);
-    const esTicket = tipo === 'TICKET';
+    // A reprinted pre-sale is not printed as a paid ticket.
+    const preventa = o.preventa === true;
+    const tipo = preventa ? 'PREVENTA' : clasificarSerie(serie);
+    const esTicket = tipo === 'TICKET' || preventa;
 
     // Free texts are wrapped at their blanks to the paper's width by the last step.
     let lineaDireccion = 'DIRECCION :' + texto(c[70]);
@@ -452,7 +468,8 @@
     const totales = [];
     if (!esTicket) totales.push(total('SUBTOTAL', c[12]), total('IGV', c[16]));
     const vuelto = Math.max(0, numeroTicket(c[25]) - numeroTicket(c[18]));
-    totales.push(total('IMPORTE TOTAL', c[18]), total('PAGADO', c[25]), total('VUELTO', monedaTicket(vuelto)));
+    if (preventa) totales.push(total('IMPORTE TOTAL', c[18]), total('POR PAGAR', c[18]));
+    else totales.push(total('IMPORTE TOTAL', c[18]), total('PAGADO', c[25]), total('VUELTO', monedaTicket(vuelto)));
 
     const lineaRuc = texto(emp.ruc).trim() || (ruc ? 'RUC : ' + ruc : '');
     let cabecera;
@@ -465,7 +482,8 @@
       const sitio = texto(o.sitioConsulta).replace('{subdominio}', texto(emp.subdominio).trim() || texto(o.subdominioDefecto));
       if (sitio) consulta = 'Representacion impresa de la ' + tipo.toLowerCase() + ' , consulte en ' + sitio;
     } else {
-      const partes = [texto(emp.nombre).trim(), colons, ' '.repeat(5) + 'TICKET', ' '.repeat(3) + serie, colons];
+      const titulo = preventa ? [' '.repeat(5) + 'PREVENTA', ' '.repeat(3) + 'PENDIENTE DE PAGO'] : [' '.repeat(5) + 'TICKET'];
+      const partes = [texto(emp.nombre).trim(), colons, ...titulo, ' '.repeat(3) + serie, colons];
       if (lineaRuc) partes.push(lineaRuc);
       if (texto(emp.extraTicket).trim()) partes.push(texto(emp.extraTicket).trim());
       cabecera = partes.join('\n');
@@ -572,8 +590,9 @@
       total('IGV', t.igv);
     }
     total('TOTAL', t.total, { negrita: true, tam: p.fuentePx + 2 });
-    if (p.mostrarPagado) total('Pagado', t.pagado);
-    if (p.mostrarVuelto) total('Vuelto', t.vuelto);
+    if (t.esPreventa) total('Por pagar', t.total);
+    if (p.mostrarPagado && !t.esPreventa) total('Pagado', t.pagado);
+    if (p.mostrarVuelto && !t.esPreventa) total('Vuelto', t.vuelto);
     if (texto(t.totalTexto).trim()) {
       y += 2;
       escribir(texto(t.totalTexto).toUpperCase());
@@ -600,6 +619,7 @@
     monedaTicket,
     filasTicket,
     construirTicket,
+    esPreventaDe,
     escaparHtmlTicket,
     generarHtmlTicket,
     generarTextoTicketSerial,

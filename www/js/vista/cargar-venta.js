@@ -231,6 +231,13 @@
           }
         } catch (error) {
           V.registrarLog('ERROR', 'Cargar venta', mensaje(error, 'Sin respuesta'), 'BuscarPedidos');
+          if (turno !== consultaPedidos) return;
+          // Another day's rows must not stay under these filters: the list empties and says why.
+          this.pedidos = Object.freeze([]);
+          this.inicioPedidos = 0;
+          this.cantidadVentasEmitidas = 0;
+          this.totalVentasEmitidas = '0.00';
+          this.mensajeCargarVenta = `No se pudieron cargar las ventas: ${mensaje(error, 'sin respuesta del servidor')}`;
         }
       },
       async CargarAlmacenes() {
@@ -277,11 +284,13 @@
           V.avisar('Próximamente', 'Esta acción aún no está disponible en esta versión.', 'info');
           return undefined;
         };
+        // An annulled document is not reprinted, sent or annulled again (its buttons are off).
+        if (p.anulado && ['reimprimir', 'whatsapp', 'anular'].includes(accion)) return;
         if (accion === 'ver') llamar('mostrarTicketVenta', p);
-        else if (accion === 'reimprimir') llamar('Imprimir', p.ncodigo, true, true, p.emitido ? p.comprobantebuscar : undefined);
+        else if (accion === 'reimprimir') llamar('Imprimir', p.ncodigo, true, true, p.emitido ? p.comprobantebuscar : undefined, { preventa: !p.emitido });
         else if (accion === 'whatsapp') this.EnviarWhatsapp(p.comprobantebuscar);
         else if (accion === 'usar') llamar('confirmarUsoItems', p);
-        else if (accion === 'anular') this.Anular(p.ncodigo);
+        else if (accion === 'anular') this.Anular(p);
         else if (accion === 'toque' && typeof this.registrarToquePreview === 'function') this.registrarToquePreview(p);
       },
       presionFilaPedido(ev) {
@@ -325,26 +334,43 @@
 
       // ---------------------------------------------------------------- annulment
 
-      async Anular(ncodigo) {
+      // pedido: the listed row (or only its code). The question names the document and its
+      // amount, so the cashier annuls the one meant.
+      async Anular(pedido) {
+        const p = pedido && typeof pedido === 'object' ? pedido : { ncodigo: pedido };
+        const ncodigo = p.ncodigo;
+        const documento = String(p.comprobantebuscar || '').trim() || `N.° ${ncodigo}`;
+        const monto = String(p.total ?? '').trim() ? ` por S/ ${String(p.total).replace(/^S\/\s*/, '').trim()}` : '';
         const dialogo = global.NorvekDialog;
         const confirmado = dialogo
           ? await dialogo.confirmar({
             titulo: 'Anular venta',
-            mensaje: '¿Está seguro de que desea anular esta venta?\n\nEsta acción no se puede deshacer.',
+            mensaje: `¿Está seguro de que desea anular la venta ${documento}${monto}?\n\nEsta acción no se puede deshacer.`,
             confirmarTexto: 'Anular venta',
             peligro: true,
           })
           : false;
         if (!confirmado) return;
         let exito = false;
+        let yaAnulada = false;
         try {
           const envelope = await B().ejecutar('spVNT_ANULARVENTA', `${B().limpiarValorUsuario(ncodigo)}|${B().limpiarValorUsuario(leer('gsUsuarioCaja'))}|prueba`, {
             token: leer('gsempresaglobal'),
           });
           exito = Boolean(envelope && envelope.Exito === true);
-          if (!exito) V.registrarLog('ERROR', 'Anular venta', B().mensajeRechazo(envelope), 'Anular');
+          if (!exito) {
+            const rechazo = B().mensajeRechazo(envelope);
+            V.registrarLog('ERROR', 'Anular venta', rechazo, 'Anular');
+            // A retry after a lost answer: the first attempt did annul it.
+            yaAnulada = P().esRechazoYaAnulada(rechazo);
+          }
         } catch (error) {
           V.registrarLog('ERROR', 'Anular venta', mensaje(error, 'Sin respuesta'), 'Anular');
+        }
+        if (yaAnulada) {
+          alerta('La venta ya estaba anulada');
+          await this.BuscarPedidos();
+          return;
         }
         if (!exito) {
           alerta('Error al anular la venta. Intente nuevamente.');
@@ -455,6 +481,9 @@
     mounted() {
       if (!this.fechaCargarVenta) this.fechaCargarVenta = P().fechaLocalHoy();
       this.CargarAlmacenes();
+      // Opening the panel searches with its filters: the list of page start is another moment's.
+      const panel = doc().getElementById('offcanvasWithBackdropCargarVenta');
+      if (panel) panel.addEventListener('show.bs.offcanvas', () => this.BuscarPedidos());
     },
   });
 })(typeof window !== 'undefined' ? window : globalThis);

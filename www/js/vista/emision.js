@@ -522,6 +522,8 @@
           total += numeroTexto(l.ntotal);
           cantidad += numeroTexto(l.ncantidad);
         }
+        // A sum of cents in binary (4.73 + 1.10 is 5.830000000000001) goes out as cents.
+        total = P.redondearCentimos(total);
         const iso = new Date().toISOString();
         // 9. Seller-per-sale company
         const vendedorPorVenta = V.esEmpresa('EMPRESA_VENDEDOR_POR_VENTA');
@@ -546,6 +548,8 @@
         V.fijarValorId('txtrazonsocial', nombreCliente);
         const direccionCliente = V.valorId('txtdireccioncliente');
         const telefono = V.valorId('txttelefonocliente');
+        // The same cart as a pre-sale just set aside asks before it is sold as well.
+        if (typeof this.confirmarSiEsPreventaReciente === 'function' && !(await this.confirmarSiEsPreventaReciente({ lineas, total, nombreCliente, direccionCliente }))) return;
         // 13. Customer code
         let codigoCliente;
         try {
@@ -604,7 +608,10 @@
           headers: { 'Content-Type': 'application/json', Accept: 'application/json' },
           body: JSON.stringify(cuerpo),
         };
-        this.ultimaEmision = { total, nombreCliente, direccionCliente, claveDuplicado, firma, vendedorNombre, numero, telefono };
+        this.ultimaEmision = {
+          total, nombreCliente, direccionCliente, claveDuplicado, firma, vendedorNombre, numero, telefono,
+          montoPagado: resumen.montoPagado, vuelto: resumen.vuelto,
+        };
         try {
           await this.interpretarEmision(await this.emitirV3ConReintento({ url, cuerpo, opciones }), firma);
         } catch (error) {
@@ -660,6 +667,10 @@
             V.registrarLog('ERROR', paso, (e && e.message) || String(e), 'emitirComprobante');
           }
         };
+        // First, so that a printer warning waits behind it; with the amounts, because the sale is
+        // cleared while the cashier still counts the change.
+        const monto = (n) => `S/ ${global.NorvekPayment.formatearMonto(n)}`;
+        alerta(`Venta concretada ${codigo}\nTotal: ${monto(u.total)}\nPagado: ${monto(u.montoPagado)}\nVuelto: ${monto(u.vuelto)}`);
         seguro('Sonido de venta', () => global.NorvekFeedback && global.NorvekFeedback.reproducirVentaExitosa());
         // The print's requests leave first: the cashier waits for the paper, nobody waits for
         // the event or the two bookkeeping requests (none of them is awaited).
@@ -670,7 +681,6 @@
         seguro('Caja', () => this.enviarDespuesDeEmitir('spCTA_CAJAUPDATECSVWEB', [codigo, leer('gsCod_Alma_Caja')]));
         this.selectedTipoPago = null;
         seguro('Limpiar venta', () => this.limpiarventaEmitida());
-        alerta(`Venta concretada ${codigo}`);
       },
 
       async imprimirVentaEmitida(codigo, serie) {

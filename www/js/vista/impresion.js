@@ -175,7 +175,8 @@
       },
       // serie: the document's series and number when the caller knows it (the emission answer
       // or the orders list); the paper shows it and decides boleta, factura or ticket from it.
-      async Imprimir(ncodigo, isprint, actualizarClocalhost, serie) {
+      // opciones.preventa: a reprinted pre-sale, whose paper must not read as a paid ticket.
+      async Imprimir(ncodigo, isprint, actualizarClocalhost, serie, opciones = {}) {
         const codigo = Number(ncodigo);
         if (!(Number.isSafeInteger(codigo) && codigo > 0)) return;
         const nombre = leer('nombreticketera').trim();
@@ -204,6 +205,7 @@
           const cabecera = Object.prototype.hasOwnProperty.call(cabeceras, leer('gstoken')) ? cabeceras[leer('gstoken')] : {};
           const texto = T().generarTextoEmision(filas, cabecera, {
             serie,
+            preventa: Boolean(opciones && opciones.preventa),
             sitioConsulta: ajustes().CPE_CONSULTA_URL,
             subdominioDefecto: ajustes().CPE_SUBDOMINIO_DEFECTO,
             columnas: global.NorvekTextoImpresora.columnasPapel(T().obtenerPlantilla(global.localStorage)),

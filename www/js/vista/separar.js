@@ -58,8 +58,30 @@
       obtenerHistorialPventaSeparada() {
         return Pv().leerHistorial(global.NorvekStorage);
       },
-      registrarPventaSeparada(total, nombreCliente, direccionCliente, codigo) {
-        return Pv().registrar(global.NorvekStorage, { total, nombreCliente, direccionCliente, codigo }, Date.now());
+      registrarPventaSeparada(total, nombreCliente, direccionCliente, codigo, lineas) {
+        return Pv().registrar(global.NorvekStorage, { total, nombreCliente, direccionCliente, codigo, lineas }, Date.now());
+      },
+      // At EMITIR: a cart equal to a pre-sale of the last 30 minutes asks first, since its goods
+      // are already set aside (collecting that pre-sale is a reason to go on). Resolves whether
+      // to emit.
+      async confirmarSiEsPreventaReciente({ lineas, total, nombreCliente, direccionCliente }) {
+        const igual = Pv().buscarIgualReciente(this.obtenerHistorialPventaSeparada(), { lineas, total, nombreCliente, direccionCliente }, Date.now());
+        if (!igual) return true;
+        V.bloqueo();
+        const dialogo = global.NorvekDialog;
+        if (!dialogo || typeof dialogo.confirmar !== 'function') return false;
+        const minutos = Math.max(0, Math.round((Date.now() - Number(igual.fecha)) / 60000));
+        return Boolean(
+          await dialogo.confirmar({
+            titulo: 'Venta igual a una preventa',
+            mensaje:
+              `Este carrito es igual a la preventa ${igual.codigo} separada hace ${minutos} min ` +
+              `(S/ ${global.NorvekPayment.formatearMonto(Pv().normalizarMonto(igual.total))}): sus productos ya están separados.` +
+              '\n\n¿Deseas emitir esta venta de todas formas?',
+            confirmarTexto: 'Emitir de todas formas',
+            peligro: true,
+          })
+        );
       },
       buscarPventaSeparadaSimilar(total, nombreCliente, direccionCliente) {
         return Pv().buscarSimilar(this.obtenerHistorialPventaSeparada(), { total, nombreCliente, direccionCliente });
@@ -120,6 +142,7 @@
           total += t;
           cantidad += q;
         }
+        total = global.NorvekPayment.redondearCentimos(total);
         // 4. Document
         const numero = V.valorId('txtNumeroDni').trim();
         const tipoVenta = V.valorId('cbodocventa');
@@ -200,14 +223,16 @@
         // 11. Recorded
         const documento = global.NorvekDuplicados.leerCodigoFactura(respuesta.Rpta);
         const codigo = documento ? documento.NCODFACTURA : '';
-        this.registrarPventaSeparada(total, nombreCliente, direccionCliente, codigo);
+        this.registrarPventaSeparada(total, nombreCliente, direccionCliente, codigo, lineas);
         alerta(`Pedido concretado ${codigo}`);
-        V.fijarValorId('txtNumeroDni', '88888888');
+        // The goods are set aside: the cart is cleared at once, with no question whose "no" would
+        // leave them ready to be emitted as well.
+        const venta = global.NorvekVenta;
+        if (venta && typeof venta.limpiarventa === 'function') venta.limpiarventa();
+        else V.fijarValorId('txtNumeroDni', '88888888');
         V.textoId('txtpagado', '');
         V.textoId('txtvuelto', '');
         V.textoId('txtdocumentoventa', textoOpcion('cbodocventa'));
-        const cancelar = doc().getElementById('btncancelarventa');
-        if (cancelar) cancelar.click();
       },
     },
   });

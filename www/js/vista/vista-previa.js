@@ -116,7 +116,8 @@
             aceptarJson: true,
           });
           if (global.NorvekBackend.esRechazo(envelope)) throw new Error(global.NorvekBackend.mensajeRechazo(envelope));
-          const { items, omitidos } = VP().itemsDesdeFilas(T().filasTicket(String((envelope && envelope.Rpta) || '')), T().numeroTicket);
+          const filas = T().filasTicket(String((envelope && envelope.Rpta) || ''));
+          const { items, omitidos } = VP().itemsDesdeFilas(filas, T().numeroTicket);
           const sinDatos = omitidos.length ? ` Sin cantidad o precio, no se cargaron: ${omitidos.join(', ')}.` : '';
           if (!items.length) throw new Error(`La venta no contiene ítems disponibles.${sinDatos}`);
           if (typeof global.norvekUsarItemsVenta !== 'function') {
@@ -124,6 +125,8 @@
           }
           const agregados = Number(await global.norvekUsarItemsVenta(items)) || 0;
           if (!agregados) throw new Error('No se pudo agregar ningún ítem de la venta seleccionada.');
+          // A pre-sale is collected from the customer it was set aside for.
+          if (filas.length && T().esPreventaDe(filas[0], venta)) this.usarClientePreventa(filas[0]);
           const menu = dialogo('modalMenuVenta');
           if (menu) menu.modal.hide();
           if (doc().getElementById('offcanvasWithBackdropCargarVenta')) V.panel('offcanvasWithBackdropCargarVenta', 'hide');
@@ -134,6 +137,26 @@
           if (!(error && error.stockModalMostrado)) alerta(mensaje(error, 'No se pudieron usar los ítems.'), 'No se pudieron usar los ítems');
         } finally {
           this.usandoItemsVenta = false;
+        }
+      },
+      // The pre-sale's customer into Comprobante, as typed when it was set aside: number (its
+      // kind by length), name, address, phone. The customer's code is resolved at EMITIR.
+      usarClientePreventa(columnas) {
+        const c = Array.isArray(columnas) ? columnas : [];
+        const valor = (i) => String(c[i] === null || c[i] === undefined ? '' : c[i]).trim();
+        const numero = valor(46).replace(/\D+/g, '').slice(0, 11);
+        const campo = doc().getElementById('txtNumeroDni');
+        if (!campo || !numero || numero === '88888888') return;
+        campo.removeAttribute('data-codcliente');
+        campo.removeAttribute('data-documento-cliente');
+        campo.value = numero;
+        if (numero.length === 8) V.fijarValorId('cbodoccliente', '01');
+        if (numero.length === 11) {
+          V.fijarValorId('cbodoccliente', '06');
+          if (V.valorId('cbodocventa') === '12') V.fijarValorId('cbodocventa', '01');
+        }
+        for (const [id, i] of [['txtrazonsocial', 48], ['txtdireccioncliente', 70], ['txttelefonocliente', 63]]) {
+          if (valor(i)) V.fijarValorId(id, valor(i));
         }
       },
       // Always the local serial/Bluetooth printer, whatever the printer mode.
