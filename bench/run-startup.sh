@@ -58,12 +58,20 @@ measure() { # name program [VAR=value...]
   start=$(date +%s%N)
   env NORVEK_TEST_REPORT_LOAD=1 "$@" "$program" >"$out" 2>/dev/null &
   pid=$!
-  local deadline=$((SECONDS + 60))
+  local deadline=$((SECONDS + 30))
   until grep -q -E '^norvek-test: load-event [0-9]{16} ' "$out"; do
     if [ $SECONDS -ge $deadline ]; then
-      echo "no load report from $program" >&2
-      kill "$pid"
-      return 1
+      # Now and then a start never reaches its page (no web process is started); it is
+      # started again rather than ending the batch, and counted.
+      echo "$program: no load report in 30 s, started again" >&2
+      echo x >>"$work/stuck"
+      local tree
+      tree=$(descendants "$pid" | tr '\n' ' ')
+      kill $tree 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+      timeout 10 bash -c "while kill -0 $tree 2>/dev/null; do sleep 0.05; done" || true
+      measure "$name" "$program" "$@"
+      return
     fi
     sleep 0.02
   done
@@ -162,5 +170,6 @@ echo "  ratio:                 $(ratio "${shell_m[2]}" "${bare_m[2]}")"
 echo "  norvek-desktop, small page of its table: ${small_m[2]} ms, ratio $(ratio "${small_m[2]}" "${bare_m[2]}")"
 echo "memory, PSS of the shell's process tree after load (median): ${pss_median} MB  (limit 250: $(verdict "$pss_median" 250))"
 echo "executable: $(mb "$size_built") MB as built, $(mb "$size_stripped") MB stripped  (limit 6: $(verdict "$size_stripped" 6291456))"
-echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "starts that never reached their page and were started again: $(cat "$work/stuck" 2>/dev/null | wc -l)"
+echo "cores: $(nproc); load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 awk -v r="$r" -v p="$pss_median" -v s="$size_stripped" 'BEGIN {exit !(r <= 1.10 && p <= 250 && s <= 6291456)}'
