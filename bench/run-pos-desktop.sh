@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Point-of-sale figures in the real desktop window (WebKitGTK) under a private Xvfb display,
 # against the sandbox's large seed: navigation -> families shown, a switch to a family of 500
-# cards, one more line on a 100-line cart, and EMITIR -> print bytes on a pseudo-terminal.
+# cards (held as a ratio against a plain page inserting the same cards' markup in the same window,
+# and its longest frame), one more line on a 100-line cart, and EMITIR -> print bytes on a
+# pseudo-terminal.
 # The timings are taken by the page's own clock through the shell's test script hook
 # (bench/pos-desktop/en-ventana.js); exits non-zero when a median misses its target.
 # Usage: bench/run-pos-desktop.sh <build-dir> [loads] [sales]   (norvek-desktop built with
@@ -22,7 +24,7 @@ start_printer "$sales" 1800
 { cat "$here/pos/medidas-pagina.js"; sed -e "s/__ARRANQUES__/$loads/" -e "s/__VENTAS__/$sales/" "$here/pos-desktop/en-ventana.js"; } >"$work/template.js"
 node "$root/tests/desktop/cashier-session.js" "$root/config/sandbox.json" "$work/template.js" "$work/bench.js"
 
-echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "cores: $(nproc); load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 env NORVEK_TEST_SCRIPT="$work/bench.js" NORVEK_TEST_SERIAL_CHOICE="$work/printer" \
   NORVEK_TEST_START_URL="norvek://localhost/norvek.html" "$exe" >"$work/window.out" 2>"$work/window.err" &
 shell_pid=$!

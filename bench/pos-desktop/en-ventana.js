@@ -185,11 +185,21 @@
       await esperar(() => $('#product-form .norvek-tarjeta') && catalogoCargado(), 120000);
       const llenas = await medidas.prepararFamilias(TOKEN, POR_FAMILIA);
       if (llenas.length < 2) throw new Error('the catalog has no two families of 500 products');
+      // Each switch is followed by the plain page inserting the same cards' markup, so that
+      // both meet the same moment of the machine; the figure held is their ratio.
       for (let i = 0; i < CAMBIOS; i += 1) {
         const ms = await medidas.cambiarFamilia(llenas[(i + 1) % llenas.length], POR_FAMILIA);
         const partes = medidas.partesDelUltimoCambio();
+        await pausa(200);
+        const plano = await medidas.insertarPlano(partes.marcado);
         report(`medida familia ${ms.toFixed(2)}`);
-        report(`detalle familia ${i + 1}: tarjetas en el documento +${Math.round(partes.insertadas)}, en vista +${Math.round(partes.vista)}, cuadro pintado +${Math.round(partes.pintada)} ms`);
+        report(`medida familia-cuadro ${partes.primerCuadro.toFixed(2)} ${plano.primerCuadro.toFixed(2)}`);
+        report(`medida familia-cuadro-largo ${partes.cuadroMasLargo.toFixed(2)}`);
+        report(
+          `detalle familia ${i + 1}: tarjetas en el documento +${Math.round(partes.insertadas)}, primer cuadro pintado +${Math.round(partes.primerCuadro)}, ` +
+            `en vista +${Math.round(partes.vista)}, cuadro pintado +${Math.round(partes.pintada)} ms, cuadro más largo ${Math.round(partes.cuadroMasLargo)} ms; ` +
+            `página plana: primer cuadro pintado +${Math.round(plano.primerCuadro)} ms, cuadro más largo ${Math.round(plano.cuadroMasLargo)} ms`
+        );
         await pausa(200);
       }
       for (let i = 0; i < CAMBIOS; i += 1) report(`medida linea ${medidas.agregarLinea(100).toFixed(3)}`);

@@ -10,6 +10,37 @@
     return new Promise((resolve) => global.requestAnimationFrame(resolve));
   }
 
+  // When the next frame has been painted: a message posted from that frame's animation callback
+  // is read once the frame's style, layout and paint are done.
+  function cuadroPintado() {
+    return new Promise((resolve) =>
+      global.requestAnimationFrame(() => {
+        const canal = new global.MessageChannel();
+        canal.port1.onmessage = () => resolve(global.performance.now());
+        canal.port2.postMessage(0);
+      })
+    );
+  }
+
+  // The longest gap between two frames from now until the returned function is called (the
+  // first gap counted from now): a frame over 50 ms is one a person sees stall.
+  function vigilarCuadros() {
+    let anterior = global.performance.now();
+    let mayor = 0;
+    let activo = true;
+    const cuadro = (t) => {
+      const ahora = Math.max(t, anterior);
+      mayor = Math.max(mayor, ahora - anterior);
+      anterior = ahora;
+      if (activo) global.requestAnimationFrame(cuadro);
+    };
+    global.requestAnimationFrame(cuadro);
+    return () => {
+      activo = false;
+      return Math.max(mayor, global.performance.now() - anterior);
+    };
+  }
+
   // The root view is mounted and the family selector has its options: the cashier can pick.
   function familiasVisibles() {
     return Boolean(global.appOstravin) && doc().querySelectorAll('#cbofamilia option').length > 0;
@@ -69,8 +100,10 @@
 
   // One family switch through the selector, until every one of the new family's `cuantas` cards
   // is in the document and laid out. Parts of the last switch, in ms from the selection:
-  // `insertadas` (the first cards in the document), `vista` (the span measured) and `pintada` (the
-  // frame after, its paint included).
+  // `insertadas` (the first cards in the document), `primerCuadro` (the first frame painted with
+  // them: the first screenful), `vista` (the span measured), `pintada` (the frame after, its
+  // paint included), `cuadroMasLargo` (the longest frame until then) and `marcado` (the cards'
+  // markup, for the plain page).
   let ultimoCambio = null;
 
   async function cambiarFamilia(codigo, cuantas) {
@@ -78,10 +111,15 @@
     const antes = contenedor.querySelector('.norvek-tarjeta');
     const selector = doc().getElementById('cbofamilia');
     let insertadas = 0;
+    let primerCuadro = null;
     const observador = new global.MutationObserver(() => {
-      if (!insertadas && contenedor.querySelector('.norvek-tarjeta') !== antes) insertadas = global.performance.now();
+      if (!insertadas && contenedor.querySelector('.norvek-tarjeta') !== antes) {
+        insertadas = global.performance.now();
+        primerCuadro = cuadroPintado();
+      }
     });
     observador.observe(contenedor, { childList: true });
+    const cuadros = vigilarCuadros();
     const t0 = global.performance.now();
     selector.value = codigo;
     selector.dispatchEvent(new global.Event('change'));
@@ -94,9 +132,57 @@
     const vista = global.performance.now();
     await esperarCuadro();
     const pintada = global.performance.now();
+    const pintadoPrimero = await primerCuadro;
+    const cuadroMasLargo = cuadros();
     observador.disconnect();
-    ultimoCambio = { insertadas: insertadas - t0, vista: vista - t0, pintada: pintada - t0 };
+    ultimoCambio = {
+      insertadas: insertadas - t0,
+      primerCuadro: pintadoPrimero - t0,
+      vista: vista - t0,
+      pintada: pintada - t0,
+      cuadroMasLargo,
+      marcado: contenedor.innerHTML,
+    };
     return vista - t0;
+  }
+
+  // The plain page: a document of its own in the same window (a same-origin frame over the
+  // sale screen, with the screen's style sheets, theme and card area), into which the markup of
+  // a family's cards is inserted with no framework. Returns ms from the insertion's start to the
+  // first frame painted with them, and the longest frame meanwhile.
+  let marco = null;
+
+  async function paginaPlana() {
+    if (marco) return marco;
+    const real = doc().getElementById('product-form');
+    const caja = real.getBoundingClientRect();
+    const hojas = Array.from(doc().querySelectorAll('link[rel="stylesheet"]'), (l) => l.outerHTML).join('');
+    const iframe = doc().createElement('iframe');
+    iframe.style.cssText = 'position:fixed;inset:0;width:100vw;height:100vh;border:0;z-index:2147483647;background:#fff';
+    const cargada = new Promise((resolve) => iframe.addEventListener('load', resolve, { once: true }));
+    iframe.srcdoc =
+      `<!DOCTYPE html><html lang="es"><head><meta charset="utf-8">${hojas}</head>` +
+      `<body class="${doc().body.className}"><div id="product-form" class="${real.className}" ` +
+      `style="position:absolute;left:${caja.left}px;top:${caja.top}px;width:${caja.width}px;height:${caja.height}px;overflow:auto"></div></body></html>`;
+    doc().body.append(iframe);
+    await cargada;
+    marco = iframe;
+    return marco;
+  }
+
+  async function insertarPlano(marcado) {
+    const iframe = await paginaPlana();
+    iframe.hidden = false;
+    const contenedor = iframe.contentDocument.getElementById('product-form');
+    contenedor.replaceChildren();
+    await cuadroPintado();
+    const cuadros = vigilarCuadros();
+    const t0 = global.performance.now();
+    contenedor.innerHTML = marcado;
+    const pintado = await cuadroPintado();
+    const cuadroMasLargo = cuadros();
+    iframe.hidden = true;
+    return { primerCuadro: pintado - t0, cuadroMasLargo };
   }
 
   // One more line on a cart of `lineas` lines, with the total recomputed; the cart is emptied
@@ -122,6 +208,7 @@
     prepararFamilias,
     cambiarFamilia,
     partesDelUltimoCambio: () => ultimoCambio,
+    insertarPlano,
     agregarLinea,
   });
 })(typeof window !== 'undefined' ? window : globalThis);
