@@ -44,6 +44,8 @@ export function crearConversacion(ctx) {
     renderDesde: 0,
     // JID → the last message seen in that chat ({ clase, instante }), for the list's line.
     ultimosPorChat: new Map(),
+    // Epoch ms of the newest message drawn in the open conversation (0 before its first drawing).
+    ultimoDibujado: 0,
   };
   let temporizadorBusqueda = null;
   const mapa = () => id.leerMapaJid(ctx.storage);
@@ -290,6 +292,7 @@ export function crearConversacion(ctx) {
       c.nextCursor = '';
       c.hasMoreMessages = false;
       c.mensajesActuales = [];
+      c.ultimoDibujado = 0;
     }
     pintarCabecera();
     $('vistaChatWhatsApp').classList.add('chat-abierto');
@@ -494,15 +497,16 @@ export function crearConversacion(ctx) {
     limpiarObjectUrls();
     const distancia = distanciaAlFinal(pane);
     c.mensajesActuales = Array.isArray(items) ? items : [];
-    // A message the cashier has just sent is scrolled to the first time it is drawn, wherever
-    // the reader was; later redraws keep the reader's place again.
-    const recienEnviados = c.mensajesActuales.filter((msg) => {
-      const p = msg && msg.fromMe && msg.clientMessageId ? ctx.enviosPendientes.get(String(msg.clientMessageId)) : null;
-      if (!p || p.mostrado) return false;
-      p.mostrado = true;
-      return true;
-    });
-    const alFinal = irAlFinal || distancia < 120 || recienEnviados.length > 0;
+    // A message sent from this program (it carries a client id) newer than anything drawn so far
+    // is scrolled to, wherever the reader was; older pages and redraws keep the reader's place.
+    const fecha = (msg) => {
+      const t = msg && msg.createdAt ? new Date(msg.createdAt).getTime() : NaN;
+      return Number.isNaN(t) ? 0 : t;
+    };
+    const antes = c.ultimoDibujado;
+    const enviadoNuevo = antes > 0 && c.mensajesActuales.some((msg) => msg && msg.fromMe && msg.clientMessageId && fecha(msg) > antes);
+    for (const msg of c.mensajesActuales) c.ultimoDibujado = Math.max(c.ultimoDibujado, fecha(msg));
+    const alFinal = irAlFinal || distancia < 120 || enviadoNuevo;
     if (c.seleccionado) recordarMensajes(c.seleccionado.jid, c.mensajesActuales);
     pane.textContent = '';
     if (!c.mensajesActuales.length) {
