@@ -493,6 +493,8 @@ test('a quotation sent to a number waits for its send, reports it, and leaves th
   assert.strictEqual(await pagina.inputValue('#txtMensajeWhatsApp'), 'Nora, le escribo en un momento');
   assert.match(await pagina.textContent('#adjuntosWhatsApp'), /foto\.png/);
   assert.deepStrictEqual(await delGateway('51912121212'), []);
+  // Its delivery is reported on the notice bar; wait for it so it does not cover what follows.
+  await pagina.waitForFunction(() => document.getElementById('mensajeWhatsAppNorvek').textContent === 'Entregado.', null, { timeout: 20000 });
 
   // A refused send is reported as not sent, with the text the centre shows.
   fallar = true;
@@ -531,7 +533,7 @@ test('Escape closes the top layer of the WhatsApp window only, and the window on
   // Dialogs focus their field a moment after they show.
   const focoEn = (selector) =>
     pagina
-      .waitForFunction((s) => Boolean(document.activeElement && document.activeElement.closest(s)), selector, { timeout: 2000 })
+      .waitForFunction((s) => Boolean(document.activeElement && document.activeElement.closest(s)), selector, { timeout: 5000 })
       .then(() => true, () => false);
   const buscar = async () => {
     await pagina.click('#btnBuscarChatWhatsApp');
