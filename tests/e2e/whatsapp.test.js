@@ -248,6 +248,38 @@ test('HTML, script links and right-to-left overrides in names and texts stay ine
   assert.deepStrictEqual(errores, []);
 });
 
+test('media whose address names another host is never fetched and shows as not available', async () => {
+  const { pagina, errores } = await abrirCentro();
+  const sandbox = new URL(e.sandbox.url);
+  const fuera = [];
+  pagina.on('request', (r) => {
+    const u = new URL(r.url());
+    if (u.protocol.startsWith('http') && u.host !== sandbox.host && u.host !== new URL(e.paginas.url).host) fuera.push(r.url());
+  });
+  await entrarConectado(pagina);
+  const base64 = PNG.toString('base64');
+  const medios = [
+    ['video/mp4', 'http://otro-host.test/v.mp4'],
+    ['audio/ogg', `http://${sandbox.hostname}:1/a.ogg`],
+    ['image/png', `https://usuario:clave@otro-host.test/a.png`],
+    ['application/pdf', `http://${sandbox.host}@otro-host.test/d.pdf`],
+  ];
+  for (const [mimeType, url] of medios) {
+    await control('/inject', { from: '51944777888', pushName: 'Luis Medios', text: mimeType, media: { base64, mimeType, fileName: 'x', url } });
+  }
+  // The gateway's own media beside them still loads.
+  await control('/inject', { from: '51944777888', pushName: 'Luis Medios', text: 'propia', media: { base64, mimeType: 'image/png', fileName: 'propia.png' } });
+  await abrirChatDe(pagina, 'Luis Medios');
+  await pagina.waitForSelector('#mensajesWhatsApp .norvek-wa-miniatura img');
+  await pagina.waitForFunction((n) => [...document.querySelectorAll('#mensajesWhatsApp [id^="wa-media-"]')].filter((x) => x.textContent === 'Archivo no disponible').length === n, medios.length);
+  assert.strictEqual(await pagina.locator('#mensajesWhatsApp video, #mensajesWhatsApp audio').count(), 0);
+  const direcciones = await pagina.$$eval('#mensajesWhatsApp [src], #mensajesWhatsApp [href]', (xs) => xs.map((x) => x.getAttribute('src') || x.getAttribute('href')));
+  assert.ok(direcciones.every((d) => !d.includes('otro-host') && !d.includes(':1/')), direcciones.join(' '));
+  await pagina.waitForTimeout(500);
+  assert.deepStrictEqual(fuera, [], 'no request left for another host');
+  assert.deepStrictEqual(errores, []);
+});
+
 test('files of a type not admitted or over the size limit are refused before any upload', async () => {
   const subidas = [];
   const { pagina, errores } = await abrirCentro([

@@ -69,7 +69,7 @@ test('api sends JSON headers, leaves forms alone and words network failures', as
   }
 });
 
-test('media addresses: routes get the base, the gateway domain gets https, others stay', async () => {
+test('media addresses: only the gateway origin, or https on its domain; anything else is not available', async () => {
   const { crearCliente } = await importarWhatsApp('cliente.js');
   const c = crearCliente({ apiBase: 'https://api.vendor.example/api/norvek-pro', fetch: async () => respuesta(200, {}) });
   for (const [entrada, esperado] of [
@@ -77,14 +77,47 @@ test('media addresses: routes get the base, the gateway domain gets https, other
     ['  /media/m%201 ', 'https://api.vendor.example/api/norvek-pro/media/m%201'],
     ['http://cdn.vendor.example/a.jpg', 'https://cdn.vendor.example/a.jpg'],
     ['HTTP://vendor.example/a.jpg', 'https://vendor.example/a.jpg'],
-    ['http://vendor.example.evil.test/a.jpg', 'http://vendor.example.evil.test/a.jpg'],
-    ['http://other.test/a.jpg', 'http://other.test/a.jpg'],
+    ['https://api.vendor.example:443/a.jpg', 'https://api.vendor.example/a.jpg'],
+    // another host, however it is dressed up
+    ['http://vendor.example.evil.test/a.jpg', ''],
+    ['http://other.test/a.jpg', ''],
+    ['//other.test/a.jpg', ''],
+    ['https://usuario:clave@cdn.vendor.example/a.jpg', ''],
+    ['https://api.vendor.example@other.test/a.jpg', ''],
+    ['https://cdn.vendor.example:8443/a.jpg', ''],
+    ['https://93.184.216.34/a.jpg', ''],
+    ['https://[::1]/a.jpg', ''],
+    ['ftp://cdn.vendor.example/a.jpg', ''],
+    ['file:///etc/passwd', ''],
+    ['javascript:alert(1)', ''],
+    ['data:video/mp4;base64,AAAA', ''],
+    ['blob:https://other.test/1', ''],
+    ['http://[zz', ''],
   ]) {
     assert.strictEqual(c.resolverUrlMedia(entrada), esperado, entrada);
   }
   assert.strictEqual(c.rutaMedioPredeterminada('a/b c'), '/media/a%2Fb%20c');
-  const fallo = crearCliente({ apiBase: 'http://x', fetch: async () => respuesta(404, '') });
+
+  // A gateway on plain http and an address literal (the sandbox): its own origin only.
+  const local = crearCliente({ apiBase: 'http://127.0.0.1:61869/api/norvek-pro', fetch: async () => respuesta(200, {}) });
+  for (const [entrada, esperado] of [
+    ['/media/m-1', 'http://127.0.0.1:61869/api/norvek-pro/media/m-1'],
+    ['http://127.0.0.1:61869/api/norvek-pro/media/m-1', 'http://127.0.0.1:61869/api/norvek-pro/media/m-1'],
+    ['http://127.0.0.1:61870/media/m-1', ''],
+    ['https://127.0.0.1:61869/media/m-1', ''],
+    ['http://localhost:61869/media/m-1', ''],
+  ]) {
+    assert.strictEqual(local.resolverUrlMedia(entrada), esperado, entrada);
+  }
+  // No host part in the base: a route cannot make one up.
+  const sinRuta = crearCliente({ apiBase: 'http://gw.test', fetch: async () => respuesta(200, {}) });
+  assert.strictEqual(sinRuta.resolverUrlMedia('@other.test/a.jpg'), '');
+
+  const pedidas = [];
+  const fallo = crearCliente({ apiBase: 'http://x', fetch: async (u) => (pedidas.push(u), respuesta(404, '')) });
   await assert.rejects(fallo.apiArchivo('/media/1'), { message: 'No se pudo cargar el archivo (404).' });
+  await assert.rejects(fallo.apiArchivo('http://other.test/a.pdf'), { message: 'Archivo no disponible' });
+  assert.deepStrictEqual(pedidas, ['http://x/media/1'], 'nothing is requested from another host');
 });
 
 test('send answers: transport first, then failure, identifier and status', async () => {

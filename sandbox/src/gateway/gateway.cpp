@@ -596,7 +596,7 @@ Response Gateway::send_media(const Request& req) {
   m.client_message_id = key;
   m.caption = caption;
   m.type = ptt ? "ptt" : kind->second;
-  m.media = Media{file->body, mime, file_name};
+  m.media = Media{file->body, mime, file_name, {}};
   Response answer = ok(send_answer(store_send_locked(s, jid, std::move(m))));
   remember_locked(s.id, key, fingerprint, answer);
   return answer;
@@ -874,7 +874,8 @@ Response Gateway::control(const Request& req) {
         if (!bytes || bytes->empty()) throw Refusal("media.base64 no es Base64 válido.");
         if (kind == admitted_types().end()) throw Refusal("media.mimeType no admitido.");
         m.type = kind->second;
-        m.media = Media{*bytes, mime, optional_text(media, "fileName").value_or("archivo")};
+        m.media = Media{*bytes, mime, optional_text(media, "fileName").value_or("archivo"),
+                        optional_text(media, "url").value_or("")};
       }
       if (m.text.empty() && !m.media) throw Refusal("Falta text o media.");
       auto& chat = s.chats[chat_jid];

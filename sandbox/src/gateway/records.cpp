@@ -100,7 +100,7 @@ json message_json(const Message& m) {
   if (!m.error.empty()) j["error"] = {{"message", m.error}};
   if (m.media) {
     j["media"] = {{"available", true},
-                  {"url", "/media/" + m.id},
+                  {"url", m.media->url.empty() ? "/media/" + m.id : m.media->url},
                   {"fileName", m.media->file_name},
                   {"mimeType", m.media->mime}};
   }

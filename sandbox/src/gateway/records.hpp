@@ -16,6 +16,9 @@ using nlohmann::json;
 
 struct Media {
   std::string bytes, mime, file_name;
+  // The address answers give for it: empty for the gateway's own route; a test may inject a
+  // message whose address names another host, as a hostile gateway answer would.
+  std::string url;
 };
 
 struct Message {

@@ -2,6 +2,8 @@
 // session by its own means. `fetch` is the page's instrumented one (loading pill, service log).
 import { cargaDe, errorApiWhatsapp, errorRed, esFallo } from './errores.js';
 
+export const ARCHIVO_NO_DISPONIBLE = 'Archivo no disponible';
+
 // The registrable domain of a host: its last two labels (an address or a one-label host as is).
 export function dominioRegistrable(host) {
   const h = String(host || '').toLowerCase();
@@ -21,15 +23,31 @@ export function crearId(cripto = globalThis.crypto) {
   return 'norvek-' + Date.now() + '-' + azar;
 }
 
+// An address literal (IPv4, or IPv6 in brackets) names a machine, never the gateway's domain.
+const esLiteralIp = (host) => /^[\d.]+$/.test(host) || host.startsWith('[') || host.includes(':');
+
 export function crearCliente({ apiBase, fetch: fetchDado } = {}) {
   const base = String(apiBase || '').replace(/\/+$/, '');
   let dominio = '';
+  let origen = '';
   try {
     const u = new URL(base);
+    origen = u.origin;
     // A base on plain http (a development gateway) has no TLS to upgrade its media to.
-    if (u.protocol === 'https:') dominio = dominioRegistrable(u.hostname);
+    if (u.protocol === 'https:' && !esLiteralIp(u.hostname)) dominio = dominioRegistrable(u.hostname);
   } catch (_) {
     dominio = '';
+  }
+
+  // Media may come only from the gateway: its own origin, or https on its domain's default port.
+  // Anything else would let a message make the window contact another host unasked.
+  function esDelGateway(u) {
+    if (u.protocol !== 'http:' && u.protocol !== 'https:') return false;
+    if (u.username || u.password) return false;
+    if (origen && u.origin === origen) return true;
+    const host = u.hostname.toLowerCase();
+    return Boolean(dominio) && u.protocol === 'https:' && u.port === '' && !esLiteralIp(host) &&
+      (host === dominio || host.endsWith('.' + dominio));
   }
   const pedir = (...a) => (fetchDado || globalThis.fetch)(...a);
 
@@ -61,24 +79,29 @@ export function crearCliente({ apiBase, fetch: fetchDado } = {}) {
     return cargaDe(objeto);
   }
 
+  // The address to load a message's media from, or '' when it is not the gateway's.
   function resolverUrlMedia(url) {
     const valor = String(url === null || url === undefined ? '' : url).trim();
     if (!valor) return '';
-    if (!/^https?:\/\//i.test(valor)) return base + valor;
+    const absoluta = /^https?:\/\//i.test(valor);
+    // Another scheme (data:, file:, javascript:, ftp:) or a host-relative "//host" is not ours.
+    if (!absoluta && (/^[a-z][a-z0-9+.-]*:/i.test(valor) || valor.startsWith('//'))) return '';
     try {
-      const u = new URL(valor);
+      const u = new URL(absoluta ? valor : base + valor);
       const host = u.hostname.toLowerCase();
-      if (dominio && (host === dominio || host.endsWith('.' + dominio))) u.protocol = 'https:';
-      return u.toString();
+      if (dominio && u.port === '' && (host === dominio || host.endsWith('.' + dominio))) u.protocol = 'https:';
+      return esDelGateway(u) ? u.toString() : '';
     } catch (_) {
-      return valor;
+      return '';
     }
   }
 
   async function apiArchivo(url) {
+    const direccion = resolverUrlMedia(url);
+    if (!direccion) throw new Error(ARCHIVO_NO_DISPONIBLE);
     let respuesta;
     try {
-      respuesta = await pedir(resolverUrlMedia(url), { headers: { Accept: '*/*' } });
+      respuesta = await pedir(direccion, { headers: { Accept: '*/*' } });
     } catch (causa) {
       throw errorRed(causa);
     }

@@ -5,6 +5,7 @@ import * as dias from './dias.js';
 import * as resumen from './resumen.js';
 import { crearReproductorAudio } from './reproductor-audio.js';
 import { sinControlesBidi, pintarTextoConEnlaces } from './texto.js';
+import { ARCHIVO_NO_DISPONIBLE } from './cliente.js';
 
 const ALTO_FILA = 64;
 const ALTO_SECCION = 30;
@@ -555,6 +556,8 @@ export function crearConversacion(ctx) {
     const url = media.url ? ctx.cliente.resolverUrlMedia(media.url) : ctx.cliente.resolverUrlMedia(ctx.cliente.rutaMedioPredeterminada(m.id));
     const mime = String(media.mimeType || '').toLowerCase();
     try {
+      // An address off the gateway is never handed to a player, a link or a request.
+      if (!url) throw new Error(ARCHIVO_NO_DISPONIBLE);
       ph.textContent = '';
       const esVideo = m.type === 'video' || mime.startsWith('video/');
       const esAudio = m.type === 'audio' || m.type === 'ptt' || mime.startsWith('audio/');
