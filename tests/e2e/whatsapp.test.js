@@ -249,7 +249,9 @@ test('HTML, script links and right-to-left overrides in names and texts stay ine
 });
 
 test('media whose address names another host is never fetched and shows as not available', async () => {
-  const { pagina, errores } = await abrirCentro();
+  const { contexto, pagina, errores } = await abrirCentro();
+  // Closed at the end: the gateway takes a bounded number of sockets, and later tests need theirs.
+  try {
   const sandbox = new URL(e.sandbox.url);
   const fuera = [];
   pagina.on('request', (r) => {
@@ -265,11 +267,11 @@ test('media whose address names another host is never fetched and shows as not a
     ['application/pdf', `http://${sandbox.host}@otro-host.test/d.pdf`],
   ];
   for (const [mimeType, url] of medios) {
-    await control('/inject', { from: '51944777888', pushName: 'Luis Medios', text: mimeType, media: { base64, mimeType, fileName: 'x', url } });
+    await control('/inject', { from: '51911222333', pushName: 'Rosa Cliente', text: mimeType, media: { base64, mimeType, fileName: 'x', url } });
   }
   // The gateway's own media beside them still loads.
-  await control('/inject', { from: '51944777888', pushName: 'Luis Medios', text: 'propia', media: { base64, mimeType: 'image/png', fileName: 'propia.png' } });
-  await abrirChatDe(pagina, 'Luis Medios');
+  await control('/inject', { from: '51911222333', pushName: 'Rosa Cliente', text: 'propia', media: { base64, mimeType: 'image/png', fileName: 'propia.png' } });
+  await abrirChatDe(pagina, 'Rosa Cliente');
   await pagina.waitForSelector('#mensajesWhatsApp .norvek-wa-miniatura img');
   await pagina.waitForFunction((n) => [...document.querySelectorAll('#mensajesWhatsApp [id^="wa-media-"]')].filter((x) => x.textContent === 'Archivo no disponible').length === n, medios.length);
   assert.strictEqual(await pagina.locator('#mensajesWhatsApp video, #mensajesWhatsApp audio').count(), 0);
@@ -278,6 +280,9 @@ test('media whose address names another host is never fetched and shows as not a
   await pagina.waitForTimeout(500);
   assert.deepStrictEqual(fuera, [], 'no request left for another host');
   assert.deepStrictEqual(errores, []);
+  } finally {
+    await contexto.close();
+  }
 });
 
 test('files of a type not admitted or over the size limit are refused before any upload', async () => {
