@@ -221,20 +221,20 @@ test('per day, per hour and per customer the analysis equals the sandbox documen
       const dia = diaLima(k);
       const esperado = porDia.get(dia) || { ventas: 0, monto: 0 };
       const barra = pagina.locator(`#analiticaPorDia g[data-clave="${dia}"]`);
-      assert.match(await barra.locator('title').textContent(), new RegExp(`: ${soles(esperado.monto).replace('/', '\\/')} en ${esperado.ventas} venta\\(s\\)$`), dia);
+      assert.match(await barra.locator('title').textContent(), new RegExp(`: ${soles(esperado.monto).replace('/', '\\/')} en ${esperado.ventas} ${esperado.ventas === 1 ? 'venta' : 'ventas'}$`), dia);
       assert.strictEqual((await barra.locator('text').first().textContent()).trim(), esperado.monto ? String(Math.round(esperado.monto)) : '');
     }
     assert.deepStrictEqual(await pagina.$$eval('#analiticaPorDia g.norvek-analitica-pico', (l) => l.map((g) => g.dataset.clave)), [d1]);
     assert.match(await pagina.textContent('#analiticaPorDia'), / · S\/ 27\.25/);
     assert.match(await pagina.textContent('#analiticaPorHora'), /09:00–09:59 · S\/ 30\.00/);
     assert.strictEqual(await pagina.locator('#analiticaPorHora g[data-hora]').count(), 24);
-    assert.match(await pagina.locator('#analiticaPorHora g[data-hora="15"] title').textContent(), /^15:00: S\/ 5\.50 en 1 venta\(s\)$/);
+    assert.match(await pagina.locator('#analiticaPorHora g[data-hora="15"] title').textContent(), /^15:00: S\/ 5\.50 en 1 venta$/);
 
     const clientes = await pagina.$$eval('#analiticaClientes .norvek-analitica-cliente', (l) => l.map((c) => c.querySelector('.d-flex').textContent.replace(/\s+/g, ' ').trim()));
     assert.deepStrictEqual(clientes, [
-      '1. DISTRIBUIDORA ALFA 2 venta(s) · S/ 30.00',
-      '2. CLIENTES VARIOS Grupo general 2 venta(s) · S/ 10.25',
-      `3. ${HTML} 1 venta(s) · S/ 5.50`,
+      '1. DISTRIBUIDORA ALFA 2 ventas · S/ 30.00',
+      '2. CLIENTES VARIOS Grupo general 2 ventas · S/ 10.25',
+      `3. ${HTML} 1 venta · S/ 5.50`,
     ]);
     assert.match(await pagina.textContent('#analiticaClientes'), /Frecuente: DISTRIBUIDORA ALFA · S\/ 30\.00/);
     assert.strictEqual(await pagina.locator('#modalAnaliticaVentas img').count(), 0);

@@ -375,3 +375,30 @@ test('no dialog opened from Ajustes shows over the panel', async (t) => {
     await contexto.close();
   }
 });
+
+// The desktop's own words: no internal names on screen, nor the mobile build's Android.
+test('Ajustes and its dialogs speak neither of Android nor of internal names', async () => {
+  const { contexto, pagina } = await ean.abrirPuntoVenta();
+  try {
+    const textos = () =>
+      pagina.evaluate(() => {
+        const ids = ['offcanvasAjustesNorvek', 'modalPermisosNorvek', 'modalCredencialAsistente'];
+        return ids.map((id) => {
+          const el = document.getElementById(id);
+          const atributos = Array.from(el.querySelectorAll('[placeholder], [title], [aria-label]'), (e) =>
+            ['placeholder', 'title', 'aria-label'].map((a) => e.getAttribute(a) || '').join(' ')
+          );
+          return [id, el.textContent.replace(/\s+/g, ' ') + ' ' + atributos.join(' ')];
+        });
+      });
+    for (const [id, texto] of await textos()) {
+      assert.doesNotMatch(texto, /Android|NORVEK_[A-Z_]+|NCODPRODUCTO|\ben DB\b/, id);
+    }
+    assert.deepStrictEqual(
+      await pagina.$$eval('#cbodocventa option', (o) => o.map((x) => x.textContent.trim())),
+      ['FACTURA ELECTRÓNICA', 'BOLETA ELECTRÓNICA', 'TICKET NOTA DE VENTA']
+    );
+  } finally {
+    await contexto.close();
+  }
+});

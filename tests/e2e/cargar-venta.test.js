@@ -271,7 +271,7 @@ test('reprint from the list: one queued job and one relay ping by name; on the s
 
   let { contexto, pagina, red } = await abrir({ sesion: { nombreticketera: 'principal1' } });
   try {
-    await listado(pagina, 'Cargado 1 registros.');
+    await listado(pagina, 'Cargado 1 registro.');
     await abrirPanel(pagina);
     await fila(pagina, d.CNUMFACTURA).locator('[data-accion="reimprimir"]').click();
     const fin = Date.now() + 10000;
@@ -289,7 +289,7 @@ test('reprint from the list: one queued job and one relay ping by name; on the s
 
   ({ contexto, pagina, red } = await abrir({ sesion: { norvekUsarBluetooth: 'true', gsmac: 'webserial:0' } }));
   try {
-    await listado(pagina, 'Cargado 1 registros.');
+    await listado(pagina, 'Cargado 1 registro.');
     await abrirPanel(pagina);
     // The paper shows the time of printing: the page's clock is held at 15:07 in Lima.
     await pagina.clock.setFixedTime(new Date('2027-03-04T20:07:30Z'));
@@ -312,7 +312,7 @@ test('receipt sending: 8 or 10 digits are refused before any request; 9 digits r
   const d = await emitir(venta('2', [['101', '1', 4]]));
   const { contexto, pagina, red } = await abrir({ sesion: { nombrecarpetawhatsapp: 'bodegademo', comprobantebuscar: 'viejo' } });
   try {
-    await listado(pagina, 'Cargado 1 registros.');
+    await listado(pagina, 'Cargado 1 registro.');
     await abrirPanel(pagina);
     for (const telefono of ['98765432', '9876543210']) {
       await pagina.fill('#txtnrocelularws', telefono);
@@ -498,7 +498,7 @@ test('after a lost emission answer, Cargar venta shows the sale that was recorde
     assert.ok(registrado, 'the sandbox recorded the sale');
     const d = (await control('/__test/document', { id: registrado.NCODFACTURA })).document;
     await abrirPanel(pagina);
-    await buscar(pagina, 'Cargado 1 registros.');
+    await buscar(pagina, 'Cargado 1 registro.');
     assert.ok((await fila(pagina, d.CNUMFACTURA).textContent()).includes(d.total.toFixed(2)));
     assert.deepStrictEqual(await resumen(pagina), ['1', `S/ ${d.total.toFixed(2)}`]);
   } finally {

@@ -106,7 +106,7 @@ test('an administrator uploads a file for a period: the period points at it, its
 
     await elegirPeriodo(pagina, 'JULIO 2026');
     await pagina.click('#upload-btn');
-    await pagina.locator('.toast', { hasText: 'Reporte actualizado en DB correctamente.' }).waitFor();
+    await pagina.locator('.toast', { hasText: 'Reporte actualizado correctamente.' }).waitFor();
     // The file name was shown as text in the upload toast, and nothing ran.
     assert.ok((await pagina.locator('.toast', { hasText: 'Subiendo archivo:' }).textContent()).includes('<img src=x'));
     assert.strictEqual(await pagina.locator('.toast img').count(), 0);

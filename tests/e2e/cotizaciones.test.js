@@ -98,7 +98,7 @@ test('a quotation is saved from the cart, survives a reload and becomes a sale w
     await pagina.click('#btnVerCotizaciones');
     const tarjeta = pagina.locator('#modalCentroCotizaciones .norvek-cotizacion');
     await tarjeta.first().waitFor();
-    assert.match(await tarjeta.textContent(), new RegExp(`${c.numero}[\\s\\S]*${CLIENTE.nombre}[\\s\\S]*${CLIENTE.dni} · 1 producto\\(s\\)`));
+    assert.match(await tarjeta.textContent(), new RegExp(`${c.numero}[\\s\\S]*${CLIENTE.nombre}[\\s\\S]*${CLIENTE.dni} · 1 producto\\b`));
     // The search keeps a card by its customer, accents and case aside.
     await pagina.fill('#txtBuscarCotizacion', ' Ruíz ');
     assert.strictEqual(await tarjeta.count(), 1);
@@ -110,7 +110,7 @@ test('a quotation is saved from the cart, survives a reload and becomes a sale w
     await pagina.locator('.norvek-dialog-card', { hasText: 'Usar cotización para venta' }).waitFor();
     await confirmar(pagina, 'Sí, usar productos');
     await alertaVisible(pagina, 'Cotización cargada');
-    assert.match(await pagina.textContent('#norvekAlertVisual'), /1 producto\(s\) agregados al punto de venta/);
+    assert.match(await pagina.textContent('#norvekAlertVisual'), /1 producto agregado al punto de venta/);
     await cerrarAlerta(pagina);
     await pagina.waitForSelector('#modalCentroCotizaciones', { state: 'hidden' });
     assert.deepStrictEqual(

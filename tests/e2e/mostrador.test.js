@@ -114,7 +114,7 @@ test('"Usar ítems" of 0.75 kg at S/ 6.30 brings back S/ 6.30, so 2 kg cost S/ 1
     await pagina.evaluate((p) => window.appOstravin.confirmarUsoItems(p), { ncodigo: doc.NCODFACTURA, comprobantebuscar: doc.CNUMFACTURA });
     await pagina.locator('#modalMenuVenta.show').waitFor();
     await pagina.click('#btnMenuUsarItems');
-    await alerta(pagina).filter({ hasText: '1 ítem(s) agregados a la venta actual.' }).waitFor();
+    await alerta(pagina).filter({ hasText: '1 ítem agregado a la venta actual.' }).waitFor();
     assert.deepStrictEqual(await celdas(pagina), [{ texto: 'S/ 4.73', ntotal: '4.73', nprecio: '6.30' }]);
     await cerrarAlerta(pagina);
     // The line's edit button: 2 kg at the price brought back.

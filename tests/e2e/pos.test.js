@@ -39,7 +39,7 @@ test('card → dialog → Agregar gives a line and the total; the edit button re
   const { contexto, pagina, errores } = await entorno.abrirPuntoVenta();
   try {
     const estado = await pagina.textContent('#familiaBusquedaEstado');
-    assert.match(estado, /producto\(s\) encontrados en|Cargando productos/);
+    assert.match(estado, /productos? encontrados? en|Cargando productos/);
     await agregarDesdeTarjeta(pagina, { cantidad: '3' });
     await pagina.waitForSelector('#tbodyproductos tr');
     await pagina.waitForSelector('#staticBackdrop', { state: 'hidden' });
@@ -127,7 +127,7 @@ test('DNI lookup fills the name; an 11-digit RUC switches ticket to factura', as
     assert.strictEqual(await pagina.textContent('#avisoRuc'), 'RUC inválido: verifique el número.');
     await pagina.click('#btncomprobanteaceptar');
     await pagina.waitForSelector('#offcanvasWithBackdrop', { state: 'hidden' });
-    assert.match(await pagina.textContent('#txtdocumentoventa'), /^FACTURA ELECTRONICA-/);
+    assert.match(await pagina.textContent('#txtdocumentoventa'), /^FACTURA ELECTRÓNICA-/);
     assert.deepStrictEqual(errores, []);
   } finally {
     await contexto.close();

@@ -286,7 +286,7 @@ test('a past sale previewed: name and address with markup as text on screen, in 
     assert.strictEqual((await pagina.textContent('#etiquetaComprobanteUso')).trim(), `T · ${d.CNUMFACTURA}`);
     assert.strictEqual(await pagina.locator('#tbodyproductos .countable').count(), 0);
     await pagina.click('#btnMenuUsarItems');
-    await alerta(pagina, '1 ítem(s) agregados a la venta actual.');
+    await alerta(pagina, '1 ítem agregado a la venta actual.');
     await pagina.locator('#modalMenuVenta').waitFor({ state: 'hidden' });
     const [item] = await pagina.evaluate(() => window.__itemsUsados);
     assert.deepStrictEqual([item.codigo, item.descripcion, item.cantidad], ['101', 'ARROZ SUPERIOR X KG', 3]);

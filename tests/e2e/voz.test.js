@@ -118,7 +118,7 @@ test('the credential dialog: empty, refused and accepted portal tokens; the port
     assert.equal(await pagina.isVisible('#offcanvasAjustesNorvek'), false, 'the panel closed before the dialog opened');
     await pagina.waitForFunction(() => document.activeElement && document.activeElement.id === 'txtTokenSesionPortal');
     assert.equal(await pagina.getAttribute('#txtTokenSesionPortal', 'type'), 'password');
-    assert.equal(await pagina.getAttribute('#txtTokenSesionPortal', 'placeholder'), 'Pega el NORVEK_SESSION_TOKEN');
+    assert.equal(await pagina.getAttribute('#txtTokenSesionPortal', 'placeholder'), 'Pega el token de sesión del portal');
 
     await pagina.click('#btnConfirmarTokenSesion');
     assert.equal(await pagina.textContent('#mensajeTokenSesion'), 'Ingresa el token de sesión temporal creado en el portal.');
@@ -328,7 +328,7 @@ test('a spoken order to the sandbox peer: the exchange, hold, audio, release, it
     }));
     assert.deepEqual(venta.lineas, [[codigo, '2']]);
     assert.equal(venta.documento, '03');
-    assert.equal(venta.resumen, 'BOLETA ELECTRONICA');
+    assert.equal(venta.resumen, 'BOLETA ELECTRÓNICA');
     assert.equal(venta.pago, 'YAPE');
     assert.equal(venta.total, (2 * precio).toFixed(2));
     assert.equal(venta.chip, 'Pedido preparado');

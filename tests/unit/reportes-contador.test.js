@@ -208,7 +208,7 @@ test('an administrator uploads a file and the period list updates from the answe
   assert.deepEqual(p.textos(), [
     'Subiendo archivo: <img src=x onerror=alert(1)>.pdf...',
     'Archivo subido con éxito: ../<i>sep 2026.pdf',
-    'Reporte actualizado en DB correctamente.',
+    'Reporte actualizado correctamente.',
   ]);
   assert.match(p.avisos[2].clases, /green/);
   assert.deepEqual(JSON.parse(p.w.localStorage.getItem('jsoNReportes')), nuevos, 'stored without the echoed password');
@@ -248,9 +248,9 @@ test('upload refusals: no file, no period, HTTP and network failures, refused up
   }
 
   for (const [nombre, respuestaUpdate, esperado] of [
-    ['ErrorMessage', { Exito: true, Rpta: JSON.stringify({ ErrorMessage: 'Periodo cerrado' }) }, 'Error al actualizar reporte en DB: Periodo cerrado'],
-    ['Exito false', { Exito: false, MensajeError: 'Sin permiso', Rpta: '' }, 'Error al actualizar reporte en DB: Sin permiso'],
-    ['not report data', { Exito: true, Rpta: 'OK' }, 'Error al actualizar reporte en DB: El servicio Norvek devolvió una respuesta no válida.'],
+    ['ErrorMessage', { Exito: true, Rpta: JSON.stringify({ ErrorMessage: 'Periodo cerrado' }) }, 'Error al actualizar el reporte: Periodo cerrado'],
+    ['Exito false', { Exito: false, MensajeError: 'Sin permiso', Rpta: '' }, 'Error al actualizar el reporte: Sin permiso'],
+    ['not report data', { Exito: true, Rpta: 'OK' }, 'Error al actualizar el reporte: El servicio Norvek devolvió una respuesta no válida.'],
   ]) {
     await t.test(`update refused (${nombre}): the old list stays`, async () => {
       const p = await abrirPagina({

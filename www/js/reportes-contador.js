@@ -148,25 +148,25 @@
           aceptarJson: true,
         });
       } catch (e) {
-        if (e && e.red) error(`Error de red al actualizar reporte en DB: ${e.message}`);
-        else error(`Error al actualizar reporte en DB: ${e && e.message}`);
+        if (e && e.red) error(`Error de red al actualizar el reporte: ${e.message}`);
+        else error(`Error al actualizar el reporte: ${e && e.message}`);
         return;
       }
       if (B.esRechazo(envelope)) {
-        error(`Error al actualizar reporte en DB: ${B.mensajeRechazo(envelope)}`);
+        error(`Error al actualizar el reporte: ${B.mensajeRechazo(envelope)}`);
         return;
       }
       const datos = B.desenvolver(envelope.Rpta, 1);
       if (esRegistro(datos) && datos.ErrorMessage) {
-        error(`Error al actualizar reporte en DB: ${texto(datos.ErrorMessage)}`);
+        error(`Error al actualizar el reporte: ${texto(datos.ErrorMessage)}`);
         return;
       }
       // Anything but new report data would replace the period list with nothing.
       if (!esRegistro(datos)) {
-        error('Error al actualizar reporte en DB: El servicio Norvek devolvió una respuesta no válida.');
+        error('Error al actualizar el reporte: El servicio Norvek devolvió una respuesta no válida.');
         return;
       }
-      aviso('Reporte actualizado en DB correctamente.', 'green darken-1');
+      aviso('Reporte actualizado correctamente.', 'green darken-1');
       S.escribirJson(S.CLAVES.jsoNReportes, sinContrasenias(datos));
       mostrarMensuales();
     }
@@ -202,7 +202,7 @@
       aviso(`Archivo subido con éxito: ${rpta || 'Sin mensaje de respuesta'}`);
       const nombre = nombreArchivoServidor(rpta);
       if (!nombre) {
-        error('Error al actualizar reporte en DB: El servicio no devolvió el nombre del archivo subido.');
+        error('Error al actualizar el reporte: El servicio no devolvió el nombre del archivo subido.');
         return;
       }
       const pendiente = actualizarReporte(nombre, periodo);

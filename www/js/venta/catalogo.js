@@ -5,6 +5,7 @@ import { renderizarListasPrecio } from './listas-precio.js';
 
 const S = () => window.NorvekStorage;
 const V = () => window.NorvekVista;
+const contar = (n, uno, varios) => (window.NorvekPalabras ? window.NorvekPalabras.contar(n, uno, varios) : `${n} ${varios}`);
 const $ = (id) => document.getElementById(id);
 
 export function estadoFamilia(texto, estado) {
@@ -149,7 +150,7 @@ export async function ListarPrecios() {
     if (numero !== contadorFamilia) return false;
     renderizarListasPrecio(r);
     const productos = obtenerProductosDeRespuestaPrecios(Peticiones.rptaComoValor(r && r.Rpta, []));
-    if (productos.length) estadoFamilia(`${productos.length} producto(s) encontrados en ${familia.nombre}.`, 'completado');
+    if (productos.length) estadoFamilia(`${contar(productos.length, 'producto encontrado', 'productos encontrados')} en ${familia.nombre}.`, 'completado');
     else estadoFamilia(`La familia ${familia.nombre} no tiene productos disponibles.`, 'vacio');
     const fragmento = document.createDocumentFragment();
     for (const p of productos) addProductCard(p, fragmento);

@@ -4,6 +4,7 @@
   'use strict';
 
   const V = global.NorvekVista;
+  const contar = (n, uno, varios) => (global.NorvekPalabras ? global.NorvekPalabras.contar(n, uno, varios) : `${n} ${varios}`);
   if (!V) return;
   const A = () => global.NorvekAnalitica;
   const K = () => global.NorvekKardex;
@@ -107,7 +108,7 @@
           atributos: { 'data-clave': d.clave },
           etiqueta: d.etiqueta,
           importe: d.monto ? String(Math.round(d.monto)) : '',
-          titulo: `${d.fechaLarga}: ${soles(d.monto)} en ${d.ventas} venta(s)`,
+          titulo: `${d.fechaLarga}: ${soles(d.monto)} en ${contar(d.ventas, 'venta', 'ventas')}`,
           pico: punta(r.diaPunta) && r.diaPunta.clave === d.clave,
         }));
         const horas = barras(r.porHora, ANCHO_HORA, (h) => ({
@@ -115,7 +116,7 @@
           atributos: { 'data-hora': h.hora },
           etiqueta: dos(h.hora),
           importe: h.monto ? String(Math.round(h.monto)) : '',
-          titulo: `${h.etiqueta}: ${soles(h.monto)} en ${h.ventas} venta(s)`,
+          titulo: `${h.etiqueta}: ${soles(h.monto)} en ${contar(h.ventas, 'venta', 'ventas')}`,
           pico: punta(r.horaPunta) && r.horaPunta.hora === h.hora,
         }));
         return {
@@ -145,7 +146,7 @@
             clave: i,
             nombre: `${i + 1}. ${c.nombre}`,
             esClientesVarios: c.esClientesVarios,
-            detalle: `${c.ventas} venta(s) · ${soles(c.monto)}`,
+            detalle: `${contar(c.ventas, 'venta', 'ventas')} · ${soles(c.monto)}`,
             porcentaje: c.porcentaje,
           })),
           tarjetas: [
@@ -154,7 +155,7 @@
             ['Hora punta', r.horaPunta && r.horaPunta.etiqueta],
             ['Mejor día', r.diaPunta && r.diaPunta.etiqueta],
             ['Cliente frecuente', r.clienteFrecuente && r.clienteFrecuente.nombre],
-            ['Clientes varios', r.clientesVarios && `${r.clientesVarios.ventas} ventas`],
+            ['Clientes varios', r.clientesVarios && contar(r.clientesVarios.ventas, 'venta', 'ventas')],
           ]
             .filter(([, valor]) => valor)
             .map(([titulo, valor]) => ({ titulo, valor })),
@@ -276,7 +277,7 @@
           // Frozen: the view only reads it, so it does not watch thousands of entries.
           this.analiticaVentas = Object.freeze(resultado);
           this.analiticaMensaje = resultado.ventas
-            ? `Análisis generado con ${resultado.ventas} ventas emitidas · ${(nombre && nombre.nombre) || 'almacén seleccionado'}.`
+            ? `Análisis generado con ${contar(resultado.ventas, 'venta emitida', 'ventas emitidas')} · ${(nombre && nombre.nombre) || 'almacén seleccionado'}.`
             : 'No se encontraron ventas emitidas en el rango seleccionado.';
         } catch (e) {
           if (!vigente()) return;

@@ -4,6 +4,7 @@
   'use strict';
 
   const V = global.NorvekVista;
+  const contar = (n, uno, varios) => (global.NorvekPalabras ? global.NorvekPalabras.contar(n, uno, varios) : `${n} ${varios}`);
   if (!V) return;
   const doc = () => global.document;
   const P = () => global.NorvekPedidos;
@@ -227,7 +228,7 @@
           } else {
             this.cantidadVentasEmitidas = r.cantidadVentasEmitidas;
             this.totalVentasEmitidas = r.totalVentasEmitidas.toFixed(2);
-            this.mensajeCargarVenta = `Cargado ${r.totalRegistros} registros.`;
+            this.mensajeCargarVenta = `Cargado ${contar(r.totalRegistros, 'registro', 'registros')}.`;
           }
         } catch (error) {
           V.registrarLog('ERROR', 'Cargar venta', mensaje(error, 'Sin respuesta'), 'BuscarPedidos');

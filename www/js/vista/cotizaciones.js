@@ -5,6 +5,7 @@
   'use strict';
 
   const V = global.NorvekVista;
+  const contar = (n, uno, varios) => (global.NorvekPalabras ? global.NorvekPalabras.contar(n, uno, varios) : `${n} ${varios}`);
   if (!V) return;
   const C = () => global.NorvekCotizaciones;
   const doc = () => global.document;
@@ -177,7 +178,7 @@
         }
         const acepta = await confirmar({
           titulo: 'Usar cotización para venta',
-          mensaje: `¿Deseas agregar ${items.length} producto(s) de ${cotizacion.numero} a la venta actual? La cotización seguirá guardada.`,
+          mensaje: `¿Deseas agregar ${contar(items.length, 'producto', 'productos')} de ${cotizacion.numero} a la venta actual? La cotización seguirá guardada.`,
           confirmarTexto: 'Sí, usar productos',
           cancelarTexto: 'Cancelar',
         });
@@ -186,7 +187,7 @@
           const n = Number(await global.norvekUsarCotizacionVenta(cotizacion)) || 0;
           if (!n) throw new Error('No se pudo agregar ningún producto de la cotización.');
           V.panel('modalCentroCotizaciones', 'hide');
-          alerta(`${n} producto(s) agregados al punto de venta. Revisa el pedido antes de emitir.`, 'Cotización cargada');
+          alerta(`${contar(n, 'producto agregado', 'productos agregados')} al punto de venta. Revisa el pedido antes de emitir.`, 'Cotización cargada');
         } catch (error) {
           alerta(mensaje(error, 'No se pudo usar la cotización.'), 'Cotización pendiente');
         }
@@ -258,6 +259,9 @@
 
       // ------------------------------------------------------------ template editor
 
+      textoProductosCotizacion(n) {
+        return contar(n, 'producto', 'productos');
+      },
       abrirPlantillaCotizacionDesdeAjustes() {
         if (!C()) {
           alerta('El módulo de cotizaciones todavía no está disponible.', 'Cotizaciones');

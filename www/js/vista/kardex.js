@@ -170,7 +170,7 @@
         };
       },
       kardexAyudaProducto() {
-        return this.kardexCargandoCatalogo ? 'Cargando productos…' : 'Escribe para buscar o déjalo vacío para enviar NCODPRODUCTO = 0.';
+        return this.kardexCargandoCatalogo ? 'Cargando productos…' : 'Escribe para buscar o déjalo vacío para ver todos los productos.';
       },
     },
     watch: {

@@ -5,6 +5,7 @@
   'use strict';
 
   const V = global.NorvekVista;
+  const contar = (n, uno, varios) => (global.NorvekPalabras ? global.NorvekPalabras.contar(n, uno, varios) : `${n} ${varios}`);
   if (!V) return;
   const doc = () => global.document;
   const T = () => global.NorvekPlantillaTicket;
@@ -131,7 +132,7 @@
           if (menu) menu.modal.hide();
           if (doc().getElementById('offcanvasWithBackdropCargarVenta')) V.panel('offcanvasWithBackdropCargarVenta', 'hide');
           this.ventaMenuContextual = null;
-          alerta(`${agregados} ítem(s) agregados a la venta actual.${sinDatos}`, 'Ítems cargados');
+          alerta(`${contar(agregados, 'ítem agregado', 'ítems agregados')} a la venta actual.${sinDatos}`, 'Ítems cargados');
         } catch (error) {
           // The stock dialog has already told the cashier.
           if (!(error && error.stockModalMostrado)) alerta(mensaje(error, 'No se pudieron usar los ítems.'), 'No se pudieron usar los ítems');
