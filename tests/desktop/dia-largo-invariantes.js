@@ -2,8 +2,10 @@
 // What must hold after a day of sales in the window, checked against the sandbox's own records:
 // prints "ok - …" or "not ok - … (detail)" per invariant; exits 1 when any fails.
 // Usage: node dia-largo-invariantes.js <sales> <documents> <confirmed> <stock before> <stock after>
-//        <sold> <closing text> <closing answer>   (JSON texts as the check gathered them)
-const [ventasTxt, documentosTxt, confirmadosTxt, antesTxt, despuesTxt, vendidoTxt, cierreTxt, sumasTxt] = process.argv.slice(2);
+//        <sold> <closing text> <closing answer>   (files with the texts the check gathered)
+const fs = require('fs');
+const [ventasTxt, ...archivos] = process.argv.slice(2);
+const [documentosTxt, confirmadosTxt, antesTxt, despuesTxt, vendidoTxt, cierreTxt, sumasTxt] = archivos.map((a) => fs.readFileSync(a, 'utf8'));
 
 let fallas = 0;
 function comprobar(nombre, fn) {

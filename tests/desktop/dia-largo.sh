@@ -49,8 +49,17 @@ documents=$(control documents "{\"limit\":$((sales + 50))}")
 closing=$(curl -s -X POST -H "Content-Type: application/json" \
   -d '{"token":"TKDEMO0001","procedure":"sp_sumatoria_tipo_pago","parametros":"MARIA LOPEZ|ALMACÉN PRINCIPAL"}' \
   "http://127.0.0.1:$port/Norvek/EjecutarNorvek")
-node "$here/dia-largo-invariantes.js" "$sales" "$documents" "$(line confirmados)" "$before" "$after" \
-  "$(line vendido)" "$(line cierre)" "$closing" >"$work/invariantes.out" 2>&1
+# Each piece goes by file: a long day's documents do not fit in an argument list.
+printf '%s' "$documents" >"$work/inv-documentos.json"
+line confirmados >"$work/inv-confirmados.json"
+printf '%s' "$before" >"$work/inv-antes.txt"
+printf '%s' "$after" >"$work/inv-despues.txt"
+line vendido >"$work/inv-vendido.json"
+line cierre >"$work/inv-cierre.json"
+printf '%s' "$closing" >"$work/inv-sumas.json"
+node "$here/dia-largo-invariantes.js" "$sales" "$work/inv-documentos.json" "$work/inv-confirmados.json" \
+  "$work/inv-antes.txt" "$work/inv-despues.txt" "$work/inv-vendido.json" "$work/inv-cierre.json" \
+  "$work/inv-sumas.json" >"$work/invariantes.out" 2>&1
 cat "$work/invariantes.out"
 passed=$((passed + $(grep -c '^ok - ' "$work/invariantes.out")))
 failed=$((failed + $(grep -vc '^ok - ' "$work/invariantes.out")))
