@@ -222,12 +222,13 @@ test('a send answered 502 after the gateway stored it is retried under the same 
   assert.deepStrictEqual(errores, []);
 });
 
-test('HTML, script links and right-to-left overrides in names and texts stay inert', async () => {
+test('HTML, script links, right-to-left overrides and invisible characters in names and texts stay inert', async () => {
   const { pagina, errores } = await abrirCentro();
   await pagina.addInitScript(() => {});
   await entrarConectado(pagina);
   await pagina.evaluate(() => (window.__xss = 0));
-  const nombre = '<img src=x onerror="window.__xss=1">Eva\u202Egnp.exe';
+  // With zero-width characters, direction marks and a byte-order mark hidden in it as well.
+  const nombre = '<img src=x onerror="window.__xss=1">E\u200bv\u200fa\u202Egnp\u2060\ufeff\u061c.exe';
   await control('/inject', {
     from: '51955666777',
     pushName: nombre,
@@ -238,6 +239,7 @@ test('HTML, script links and right-to-left overrides in names and texts stay ine
   assert.strictEqual(await fila.locator('.norvek-wa-fila-nombre').textContent(), '<img src=x onerror="window.__xss=1">Evagnp.exe');
   await fila.click();
   await pagina.waitForSelector('#mensajesWhatsApp article');
+  assert.strictEqual(await pagina.textContent('#nombreChatWhatsApp'), '<img src=x onerror="window.__xss=1">Evagnp.exe');
   const art = pagina.locator('#mensajesWhatsApp article').first();
   assert.strictEqual(await art.locator('img, b, script').count(), 0);
   const enlaces = await art.locator('a').evaluateAll((as) => as.map((a) => [a.getAttribute('href'), a.target]));

@@ -81,6 +81,9 @@ test('JID kinds, phones, names and recipients', async () => {
     [{ jid: 'raro@host' }, '', 'Contacto de WhatsApp', false, 'El contacto no tiene un número de WhatsApp válido con código de país.'],
     [{ jid: 'mal grupo@g.us' }, '', 'Grupo de WhatsApp', true, 'El grupo no tiene un identificador de WhatsApp válido.'],
     [{ jid: '51987654321@s.whatsapp.net', sendable: false }, '51987654321', 'Contacto de WhatsApp', true, '51987654321'],
+    // invisible characters are no part of a name, and a name of nothing else is none
+    [{ jid: '51911000111@s.whatsapp.net', pushName: 'Rosa\u200bQuispe\u200f' }, '51911000111', 'RosaQuispe', true, '51911000111'],
+    [{ jid: '51911000111@s.whatsapp.net', name: '\u2060\ufeff\u200d', pushName: 'Ana' }, '51911000111', 'Ana', true, '51911000111'],
   ]) {
     const etiqueta = JSON.stringify(item);
     assert.strictEqual(id.telefonoItem(item, mapa), telefono, etiqueta);
@@ -256,6 +259,12 @@ test('capture failures in Spanish: no device, refused, busy, other; never the en
 test('outside text: bidi overrides removed, only http(s) becomes a link', async () => {
   const tx = await importarWhatsApp('texto.js');
   assert.strictEqual(tx.sinControlesBidi('factura\u202Efdp.exe'), 'facturafdp.exe');
+  const invisibles = '\u200b\u200c\u200d\u200e\u200f\u2060\u2061\u2062\u2063\u2064\ufeff\u061c';
+  assert.strictEqual(tx.sinInvisibles('Ro' + invisibles + 'sa\u202eQ uispe'), 'RosaQ uispe');
+  // Only the listed ones: a no-break space, an accent and U+2065 (unassigned) stay.
+  assert.strictEqual(tx.sinInvisibles('Jos\u00e9\u00a0\u2065Ñ'), 'Jos\u00e9\u00a0\u2065Ñ');
+  // Message texts keep the joiner of an emoji sequence.
+  assert.strictEqual(tx.sinControlesBidi('\u{1F469}\u200d\u{1F373}'), '\u{1F469}\u200d\u{1F373}');
   assert.deepStrictEqual(tx.trozosConEnlaces('mira https://a.test/x?y=1). y javascript:alert(1) <b>'), [
     { texto: 'mira ' },
     { enlace: 'https://a.test/x?y=1' },

@@ -4,7 +4,7 @@ import * as id from './identidad.js';
 import * as dias from './dias.js';
 import * as resumen from './resumen.js';
 import { crearReproductorAudio } from './reproductor-audio.js';
-import { sinControlesBidi, pintarTextoConEnlaces } from './texto.js';
+import { sinControlesBidi, sinInvisibles, pintarTextoConEnlaces } from './texto.js';
 import { ARCHIVO_NO_DISPONIBLE } from './cliente.js';
 
 const ALTO_FILA = 64;
@@ -552,7 +552,7 @@ export function crearConversacion(ctx) {
     const pane = $('mensajesWhatsApp');
     const cerca = distanciaAlFinal(pane) < 160;
     const media = m.media;
-    const nombre = sinControlesBidi(media.fileName || 'archivo');
+    const nombre = sinInvisibles(media.fileName || '') || 'archivo';
     const url = media.url ? ctx.cliente.resolverUrlMedia(media.url) : ctx.cliente.resolverUrlMedia(ctx.cliente.rutaMedioPredeterminada(m.id));
     const mime = String(media.mimeType || '').toLowerCase();
     try {

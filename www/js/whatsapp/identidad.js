@@ -1,5 +1,6 @@
 // Who is who on WhatsApp: phone numbers, session names, JIDs, the device's JID-phone map and the
 // merging of duplicate contacts.
+import { sinInvisibles } from './texto.js';
 
 export const CLAVE_ACCESO = 'norvekWhatsAppAccesoSesion';
 export const CLAVE_MAPA_JID = 'norvekWhatsAppJidPhoneMap';
@@ -140,10 +141,13 @@ export function telefonoItem(item, mapa = {}) {
   );
 }
 
+// The name shown, searched and sorted by: without invisible characters, so a name made of them
+// alone counts as none.
 export function nombreItem(item) {
   for (const campo of ['title', 'name', 'pushName', 'phone']) {
     const v = item && item[campo];
-    if (v !== undefined && v !== null && String(v).trim()) return String(v);
+    const limpio = v === undefined || v === null ? '' : sinInvisibles(v);
+    if (limpio.trim()) return limpio;
   }
   return esGrupoWhatsapp(item) ? 'Grupo de WhatsApp' : 'Contacto de WhatsApp';
 }

@@ -1,10 +1,19 @@
 // Outside text made inert for display: bidirectional overrides removed (they could make a file
-// name or a number read backwards) and only http(s) addresses become links.
+// name or a number read backwards), names also rid of invisible characters, and only http(s)
+// addresses become links.
 
 const CONTROLES_BIDI = /[\u202a-\u202e\u2066-\u2069]/g;
 
 export function sinControlesBidi(texto) {
   return String(texto === null || texto === undefined ? '' : texto).replace(CONTROLES_BIDI, '');
+}
+
+// Zero-width characters, direction marks and invisible operators: in a name they let
+// "Rosa\u200bQuispe" pass for "Rosa Quispe". Message texts keep them (emoji sequences need U+200D).
+const INVISIBLES = /[\u200b-\u200f\u2060-\u2064\ufeff\u061c]/g;
+
+export function sinInvisibles(texto) {
+  return sinControlesBidi(texto).replace(INVISIBLES, '');
 }
 
 // [{ texto } | { enlace }] in order; nothing but http(s) is ever an address.
