@@ -5,7 +5,8 @@
 # ones because the build's realtime host is on loopback. A device never authorised is told how
 # to get the access; the demo's portal token is pasted into "Configurar acceso"; a hold hears the
 # last line of the demo's file; the proposal goes into the cart. The container has no sound
-# input, so WebKit's stand-in devices and a test tone stand for the microphone.
+# input, so WebKit's stand-in devices and a test tone stand for the microphone; a second window
+# without them shows what a machine without a microphone or camera says.
 # Usage: tests/desktop/asistente-demo.sh <build-dir>   (needs a build with NORVEK_TEST_HOOKS=ON)
 set -uo pipefail
 
@@ -57,5 +58,22 @@ fi
 close_all
 await_exit "$shell_pid" 20
 check "the window closes with status 0 (got $status)" test "$status" -eq 0
+
+# The same window on a machine without a microphone or camera (no stand-in devices).
+node "$here/cashier-session.js" "$root/config/sandbox.json" "$here/scripts/asistente-sin-microfono.js" "$work/sin-microfono.js"
+launch sinmic NORVEK_TEST_SCRIPT="$work/sin-microfono.js" NORVEK_TEST_START_URL="norvek://localhost/norvek.html"
+if wait_line "$work/sinmic.out" "norvek-test: (fin|error)" 120; then
+  check "without a microphone the assistant says so in Spanish ($(line sinmic asistente))" \
+    grep -qxF "norvek-test: asistente No se encontró un micrófono. Conecta uno al equipo y vuelve a intentarlo." "$work/sinmic.out"
+  check "so does the settings' microphone test ($(line sinmic microfono))" \
+    grep -qxF "norvek-test: microfono No se encontró un micrófono. Conecta uno al equipo y vuelve a intentarlo." "$work/sinmic.out"
+  check "and its camera test ($(line sinmic camara))" \
+    grep -qxF "norvek-test: camara No se encontró una cámara. Conecta una al equipo y vuelve a intentarlo." "$work/sinmic.out"
+  check "no engine text reaches the screen" bash -c "! grep -q 'Invalid constraint' '$work/sinmic.out'"
+else
+  fail "the page without a microphone runs" "$(tail -n 3 "$work/sinmic.err")"
+fi
+close_all
+await_exit "$shell_pid" 20
 
 finish
