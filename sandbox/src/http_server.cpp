@@ -121,7 +121,9 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void read() {
     parser_.emplace();
-    parser_->body_limit(kMaxBodyBytes);
+    // Beast refuses a stated Content-Length over the limit as the header ends, before the route
+    // is known: the header is read under the largest limit and read_body narrows it.
+    parser_->body_limit(gateway::kMaxMediaBodyBytes);
     parser_->header_limit(static_cast<std::uint32_t>(limits_.max_header_bytes));
     reading_since_ = std::chrono::steady_clock::now().time_since_epoch().count();
     if (buffer_.size() > 0) return read_request();  // the next request is already here
@@ -147,10 +149,13 @@ class Session : public std::enable_shared_from_this<Session> {
   void read_body() {
     // Media sent through the messaging gateway may be larger than any other body.
     std::string target(parser_->get().target());
-    if (normalise_path(target.substr(0, target.find('?'))) ==
-        std::string(gateway::kPrefix) + "/messages/media") {
-      parser_->body_limit(gateway::kMaxMediaBytes + 64 * 1024);
+    const bool media = normalise_path(target.substr(0, target.find('?'))) ==
+                       std::string(gateway::kPrefix) + "/messages/media";
+    const std::uint64_t limit = media ? gateway::kMaxMediaBodyBytes : kMaxBodyBytes;
+    if (auto length = parser_->content_length(); length && *length > limit) {
+      return on_read(http::error::body_limit);
     }
+    parser_->body_limit(limit);  // no body byte is parsed yet
     http::async_read(
         stream_, buffer_, *parser_,
         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_read(ec); });

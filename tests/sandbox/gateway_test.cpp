@@ -2,6 +2,7 @@
 // idempotency, history by Lima day, media, the realtime ticket and the WebSocket's events.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "gateway_client.hpp"
@@ -220,6 +221,50 @@ TEST(GatewayTest, StoredMediaIsServedWithItsAdmittedTypeOnly) {
   auto refused = send_media(port, big, "");
   EXPECT_EQ(refused.status, 413);
   EXPECT_EQ(refused.code(), "PAYLOAD_TOO_LARGE");
+}
+
+// A browser states the Content-Length of an upload: a 2 MB PDF sent so must be taken (the
+// other routes keep their 1 MiB limit), and media held in memory is capped, the oldest let go.
+TEST(GatewayTest, AnUploadWithItsLengthOverOneMebibyteIsTakenAndHeldMediaIsCapped) {
+  RunningSandbox sandbox;
+  const auto port = sandbox.port();
+  paired_session(sandbox, kName);
+  const std::string pdf = "%PDF-1.4\n" + std::string(2 << 20, 'p');
+  auto sent = send_media(
+      port, {"51987000111", "Lista", "false", "", "lista.pdf", "application/pdf", pdf}, "k-pdf");
+  ASSERT_EQ(sent.status, 200) << sent.raw.substr(0, 200);
+  const std::string pdf_id = sent.data()["message"]["id"];
+  EXPECT_EQ(gateway(port, "GET", sent.data()["message"]["media"]["url"]).raw, pdf);
+  auto text = gateway(port, "POST", "/messages/text",
+                      json{{"to", "51987000111"}, {"text", std::string(2 << 20, 'a')}}.dump());
+  EXPECT_EQ(text.status, 413) << "other routes keep the 1 MiB limit";
+
+  // Five 15 MB videos: past the cap the PDF and the first video are let go, the rest stay.
+  std::vector<std::string> ids;
+  for (char c = 'a'; c < 'f'; ++c) {
+    auto v = send_media(
+        port, {"51987000111", "", "false", "", "v.mp4", "video/mp4", std::string(15 << 20, c)},
+        std::string("k-video-") + c);
+    ASSERT_EQ(v.status, 200) << v.raw.substr(0, 200);
+    ids.push_back(v.data()["message"]["id"]);
+  }
+  EXPECT_EQ(gateway(port, "GET", "/media/" + pdf_id).code(), "MEDIA_NOT_FOUND");
+  EXPECT_EQ(gateway(port, "GET", "/media/" + ids[0]).code(), "MEDIA_NOT_FOUND");
+  for (std::size_t i = 1; i < ids.size(); ++i) {
+    auto file = gateway(port, "GET", "/media/" + ids[i]);
+    EXPECT_EQ(file.status, 200) << ids[i];
+    EXPECT_EQ(file.raw, std::string(15 << 20, static_cast<char>('a' + i))) << ids[i];
+  }
+  auto stored = sandbox.control("whatsapp/messages", {{"chatJid", "51987000111@s.whatsapp.net"}});
+  std::map<std::string, bool> available;
+  for (const auto& m : stored["items"]) {
+    if (m.contains("media")) available[m["id"]] = m["media"]["available"];
+  }
+  EXPECT_FALSE(available[pdf_id]);
+  EXPECT_FALSE(available[ids[0]]);
+  EXPECT_TRUE(available[ids[4]]);
+  // The messages stay and the gateway still answers.
+  EXPECT_EQ(gateway(port, "GET", "/chats?limit=50&offset=0").status, 200);
 }
 
 TEST(GatewayTest, DaysAndCursorsFollowLimaDaysAcrossMidnightUtc) {

@@ -5,6 +5,10 @@
 
 #include <boost/asio/steady_timer.hpp>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <iterator>
@@ -18,6 +22,14 @@ namespace norvek::sandbox::gateway {
 namespace net = boost::asio;
 
 namespace {
+
+// Files of megabytes freed in the heap stay with the process unless handed back: a reset or a
+// full cap would otherwise leave the sandbox as large as it ever was.
+void give_memory_back() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
 
 // A refusal in the gateway's own shape.
 struct Failure {
@@ -237,6 +249,7 @@ void Gateway::reset() {
     sockets_.clear();
   }
   for (auto& s : open) s->drop();
+  give_memory_back();
 }
 
 Response Gateway::handle(const Request& req) {
@@ -598,6 +611,7 @@ Response Gateway::send_media(const Request& req) {
   m.type = ptt ? "ptt" : kind->second;
   m.media = Media{file->body, mime, file_name, {}};
   Response answer = ok(send_answer(store_send_locked(s, jid, std::move(m))));
+  cap_media_locked();
   remember_locked(s.id, key, fingerprint, answer);
   return answer;
 }
@@ -667,7 +681,7 @@ Response Gateway::media(const std::string& id) {
   std::lock_guard<std::mutex> lock(mutex_);
   Session& s = current_locked();
   for (const auto& m : s.messages) {
-    if (m.id != id || !m.media) continue;
+    if (m.id != id || !m.media || m.media->bytes.empty()) continue;  // empty: let go
     Response r;
     r.content_type = m.media->mime;  // one of the admitted types, never markup
     r.body = m.media->bytes;
@@ -677,6 +691,27 @@ Response Gateway::media(const std::string& id) {
     return r;
   }
   throw Failure{404, "MEDIA_NOT_FOUND", "Archivo no encontrado."};
+}
+
+void Gateway::cap_media_locked() {
+  std::size_t total = 0;
+  std::vector<std::pair<std::int64_t, Media*>> by_age;  // sequence numbers run across sessions
+  for (auto& [id, session] : sessions_) {
+    for (auto& m : session.messages) {
+      if (!m.media || m.media->bytes.empty()) continue;
+      total += m.media->bytes.size();
+      by_age.emplace_back(m.seq, &*m.media);
+    }
+  }
+  if (total <= kMaxHeldMediaBytes) return;
+  std::sort(by_age.begin(), by_age.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [seq, media] : by_age) {
+    if (total <= kMaxHeldMediaBytes) break;
+    total -= media->bytes.size();
+    std::string().swap(media->bytes);  // the message stays, its file is no longer available
+  }
+  give_memory_back();
 }
 
 Response Gateway::ticket() {
@@ -886,6 +921,7 @@ Response Gateway::control(const Request& req) {
       }
       ++chat.unread;
       s.messages.push_back(m);
+      if (m.media) cap_media_locked();
       event_locked(s.id, "whatsapp.message.received", {{"message", message_json(m)}});
       res = answer({{"message", message_json(m)}, {"eventId", events_.back().id}});
     } else if (route == "/replay") {

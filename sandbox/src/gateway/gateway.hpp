@@ -27,6 +27,10 @@ inline constexpr const char* kPrefix = "/api/norvek-pro";
 inline constexpr const char* kSocketPath = "/api/norvek-pro/ws";
 // Media uploads may be larger than the other bodies.
 inline constexpr std::size_t kMaxMediaBytes = 16 * 1024 * 1024;
+// What the media route reads at most: the largest file and its multipart framing.
+inline constexpr std::size_t kMaxMediaBodyBytes = kMaxMediaBytes + 64 * 1024;
+// Media is held in memory; past this total the oldest files are let go.
+inline constexpr std::size_t kMaxHeldMediaBytes = 64 * 1024 * 1024;
 inline constexpr std::size_t kMaxTextChars = 65536;
 
 // One open WebSocket, as the gateway sees it.
@@ -99,6 +103,8 @@ class Gateway {
                                         const std::string& fingerprint);
   void remember_locked(const std::string& session_id, const std::string& key,
                        const std::string& fingerprint, const Response& answer);
+  // Lets the oldest media go while all held media is over kMaxHeldMediaBytes.
+  void cap_media_locked();
   // Builds the frame, keeps it for replays and queues it for flush().
   void event_locked(const std::string& session_id, const std::string& type, json data);
 

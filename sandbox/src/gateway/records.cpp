@@ -99,7 +99,7 @@ json message_json(const Message& m) {
   if (!m.push_name.empty()) j["pushName"] = m.push_name;
   if (!m.error.empty()) j["error"] = {{"message", m.error}};
   if (m.media) {
-    j["media"] = {{"available", true},
+    j["media"] = {{"available", !m.media->bytes.empty()},
                   {"url", m.media->url.empty() ? "/media/" + m.id : m.media->url},
                   {"fileName", m.media->file_name},
                   {"mimeType", m.media->mime}};
