@@ -46,13 +46,15 @@ function medir(selectores) {
   };
   const salida = {};
   for (const sel of selectores) {
-    const el = document.querySelector(sel);
+    // "campo::placeholder": the field's hint, painted on the field itself.
+    const [base, seudo] = sel.split('::');
+    const el = document.querySelector(base);
     if (!el) {
       salida[sel] = null;
       continue;
     }
     const detras = fondo(el);
-    const c = rgba(getComputedStyle(el).color);
+    const c = rgba(getComputedStyle(el, seudo ? '::' + seudo : null).color);
     let alfa = c[3];
     for (let x = el; x; x = x.parentElement) alfa *= Number(getComputedStyle(x).opacity);
     const texto = mezclar(c.slice(0, 3), detras, alfa);
@@ -71,8 +73,30 @@ function revisar(medidas, tema, estado) {
   );
 }
 
-const PANTALLA = ['#txttotalventa', '.norvek-total > span', '#btnpagarModal > span', '#btnpagarModal > i', '#btnpistola > span', '#btnpistola > i', '#lblpistola'];
-const DIALOGO = ['#btnCapturePhoto', '#uploadButton2', '#btnvalidarstockproducto', '#btnagregarproducto', '#tituloProducto', 'label[for="txtcantidad"]'];
+const PANTALLA = [
+  '#txttotalventa',
+  '.norvek-total > span',
+  '.norvek-subtotal > span',
+  '#btnpagarModal > span',
+  '#btnpagarModal > i',
+  '#btnpistola > span',
+  '#btnpistola > i',
+  '#lblpistola',
+  '#btnpagarExacto > span',
+  '#btnemitircard',
+  '.norvek-vendedor-etiqueta',
+  '.norvek-tarjeta-nombre',
+  '.norvek-tarjeta-precio',
+  '#familiaBusquedaEstado',
+  '#tbodyproductos .countable',
+  '#tbodyproductos .norvek-linea-nombre',
+  '#tbodyproductos .norvek-linea-nombre + .small',
+  '#tablaproductos thead th:nth-child(2)',
+  '#txtbuscarproducto::placeholder',
+  '.norvek-voz-campos dt',
+  '.norvek-voz-campos dd',
+];
+const DIALOGO = ['#btnCapturePhoto', '#uploadButton2', '#btnvalidarstockproducto', '#btnagregarproducto', '#tituloProducto', 'label[for="txtcantidad"]', '#txtcantidad'];
 
 for (const tema of TEMAS) {
   test(`"${tema}": the total, the pay and reader buttons and the product dialog read at ${MINIMO}:1 or more`, async () => {
@@ -81,8 +105,15 @@ for (const tema of TEMAS) {
       assert.equal(await pagina.evaluate(() => document.body.classList.contains(`tema-${localStorage.getItem('norvekTema')}`)), true);
       // The colours a cashier sees once a button has settled, not halfway through its fade.
       await pagina.addStyleTag({ content: '*, *::before, *::after { transition: none !important; }' });
+      // A line in the sale, as the cashier reads it all day.
+      await abrirPrimeraTarjeta(pagina);
+      await pagina.click('#btnagregarproducto');
+      await pagina.waitForSelector('#tbodyproductos .countable');
+      await pagina.waitForSelector('#staticBackdrop', { state: 'hidden' });
       const LECTOR = ['#btnpistola > span', '#btnpistola > i', '#lblpistola'];
       const estadoLector = async () => ((await pagina.getAttribute('#btnpistola', 'aria-pressed')) === 'true' ? 'lector encendido' : 'lector apagado');
+      // The voice panel shows once the cashier has spoken.
+      await pagina.evaluate(() => (document.getElementById('panelInterpretacionVoz').hidden = false));
       revisar(await pagina.evaluate(medir, PANTALLA), tema, await estadoLector());
       await pagina.hover('#btnpistola');
       revisar(await pagina.evaluate(medir, LECTOR), tema, `${await estadoLector()}, con el puntero encima`);
