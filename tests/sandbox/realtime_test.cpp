@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sandbox_client.hpp"
@@ -289,6 +290,43 @@ TEST(RealtimeSession, LimitsPeersAndClosesIdleOnes) {
   EXPECT_TRUE(first.next("(close)", 6s));
   Client third;
   third.connect(sandbox, access);
+}
+
+// Offers that never connect, all under one company's token: they hold that company's slots only,
+// and each lets its slot go once it has not connected in time.
+TEST(RealtimeSession, TheCapIsPerCompanyAndAnOfferThatNeverConnectsLetsGo) {
+  RunningSandbox sandbox;
+  sandbox.control("voz/limits", {{"maxPeersPerCompany", 2}, {"connectMs", 1500}});
+  const std::string mine = token(sandbox);
+  const std::string theirs =
+      sandbox
+          .control("auth/token", {{"kind", "access"}, {"expiresInMs", 600'000}, {"companyId", 2}})
+          .at("token")
+          .get<std::string>();
+  // Answered, but the answers are never applied: nothing connects.
+  Client held_a, held_b, held_c;
+  ASSERT_EQ(post_offer(sandbox, held_a.offer(), "Bearer " + mine).status, 201);
+  ASSERT_EQ(post_offer(sandbox, held_b.offer(), "Bearer " + mine).status, 201);
+  auto refused = post_offer(sandbox, held_c.offer(), "Bearer " + mine);
+  EXPECT_EQ(refused.status, 429);
+  EXPECT_NE(refused.body.find("TOO_MANY_SESSIONS"), std::string::npos);
+  // Another company's assistant still connects.
+  Client other;
+  other.connect(sandbox, theirs);
+  // The unconnected offers let go within the connect time; a connected peer is kept.
+  const auto until = std::chrono::steady_clock::now() + 8s;
+  std::size_t live = 99;
+  while (std::chrono::steady_clock::now() < until) {
+    live = 0;
+    for (const auto& s : sessions(sandbox)) live += s.value("closed", false) ? 0 : 1;
+    if (live == 1) break;
+    std::this_thread::sleep_for(200ms);
+  }
+  EXPECT_EQ(live, 1u) << sessions(sandbox).dump();
+  Client again;
+  again.connect(sandbox, mine);
+  other.send({{"type", "session.update"}, {"session", {{"instructions", "hola"}}}});
+  EXPECT_TRUE(other.next("session.updated")) << "the connected peer stays open";
 }
 
 }  // namespace

@@ -54,6 +54,8 @@ struct Realtime::Session {
   std::vector<std::string> sent;
   std::size_t oversized = 0;
   std::size_t malformed = 0;
+  Clock::time_point created = Clock::now();
+  bool opened = false;  // its channel opened once: it connected
   Clock::time_point last_activity = Clock::now();
   std::uint64_t audio_bytes_seen = 0;
   json config = json::object();
@@ -80,6 +82,12 @@ webrtc::MainLoopThread& Realtime::loop() {
 std::size_t Realtime::live_sessions() const {
   return static_cast<std::size_t>(std::count_if(sessions_.begin(), sessions_.end(),
                                                 [](const SessionPtr& s) { return !s->closed; }));
+}
+
+std::size_t Realtime::live_sessions(std::int64_t company_id) const {
+  return static_cast<std::size_t>(std::count_if(
+      sessions_.begin(), sessions_.end(),
+      [company_id](const SessionPtr& s) { return !s->closed && s->company_id == company_id; }));
 }
 
 Response Realtime::open_session(const Request& req) {
@@ -150,7 +158,8 @@ Response Realtime::open_session(const Request& req) {
   std::shared_ptr<webrtc::Peer> peer;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (live_sessions() >= limits_.max_peers) {
+    if (live_sessions(claims->company_id) >= limits_.max_peers_per_company ||
+        live_sessions() >= limits_.max_peers) {
       return failure(429, "TOO_MANY_SESSIONS", "Hay demasiadas sesiones de voz abiertas.");
     }
     std::string why;
@@ -198,6 +207,7 @@ void Realtime::on_open(const SessionPtr& session, const std::string& label) {
     std::lock_guard<std::mutex> lock(mutex_);
     session->label = label;
     session->channel_open = label == kChannelLabel;
+    session->opened = session->opened || session->channel_open;
     session->last_activity = Clock::now();
     if (!session->channel_open) return;  // only the events channel is spoken to
   }
@@ -320,7 +330,9 @@ void Realtime::close_idle() {
         s->audio_bytes_seen = bytes;
         s->last_activity = now;
       }
-      if (now - s->last_activity >= limits_.idle) {
+      // An offer that never connects (a page that left, or one sent to hold a slot) lets go.
+      const bool never_connected = !s->opened && now - s->created >= limits_.connect;
+      if (never_connected || now - s->last_activity >= limits_.idle) {
         s->closed = true;
         s->channel_open = false;
         idle.push_back(s->peer);
@@ -440,8 +452,17 @@ Response Realtime::test_control(const Request& req) {
     if (body.contains("idleMs"))
       limits_.idle = std::chrono::milliseconds(body["idleMs"].get<int>());
     if (body.contains("maxPeers")) limits_.max_peers = body["maxPeers"].get<std::size_t>();
-    return json_response(
-        {{"ok", true}, {"idleMs", limits_.idle.count()}, {"maxPeers", limits_.max_peers}});
+    if (body.contains("maxPeersPerCompany")) {
+      limits_.max_peers_per_company = body["maxPeersPerCompany"].get<std::size_t>();
+    }
+    if (body.contains("connectMs")) {
+      limits_.connect = std::chrono::milliseconds(body["connectMs"].get<int>());
+    }
+    return json_response({{"ok", true},
+                          {"idleMs", limits_.idle.count()},
+                          {"connectMs", limits_.connect.count()},
+                          {"maxPeers", limits_.max_peers},
+                          {"maxPeersPerCompany", limits_.max_peers_per_company}});
   }
   return json_response({{"ok", false}, {"error", "Ruta de control de voz desconocida."}}, 404);
 }

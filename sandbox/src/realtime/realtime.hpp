@@ -36,8 +36,12 @@ inline constexpr std::size_t kMaxEventBytes = 48 * 1024;
 inline constexpr std::size_t kKeptEvents = 200;
 
 struct Limits {
-  std::size_t max_peers = 4;                // open at once; more are answered 429
-  std::chrono::milliseconds idle{120'000};  // a peer silent this long is closed
+  // Open at once per company, so one company's offers never block another's assistant; and in
+  // all, so the machine's resources stay bounded. More are answered 429.
+  std::size_t max_peers_per_company = 4;
+  std::size_t max_peers = 32;
+  std::chrono::milliseconds idle{120'000};    // a peer silent this long is closed
+  std::chrono::milliseconds connect{15'000};  // a peer whose channel never opened in this time
 };
 
 class Realtime {
@@ -67,6 +71,7 @@ class Realtime {
   void send(const SessionPtr& session, nlohmann::json event);
   void close_idle();
   std::size_t live_sessions() const;  // under mutex_
+  std::size_t live_sessions(std::int64_t company_id) const;
 
   mutable std::mutex mutex_;
   std::unique_ptr<webrtc::MainLoopThread> loop_;  // started by the first session
