@@ -7,7 +7,8 @@ build_dir=$(realpath "${1:-build}")
 missed=()
 for b in bench/run-*.sh; do
   [ -x "$b" ] || continue
-  echo "== $b"
+  # Every figure depends on the machine: its cores and its load go beside each one.
+  echo "== $b (cores: $(nproc); load average: $(cut -d' ' -f1-3 /proc/loadavg))"
   "$b" "$build_dir" || missed+=("$b")
 done
 if [ ${#missed[@]} -gt 0 ]; then
