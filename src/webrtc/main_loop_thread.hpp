@@ -7,7 +7,7 @@
 #include <functional>
 #include <thread>
 
-#include "webrtc/glib_ptr.hpp"
+#include "common/glib_ptr.hpp"
 
 namespace norvek::webrtc {
 
@@ -26,8 +26,8 @@ class MainLoopThread {
   void every(unsigned period_ms, std::function<void()> task) const;
 
  private:
-  ContextPtr context_;
-  LoopPtr loop_;
+  glib::ContextPtr context_;
+  glib::LoopPtr loop_;
   std::thread thread_;
 };
 

@@ -48,7 +48,7 @@ void reply_arrived(GstPromise* promise, gpointer data) {
   if (reply && gst_structure_has_field(reply, "error")) {
     gst_structure_get(reply, "error", G_TYPE_ERROR, &raw, nullptr);
   }
-  ErrorPtr error(raw);
+  glib::ErrorPtr error(raw);
   done(reply, error ? std::string(error->message ? error->message : "error") : std::string());
 }
 
@@ -167,7 +167,7 @@ std::string missing_elements(const PeerOptions& options) {
   }
   std::string elements, packages;
   for (const Need& need : needs) {
-    if (ObjectPtr<GstElementFactory>(gst_element_factory_find(need.element))) continue;
+    if (glib::ObjectPtr<GstElementFactory>(gst_element_factory_find(need.element))) continue;
     elements += (elements.empty() ? "" : ", ") + std::string(need.element);
     if (packages.find(need.package) == std::string::npos) {
       packages += (packages.empty() ? "" : ", ") + std::string(need.package);
@@ -238,7 +238,7 @@ bool Peer::build(std::string* why) {
   g_object_set(webrtc_, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, nullptr);
   GstWebRTCICE* raw_ice = nullptr;
   g_object_get(webrtc_, "ice-agent", &raw_ice, nullptr);
-  ObjectPtr<GstWebRTCICE> ice(raw_ice);
+  glib::ObjectPtr<GstWebRTCICE> ice(raw_ice);
   if (ice) {
     // Only UDP host candidates; no STUN or TURN server is ever set.
     g_object_set(ice.get(), "ice-tcp", FALSE, nullptr);
@@ -246,7 +246,7 @@ bool Peer::build(std::string* why) {
     if (g_object_class_find_property(G_OBJECT_GET_CLASS(ice.get()), "agent")) {
       g_object_get(ice.get(), "agent", &raw_agent, nullptr);
     }
-    ObjectPtr<NiceAgent> agent(raw_agent);
+    glib::ObjectPtr<NiceAgent> agent(raw_agent);
     if (agent) {
       g_object_set(agent.get(), "upnp", FALSE, nullptr);  // no router is asked to open a port
       // libnice leaves loopback out of its own choice of interfaces: name it, and only it.
@@ -265,9 +265,9 @@ bool Peer::build(std::string* why) {
                                     "payload=111\"";
     GError* raw = nullptr;
     GstElement* bin = gst_parse_bin_from_description(description.c_str(), TRUE, &raw);
-    ErrorPtr error(raw);
+    glib::ErrorPtr error(raw);
     if (!bin || error) {
-      ObjectPtr<GstElement> dropped(bin ? GST_ELEMENT(gst_object_ref_sink(bin)) : nullptr);
+      glib::ObjectPtr<GstElement> dropped(bin ? GST_ELEMENT(gst_object_ref_sink(bin)) : nullptr);
       return refuse(std::string("No se pudo preparar el micrófono: ") +
                     (error && error->message ? error->message : "error"));
     }
@@ -283,7 +283,7 @@ bool Peer::build(std::string* why) {
   connect(webrtc_, "on-data-channel", G_CALLBACK(on_data_channel), self);
   connect(webrtc_, "pad-added", G_CALLBACK(on_pad_added), self);
 
-  ObjectPtr<GstBus> bus(gst_element_get_bus(pipeline_.get()));
+  glib::ObjectPtr<GstBus> bus(gst_element_get_bus(pipeline_.get()));
   bus_source_.reset(gst_bus_create_watch(bus.get()));
   g_source_set_callback(bus_source_.get(), G_SOURCE_FUNC(&Peer::on_bus_message),
                         std::make_unique<Weak>(self).release(), delete_weak_plain);
@@ -306,7 +306,7 @@ bool Peer::create_data_channel(const std::string& label) {
   if (closed_) return false;
   GstWebRTCDataChannel* raw = nullptr;
   g_signal_emit_by_name(webrtc_, "create-data-channel", label.c_str(), nullptr, &raw);
-  ObjectPtr<GstWebRTCDataChannel> channel(raw);
+  glib::ObjectPtr<GstWebRTCDataChannel> channel(raw);
   if (!channel) return false;
   adopt_channel(channel.get());
   return true;
@@ -316,7 +316,7 @@ void Peer::adopt_channel(GstWebRTCDataChannel* channel) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (channel_) return;  // one channel per peer; a second one is left alone
-    channel_ = add_ref(channel);
+    channel_ = glib::add_ref(channel);
   }
   const Weak self = weak_from_this();
   connect(channel, "on-open", G_CALLBACK(on_channel_open), self);
@@ -462,15 +462,15 @@ void Peer::finish_gathering_if_complete() {
 
 bool Peer::send(const std::string& text) {
   if (closed_ || !channel_open_ || text.size() > options_.max_send_bytes) return false;
-  ObjectPtr<GstWebRTCDataChannel> channel;
+  glib::ObjectPtr<GstWebRTCDataChannel> channel;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    channel = add_ref(channel_.get());
+    channel = glib::add_ref(channel_.get());
   }
   if (!channel) return false;
   GError* raw = nullptr;
   const bool sent = gst_webrtc_data_channel_send_string_full(channel.get(), text.c_str(), &raw);
-  ErrorPtr error(raw);
+  glib::ErrorPtr error(raw);
   return sent && !error;
 }
 
@@ -480,11 +480,11 @@ void Peer::set_microphone_enabled(bool enabled) {
 
 void Peer::close() {
   if (closed_.exchange(true)) return;
-  ObjectPtr<GstWebRTCDataChannel> channel;
+  glib::ObjectPtr<GstWebRTCDataChannel> channel;
   std::function<void(SdpOutcome)> gathered;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    channel = add_ref(channel_.get());
+    channel = glib::add_ref(channel_.get());
     gathered = std::exchange(gathering_, nullptr);
   }
   if (gathered) gathered({false, "", "La conexión está cerrada."});
@@ -517,11 +517,11 @@ void Peer::on_incoming_pad(GstPad* pad) {
   }
   GError* raw = nullptr;
   GstElement* bin = gst_parse_bin_from_description(description.c_str(), TRUE, &raw);
-  ErrorPtr error(raw);
+  glib::ErrorPtr error(raw);
   if (!bin) return;
   gst_bin_add(GST_BIN(pipeline_.get()), bin);
   gst_element_sync_state_with_parent(bin);
-  ObjectPtr<GstPad> sink(gst_element_get_static_pad(bin, "sink"));
+  glib::ObjectPtr<GstPad> sink(gst_element_get_static_pad(bin, "sink"));
   if (sink) gst_pad_link(pad, sink.get());
   gst_pad_add_probe(
       pad, GST_PAD_PROBE_TYPE_BUFFER,
@@ -632,7 +632,7 @@ gboolean Peer::on_bus_message(GstBus*, GstMessage* message, gpointer data) {
   if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
     GError* raw = nullptr;
     gst_message_parse_error(message, &raw, nullptr);
-    ErrorPtr error(raw);
+    glib::ErrorPtr error(raw);
     std::string text = error && error->message ? error->message : "error";
     if (self->events_.error) self->events_.error(text);
   }

@@ -19,7 +19,7 @@
 #include <optional>
 #include <string>
 
-#include "webrtc/glib_ptr.hpp"
+#include "common/glib_ptr.hpp"
 
 namespace norvek::webrtc {
 
@@ -114,17 +114,17 @@ class Peer : public std::enable_shared_from_this<Peer> {
   static void on_channel_data(GObject*, GBytes* data, gpointer self);
   static gboolean on_bus_message(GstBus*, GstMessage* message, gpointer self);
 
-  ContextPtr events_context_;
+  glib::ContextPtr events_context_;
   PeerOptions options_;
   PeerEvents events_;
-  ObjectPtr<GstElement> pipeline_;
+  glib::ObjectPtr<GstElement> pipeline_;
   GstElement* webrtc_ = nullptr;  // owned by the pipeline
   GstElement* valve_ = nullptr;   // owned by the pipeline
-  SourcePtr bus_source_;
+  glib::SourcePtr bus_source_;
   mutable std::mutex mutex_;
-  ObjectPtr<GstWebRTCDataChannel> channel_;    // under mutex_
-  std::function<void(SdpOutcome)> gathering_;  // the answer's caller; under mutex_
-  bool remote_audio_seen_ = false;             // under mutex_
+  glib::ObjectPtr<GstWebRTCDataChannel> channel_;  // under mutex_
+  std::function<void(SdpOutcome)> gathering_;      // the answer's caller; under mutex_
+  bool remote_audio_seen_ = false;                 // under mutex_
   std::atomic<bool> channel_open_{false};
   std::atomic<bool> closed_{false};
   std::atomic<std::uint64_t> audio_bytes_{0};

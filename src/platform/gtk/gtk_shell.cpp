@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gtk/gobject_ptr.hpp"
+#include "common/glib_ptr.hpp"
 #ifdef NORVEK_TEST_HOOKS
 #include "platform/gtk/load_report.hpp"
 #endif
@@ -32,7 +32,7 @@ struct Shell {
   const AppContext& context;
   TestHooks hooks;
   GtkApplication* app = nullptr;
-  GObjectPtr<WebKitWebContext> web_context;
+  glib::ObjectPtr<WebKitWebContext> web_context;
   std::unique_ptr<SchemeHandler> scheme;
   std::unique_ptr<SerialBridge> serial;
   std::unique_ptr<SpeechBridge> speech;
@@ -42,12 +42,12 @@ struct Shell {
 };
 
 std::string data_directory(const AppContext& context) {
-  GCharPtr path(g_build_filename(g_get_user_data_dir(), context.identifier.c_str(), nullptr));
+  glib::CharPtr path(g_build_filename(g_get_user_data_dir(), context.identifier.c_str(), nullptr));
   return path.get();
 }
 
 std::string cache_directory(const AppContext& context) {
-  GCharPtr path(g_build_filename(g_get_user_cache_dir(), context.identifier.c_str(), nullptr));
+  glib::CharPtr path(g_build_filename(g_get_user_cache_dir(), context.identifier.c_str(), nullptr));
   return path.get();
 }
 
@@ -56,7 +56,7 @@ void on_startup(GApplication*, gpointer data) {
   const std::string data_dir = data_directory(shell->context);
   const std::string cache_dir = cache_directory(shell->context);
   // The data directory is set explicitly: local storage lives there and must never move.
-  GObjectPtr<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(
+  glib::ObjectPtr<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
   shell->web_context.reset(webkit_web_context_new_with_website_data_manager(data_manager.get()));
   WebKitWebContext* web_context = shell->web_context.get();
@@ -70,7 +70,7 @@ void on_startup(GApplication*, gpointer data) {
                                                   shell->hooks.stall_assets);
   shell->scheme->install(web_context, scheme);
 
-  GCharPtr ports_file(g_build_filename(data_dir.c_str(), "serial-ports.json", nullptr));
+  glib::CharPtr ports_file(g_build_filename(data_dir.c_str(), "serial-ports.json", nullptr));
   shell->serial =
       std::make_unique<SerialBridge>(ports_file.get(), shell->origin, shell->hooks.serial_choice);
   shell->speech = std::make_unique<SpeechBridge>(shell->origin, shell->hooks.speech_wav_dir);
@@ -109,17 +109,18 @@ void install_test_channel(WebKitUserContentManager* manager, const Shell& shell)
   }
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, "norvekTest",
                                                                          nullptr);
-  g_signal_connect(manager, "script-message-with-reply-received::norvekTest",
-                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value,
-                                  WebKitScriptMessageReply* reply, gpointer) -> gboolean {
-                     GCharPtr text(jsc_value_to_string(value));
-                     std::printf("norvek-test: %s\n", text.get());
-                     std::fflush(stdout);
-                     GObjectPtr<JSCValue> done(jsc_value_new_null(jsc_value_get_context(value)));
-                     webkit_script_message_reply_return_value(reply, done.get());
-                     return TRUE;
-                   }),
-                   nullptr);
+  g_signal_connect(
+      manager, "script-message-with-reply-received::norvekTest",
+      G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                     gpointer) -> gboolean {
+        glib::CharPtr text(jsc_value_to_string(value));
+        std::printf("norvek-test: %s\n", text.get());
+        std::fflush(stdout);
+        glib::ObjectPtr<JSCValue> done(jsc_value_new_null(jsc_value_get_context(value)));
+        webkit_script_message_reply_return_value(reply, done.get());
+        return TRUE;
+      }),
+      nullptr);
 #else
   (void)manager;
   (void)shell;
@@ -180,18 +181,18 @@ void open_main_window(Shell* shell) {
   gtk_window_set_decorated(GTK_WINDOW(window), ws.decorations);
 
   const GdkRGBA background{ws.background_red, ws.background_green, ws.background_blue, 1.0};
-  GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
-  GCharPtr rule(g_strdup_printf("window { background-color: rgb(%d,%d,%d); }",
-                                static_cast<int>(ws.background_red * 255 + 0.5),
-                                static_cast<int>(ws.background_green * 255 + 0.5),
-                                static_cast<int>(ws.background_blue * 255 + 0.5)));
+  glib::ObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
+  glib::CharPtr rule(g_strdup_printf("window { background-color: rgb(%d,%d,%d); }",
+                                     static_cast<int>(ws.background_red * 255 + 0.5),
+                                     static_cast<int>(ws.background_green * 255 + 0.5),
+                                     static_cast<int>(ws.background_blue * 255 + 0.5)));
   gtk_css_provider_load_from_data(css.get(), rule.get(), -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(window),
                                  GTK_STYLE_PROVIDER(css.get()),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
-  GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
-  GObjectPtr<WebKitSettings> settings(make_settings(*shell));
+  glib::ObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+  glib::ObjectPtr<WebKitSettings> settings(make_settings(*shell));
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
                                             shell->web_context.get(), "user-content-manager",
                                             content.get(), "settings", settings.get(), nullptr));
@@ -236,7 +237,7 @@ int run(const AppContext& context) {
   shell.origin = context.scheme + "://" + context.host;
   // A second launch hands over to the running process, which opens one more window: both
   // windows then share local storage live.
-  GObjectPtr<GtkApplication> app(
+  glib::ObjectPtr<GtkApplication> app(
       gtk_application_new(context.identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS));
   shell.app = app.get();
   g_signal_connect(app.get(), "startup", G_CALLBACK(on_startup), &shell);
@@ -246,7 +247,7 @@ int run(const AppContext& context) {
                    &shell);
   GError* raw_error = nullptr;
   if (!g_application_register(G_APPLICATION(app.get()), nullptr, &raw_error)) {
-    GErrorPtr error(raw_error);
+    glib::ErrorPtr error(raw_error);
     std::cerr << "error al iniciar Norvek Pro Desktop: " << error->message << "\n";
     return 101;
   }

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/gtk/gobject_ptr.hpp"
+#include "common/glib_ptr.hpp"
 
 namespace norvek::platform {
 namespace {
@@ -23,11 +23,11 @@ void print_line(const char* what, const std::string& micros, const std::string& 
 void on_load_event_read(GObject* source, GAsyncResult* result, gpointer data) {
   const std::unique_ptr<std::string> uri(static_cast<std::string*>(data));
   GError* failure = nullptr;
-  GObjectPtr<JSCValue> value(
+  glib::ObjectPtr<JSCValue> value(
       webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &failure));
-  const GErrorPtr error(failure);
+  const glib::ErrorPtr error(failure);
   if (!value) return;
-  const GCharPtr text(jsc_value_to_string(value.get()));
+  const glib::CharPtr text(jsc_value_to_string(value.get()));
   if (text && *text) print_line("load-event", text.get(), *uri);
 }
 

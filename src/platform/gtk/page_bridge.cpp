@@ -8,9 +8,9 @@ namespace {
 
 std::string string_property(JSCValue* object, const char* name) {
   if (!jsc_value_is_object(object)) return {};
-  GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
+  glib::ObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
   if (!value || !jsc_value_is_string(value.get())) return {};
-  GCharPtr text(jsc_value_to_string(value.get()));
+  glib::CharPtr text(jsc_value_to_string(value.get()));
   return text ? text.get() : "";
 }
 
@@ -62,7 +62,7 @@ BridgeReply::~BridgeReply() {
 void BridgeReply::send(const std::string& answer) {
   if (answered_) return;
   answered_ = true;
-  GObjectPtr<JSCValue> result(jsc_value_new_from_json(context_.get(), answer.c_str()));
+  glib::ObjectPtr<JSCValue> result(jsc_value_new_from_json(context_.get(), answer.c_str()));
   webkit_script_message_reply_return_value(reply_, result.get());
 }
 

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "platform/gtk/gobject_ptr.hpp"
+#include "common/glib_ptr.hpp"
 
 namespace norvek::platform {
 
@@ -48,7 +48,7 @@ class BridgeReply {
 
  private:
   WebKitScriptMessageReply* reply_;
-  GObjectPtr<JSCContext> context_;
+  glib::ObjectPtr<JSCContext> context_;
   std::string unanswered_;
   bool answered_ = false;
 };

@@ -12,7 +12,7 @@ namespace {
 GQuark asset_error_quark() { return g_quark_from_static_string("norvek-asset-error"); }
 
 void fail(WebKitURISchemeRequest* request, const std::string& message) {
-  GErrorPtr error(g_error_new_literal(asset_error_quark(), 404, message.c_str()));
+  glib::ErrorPtr error(g_error_new_literal(asset_error_quark(), 404, message.c_str()));
   webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
@@ -64,9 +64,9 @@ void SchemeHandler::answer(WebKitURISchemeRequest* request) {
       bytes, size,
       [](gpointer owned) { std::unique_ptr<std::string>(static_cast<std::string*>(owned)); },
       body.release());
-  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(data));
+  glib::ObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(data));
   g_bytes_unref(data);
-  GObjectPtr<WebKitURISchemeResponse> answer(
+  glib::ObjectPtr<WebKitURISchemeResponse> answer(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
   webkit_uri_scheme_response_set_content_type(answer.get(), content_type.c_str());
   webkit_uri_scheme_response_set_status(answer.get(), 200, "OK");

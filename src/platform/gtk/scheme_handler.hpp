@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gtk/gobject_ptr.hpp"
+#include "common/glib_ptr.hpp"
 #include "shell/asset_table.hpp"
 
 namespace norvek::platform {
@@ -27,7 +27,7 @@ class SchemeHandler {
   std::string host_;
   std::string origin_;  // scheme://host, set by install()
   bool stall_;
-  std::vector<GObjectPtr<WebKitURISchemeRequest>> stalled_;
+  std::vector<glib::ObjectPtr<WebKitURISchemeRequest>> stalled_;
 };
 
 }  // namespace norvek::platform

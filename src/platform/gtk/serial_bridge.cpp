@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/gtk/gobject_ptr.hpp"
+#include "common/glib_ptr.hpp"
 #include "platform/gtk/page_bridge.hpp"
 #include "platform/gtk/serial_device.hpp"
 
@@ -261,7 +261,7 @@ void SerialBridge::chooser_answered(int response) {
 
 void SerialBridge::authorise(const std::string& path, const Reply& reply) {
   const SerialPortInfo info = describe_serial_port(path);
-  GCharPtr base(g_path_get_basename(path.c_str()));
+  glib::CharPtr base(g_path_get_basename(path.c_str()));
   // Only a name of the device's own (a USB product) says more than its path.
   const bool named = info.description != path && info.description != base.get();
   const auto& port = store_.authorise(serial::PortDescription{

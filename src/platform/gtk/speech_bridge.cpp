@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/gtk/gobject_ptr.hpp"
+#include "common/glib_ptr.hpp"
 #include "platform/gtk/page_bridge.hpp"
 
 // The page's script and the relay, embedded by speech_bridge_js.S.
@@ -151,11 +151,11 @@ void SpeechBridge::play(WebKitWebView* view, speech::Sound sound) {
   Utterance& utterance = *views_[view].current;
   std::string wav_path;
   if (!test_wav_dir_.empty()) {
-    GCharPtr name(g_strdup_printf("voz-%d.wav", utterance.id));
-    GCharPtr path(g_build_filename(test_wav_dir_.c_str(), name.get(), nullptr));
+    glib::CharPtr name(g_strdup_printf("voz-%d.wav", utterance.id));
+    glib::CharPtr path(g_build_filename(test_wav_dir_.c_str(), name.get(), nullptr));
     wav_path = path.get();
-    GCharPtr text_name(g_strdup_printf("voz-%d.txt", utterance.id));
-    GCharPtr text_path(g_build_filename(test_wav_dir_.c_str(), text_name.get(), nullptr));
+    glib::CharPtr text_name(g_strdup_printf("voz-%d.txt", utterance.id));
+    glib::CharPtr text_path(g_build_filename(test_wav_dir_.c_str(), text_name.get(), nullptr));
     g_file_set_contents(text_path.get(), utterance.text.c_str(), -1, nullptr);
   }
   const int id = utterance.id;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "common/glib_ptr.hpp"
 #include "shell/speech_synthesizer.hpp"
 
 namespace norvek::platform {
@@ -34,7 +35,7 @@ class SpeechPlayer {
     Key() = default;
     friend class SpeechPlayer;
   };
-  SpeechPlayer(Key, GstElement* pipeline, Started started, Finished finished);
+  SpeechPlayer(Key, glib::ObjectPtr<GstElement> pipeline, Started started, Finished finished);
   ~SpeechPlayer();
   SpeechPlayer(const SpeechPlayer&) = delete;
   SpeechPlayer& operator=(const SpeechPlayer&) = delete;
@@ -47,7 +48,7 @@ class SpeechPlayer {
  private:
   static gboolean on_bus_message(GstBus* bus, GstMessage* message, gpointer self);
 
-  GstElement* pipeline_;
+  glib::ObjectPtr<GstElement> pipeline_;
   Started started_;
   Finished finished_;
   guint bus_watch_ = 0;

@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/gtk/gobject_ptr.hpp"
+#include "common/glib_ptr.hpp"
 #include "platform/gtk/page_bridge.hpp"
 #include "webrtc/main_loop_thread.hpp"
 #include "webrtc/peer.hpp"

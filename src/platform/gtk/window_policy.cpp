@@ -8,7 +8,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/gtk/gobject_ptr.hpp"
+#include "common/glib_ptr.hpp"
 #include "shell/crash_recovery.hpp"
 #include "shell/download_name.hpp"
 #include "shell/link_policy.hpp"
@@ -57,7 +57,7 @@ void hand_off(WebKitWebView* view, const char* uri, const WindowPolicy& policy) 
   GtkWindow* parent = gtk_widget_is_toplevel(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
   GError* raw = nullptr;
   if (!gtk_show_uri_on_window(parent, uri, GDK_CURRENT_TIME, &raw)) {
-    GErrorPtr error(raw);
+    glib::ErrorPtr error(raw);
     g_warning("could not open %s on the desktop: %s", uri, error->message);
   }
 }
@@ -174,7 +174,7 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
       return nullptr;
     case NavigationVerdict::kDownload:
       record(policy, "download", uri);
-      GObjectPtr<WebKitDownload>(webkit_web_view_download_uri(view, uri));
+      glib::ObjectPtr<WebKitDownload>(webkit_web_view_download_uri(view, uri));
       return nullptr;
   }
   // A scriptable window of the same page family: window.open('') gets its document, and its
@@ -226,7 +226,7 @@ gboolean on_permission(WebKitWebView* view, WebKitPermissionRequest* request, gp
 gboolean on_query_permission_state(WebKitWebView*, WebKitPermissionStateQuery* query,
                                    gpointer data) {
   WebKitSecurityOrigin* asking = webkit_permission_state_query_get_security_origin(query);
-  GCharPtr origin(asking ? webkit_security_origin_to_string(asking) : nullptr);
+  glib::CharPtr origin(asking ? webkit_security_origin_to_string(asking) : nullptr);
   const PermissionQueryAnswer answer =
       answer_permission_query(webkit_permission_state_query_get_name(query),
                               origin ? origin.get() : "", state_of(data).policy.origin);
@@ -280,11 +280,11 @@ gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested,
   g_mkdir_with_parents(folder.c_str(), 0755);
   const std::string name = safe_download_name(suggested ? suggested : "");
   // Never overwrite: "ventas.xlsx" then "ventas (1).xlsx", as browsers do.
-  GCharPtr path(g_build_filename(folder.c_str(), name.c_str(), nullptr));
+  glib::CharPtr path(g_build_filename(folder.c_str(), name.c_str(), nullptr));
   for (int n = 1; g_file_test(path.get(), G_FILE_TEST_EXISTS) && n < 1000; ++n) {
     path.reset(g_build_filename(folder.c_str(), numbered_download_name(name, n).c_str(), nullptr));
   }
-  GCharPtr uri(g_filename_to_uri(path.get(), nullptr, nullptr));
+  glib::CharPtr uri(g_filename_to_uri(path.get(), nullptr, nullptr));
   if (uri) webkit_download_set_destination(download, uri.get());
   return TRUE;
 }
