@@ -13,7 +13,8 @@ fi
 SANDBOX_URL=""
 if [ -x "$BUILD/norvek-sandbox" ]; then
   DB="$(mktemp -d)/large.db"
-  "$BUILD/norvek-sandbox" --port 0 --db "$DB" --seed large --bind 127.0.0.1 > "$DB.log" 2>&1 &
+  # The pages are served on a loopback port of their own: a test origin, admitted with test control.
+  "$BUILD/norvek-sandbox" --port 0 --db "$DB" --seed large --bind 127.0.0.1 --test-control > "$DB.log" 2>&1 &
   PID=$!
   trap 'kill $PID 2>/dev/null || true' EXIT
   for _ in $(seq 1 100); do

@@ -137,6 +137,7 @@ std::string normalise_path(const std::string& path) {
 App::App(Database& db, bool test_control)
     : db_(db),
       test_control_(test_control),
+      origins_{test_control, {}},
       gateway_(std::make_unique<gateway::Gateway>()),
       realtime_(std::make_unique<realtime::Realtime>()) {
   using namespace handlers;

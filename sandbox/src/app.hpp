@@ -15,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cors.hpp"
+
 #include "database.hpp"
 #include "faults.hpp"
 #include "store/company_store.hpp"
@@ -97,6 +99,9 @@ class App {
   gateway::Gateway& gateway() { return *gateway_; }
   realtime::Realtime& realtime() { return *realtime_; }
   bool test_control() const { return test_control_; }
+  // The shell's origin always; the tests' loopback pages with test control; and named ones.
+  const AllowedOrigins& allowed_origins() const { return origins_; }
+  void allow_origin(std::string origin) { origins_.named.push_back(std::move(origin)); }
 
   // Companies by token, cached: every request names one. Test control forgets them when it
   // changes a company or resets the database.
@@ -112,6 +117,7 @@ class App {
   Database& db_;
   Faults faults_;
   bool test_control_;
+  AllowedOrigins origins_;                 // set before the server starts, then only read
   std::map<std::string, Handler> routes_;  // key: upper-cased path
   std::mutex companies_mutex_;
   std::map<std::string, Company> companies_;

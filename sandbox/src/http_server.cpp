@@ -190,7 +190,7 @@ class Session : public std::enable_shared_from_this<Session> {
       origin_.clear();
       return answer(refusal(403, "Host no permitido."), false);
     }
-    if (!origin_.empty() && !origin_allowed(origin_)) {
+    if (!origin_.empty() && !origin_allowed(origin_, app_.allowed_origins())) {
       origin_.clear();
       return answer(refusal(403, "Origen no permitido."), false);
     }
@@ -296,7 +296,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void finish_headers(bool keep_alive) {
-    if (!origin_.empty() && origin_allowed(origin_)) {
+    if (!origin_.empty() && origin_allowed(origin_, app_.allowed_origins())) {
       res_.set(http::field::access_control_allow_origin, origin_);
       res_.set(http::field::vary, "Origin");
     }

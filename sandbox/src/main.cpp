@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
     auth::set_token_key(o.token_key);
     Database db(o.db, o.seed);
     App app(db, o.test_control);
+    for (const auto& origin : o.allow_origins) app.allow_origin(origin);
     if (!o.voice_demo.empty()) start_voice_demo(app, o.voice_demo);
     boost::asio::io_context ioc(o.threads);
     boost::asio::ip::tcp::endpoint endpoint(boost::asio::ip::make_address(o.bind), o.port);

@@ -2,13 +2,17 @@
 
 #include <boost/asio/ip/address.hpp>
 
+#include "cors.hpp"
 #include "text.hpp"
 
 namespace norvek::sandbox {
 
 std::string usage() {
   return "uso: norvek-sandbox [--port N] [--db ARCHIVO] [--seed demo|large] [--bind 127.0.0.1]"
-         " [--test-control] [--threads N] [--token-key CLAVE] [--voice-demo CARPETA]\n";
+         " [--test-control] [--allow-origin http://HOST:PUERTO]... [--threads N]"
+         " [--token-key CLAVE] [--voice-demo CARPETA]\n"
+         "  --test-control   rutas /__test/ y páginas de prueba en http://127.0.0.1 y localhost\n"
+         "  --allow-origin   admite las páginas de ese origen (repetible)\n";
 }
 
 ParsedOptions parse_options(const std::vector<std::string>& args) {
@@ -34,6 +38,12 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
       if (!v || v->size() < 16)
         return fail("--token-key necesita una clave de 16 caracteres o más");
       o.token_key = *v;
+    } else if (a == "--allow-origin") {
+      auto v = value();
+      if (!v || !is_origin(*v)) {
+        return fail("--allow-origin necesita un origen como http://127.0.0.1:8080 (sin ruta)");
+      }
+      o.allow_origins.push_back(*v);
     } else if (a == "--voice-demo") {
       auto v = value();
       if (!v || v->empty()) return fail("--voice-demo necesita una carpeta");

@@ -16,6 +16,7 @@ struct Options {
   int threads = 4;
   std::string token_key;   // signs the assistant's tokens; empty: random bytes per run
   std::string voice_demo;  // folder of the demo's speech service (realtime/demo_voice.hpp)
+  std::vector<std::string> allow_origins;  // pages' origins admitted besides the shell's
 };
 
 struct ParsedOptions {

@@ -51,14 +51,15 @@ HttpResult post(unsigned short port, const std::string& target, const std::strin
   return send(port, request);
 }
 
-RunningSandbox::RunningSandbox(norvek::sandbox::HttpLimits limits) {
+RunningSandbox::RunningSandbox(norvek::sandbox::HttpLimits limits, SandboxStart start) {
   static std::atomic<int> counter{0};
   std::random_device rd;
   dir_ = std::filesystem::temp_directory_path() /
          ("norvek-sandbox-test-" + std::to_string(rd()) + "-" + std::to_string(++counter));
   std::filesystem::create_directories(dir_);
   db_ = std::make_unique<norvek::sandbox::Database>((dir_ / "sandbox.db").string(), "demo");
-  app_ = std::make_unique<norvek::sandbox::App>(*db_, true);
+  app_ = std::make_unique<norvek::sandbox::App>(*db_, start.test_control);
+  for (const auto& origin : start.allow_origins) app_->allow_origin(origin);
   server_ = std::make_unique<norvek::sandbox::HttpServer>(
       ioc_, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0), *app_, limits);
   port_ = server_->port();

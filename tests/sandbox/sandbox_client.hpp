@@ -38,9 +38,16 @@ HttpResult send(unsigned short port, const HttpRequest& request);
 HttpResult post(unsigned short port, const std::string& target, const std::string& body,
                 const std::string& origin = "", const std::string& method = "POST");
 
+// How the sandbox is started: as the tests start it (test control, loopback pages), or as the
+// demo does, with the origins named on its command line.
+struct SandboxStart {
+  bool test_control = true;
+  std::vector<std::string> allow_origins;
+};
+
 class RunningSandbox {
  public:
-  explicit RunningSandbox(norvek::sandbox::HttpLimits limits = {});
+  explicit RunningSandbox(norvek::sandbox::HttpLimits limits = {}, SandboxStart start = {});
   ~RunningSandbox();
   unsigned short port() const { return port_; }
   std::size_t open_connections() const { return server_->open_connections(); }

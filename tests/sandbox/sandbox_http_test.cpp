@@ -5,6 +5,7 @@
 #include <future>
 #include <set>
 
+#include "options.hpp"
 #include "sandbox_client.hpp"
 #include "sandbox_sales.hpp"
 #include "text.hpp"
@@ -76,7 +77,7 @@ TEST_F(SandboxTest, LoginChecksUserPasswordAndCashRegister) {
   EXPECT_FALSE(login("ADMIN", "prueba123", "1")["Exito"].get<bool>());
 }
 
-TEST_F(SandboxTest, CorsAllowsOnlyTheShellAndLoopbackOrigins) {
+TEST_F(SandboxTest, WithTestControlCorsAllowsOnlyTheShellAndLoopbackOrigins) {
   for (const std::string origin :
        {"norvek://localhost", "http://127.0.0.1:9321", "http://localhost:5000"}) {
     auto r = s.post("/Norvek/ListarFamiliasnew", R"({"token":"TKDEMO0001"})", origin);
@@ -92,6 +93,58 @@ TEST_F(SandboxTest, CorsAllowsOnlyTheShellAndLoopbackOrigins) {
     EXPECT_EQ(r.allow_origin, "") << origin;
     EXPECT_EQ(sandbox_test::post(s.port(), "/Norvek/Login", "", origin, "OPTIONS").status, 403);
   }
+}
+
+// Started as the demo starts it, the sandbox takes no page of another local program: only the
+// shell and the origins named with --allow-origin, and it keeps answering them.
+TEST(SandboxOrigins, WithoutTestControlOnlyTheShellAndNamedOriginsAreAdmitted) {
+  sandbox_test::RunningSandbox plain({}, {false, {"http://127.0.0.1:8080"}});
+  for (const std::string origin : {"norvek://localhost", "http://127.0.0.1:8080"}) {
+    auto r = plain.post("/Norvek/ListarFamiliasnew", R"({"token":"TKDEMO0001"})", origin);
+    EXPECT_EQ(r.status, 200) << origin;
+    EXPECT_EQ(r.allow_origin, origin);
+    EXPECT_EQ(sandbox_test::post(plain.port(), "/Norvek/EmitirV3", "", origin, "OPTIONS").status,
+              204)
+        << origin;
+  }
+  for (const std::string origin :
+       {"http://127.0.0.1:9321", "http://localhost:5000", "http://127.0.0.1",
+        "http://localhost:8080", "http://127.0.0.1:80800", "https://127.0.0.1:8080"}) {
+    auto r = plain.post("/Norvek/ListarFamiliasnew", R"({"token":"TKDEMO0001"})", origin);
+    EXPECT_EQ(r.status, 403) << origin;
+    EXPECT_EQ(r.allow_origin, "") << origin;
+    EXPECT_EQ(sandbox_test::post(plain.port(), "/Norvek/Login", "", origin, "OPTIONS").status, 403)
+        << origin;
+  }
+  // A page of another program cannot open the gateway's socket either.
+  HttpRequest upgrade{"GET",
+                      "/api/norvek-pro/ws?ticket=x",
+                      "",
+                      {{"Origin", "http://127.0.0.1:9321"},
+                       {"Connection", "Upgrade"},
+                       {"Upgrade", "websocket"},
+                       {"Sec-WebSocket-Version", "13"},
+                       {"Sec-WebSocket-Key", "dGhlIHNhbXBsZSBub25jZQ=="}}};
+  EXPECT_EQ(sandbox_test::send(plain.port(), upgrade).status, 403);
+  EXPECT_EQ(plain.post("/Norvek/ListarFamiliasnew", R"({"token":"TKDEMO0001"})").status, 200)
+      << "still answering";
+}
+
+TEST(SandboxOrigins, AllowOriginTakesOnlyAPlainOrigin) {
+  using norvek::sandbox::parse_options;
+  auto two = parse_options(
+      {"--allow-origin", "http://127.0.0.1:8080", "--allow-origin", "https://caja.local"});
+  ASSERT_TRUE(two.options) << two.error;
+  EXPECT_EQ(two.options->allow_origins,
+            (std::vector<std::string>{"http://127.0.0.1:8080", "https://caja.local"}));
+  EXPECT_FALSE(two.options->test_control);
+  for (const std::string bad : {"", "127.0.0.1:8080", "http://127.0.0.1:8080/", "http://a:b",
+                                "http://user@host", "ftp://host", "http://Host", "*", "null"}) {
+    auto parsed = parse_options({"--allow-origin", bad});
+    EXPECT_FALSE(parsed.options) << bad;
+    EXPECT_NE(parsed.error.find("--allow-origin"), std::string::npos) << bad;
+  }
+  EXPECT_FALSE(parse_options({"--allow-origin"}).options);
 }
 
 TEST_F(SandboxTest, CatalogRoutesReadTheSameProductsAndPrices) {
