@@ -11,11 +11,12 @@ parts=""
 for pid in $(tree "$shell"); do
   kb=$(awk '/^Pss:/ {print $2}' "/proc/$pid/smaps_rollup" 2>/dev/null)
   pss=$((pss + ${kb:-0}))
-  # PSS moves when other programs on the machine map the same libraries; private pages do not.
-  own=$(awk '/^Private_(Clean|Dirty):/ {s += $2} END {print s + 0}' "/proc/$pid/smaps_rollup" 2>/dev/null)
+  # PSS (and private pages) move when other programs on the machine map or unmap the same
+  # libraries; anonymous memory (heaps, JavaScript) is the program's own.
+  own=$(awk '/^Anonymous:/ {print $2}' "/proc/$pid/smaps_rollup" 2>/dev/null)
   uss=$((uss + ${own:-0}))
   parts="$parts $(ps -o comm= -p "$pid" 2>/dev/null | tr -d ' '):${kb:-0}"
 done
 storage=$(find "$home" -path '*localstorage*' -type f -printf '%s\n' 2>/dev/null | awk '{s += $1} END {print s + 0}')
 wal=$(find "$home" -path '*localstorage*' -name '*-wal' -type f -printf '%s\n' 2>/dev/null | awk '{s += $1} END {print s + 0}')
-echo "figura ventas=$n pss_kb=$pss almacen_bytes=$storage wal_bytes=$wal privada_kb=$uss (PSS kB:$parts)"
+echo "figura ventas=$n pss_kb=$pss almacen_bytes=$storage wal_bytes=$wal anonima_kb=$uss (PSS kB:$parts)"

@@ -3,7 +3,7 @@
 const fs = require('fs');
 const lineas = fs.readFileSync(process.argv[2], 'utf8').split('\n');
 const figuras = lineas
-  .map((l) => /^figura ventas=(\d+) pss_kb=(\d+) almacen_bytes=(\d+) wal_bytes=(\d+)(?: privada_kb=(\d+))?/.exec(l))
+  .map((l) => /^figura ventas=(\d+) pss_kb=(\d+) almacen_bytes=(\d+) wal_bytes=(\d+)(?: (?:privada|anonima)_kb=(\d+))?/.exec(l))
   .filter(Boolean)
   .map((m) => ({ ventas: +m[1], pss: +m[2], almacen: +m[3], wal: +m[4], privada: m[5] === undefined ? NaN : +m[5] }));
 const tiempo = lineas.map((l) => /^figura tiempo_por_venta inicio_ms=([\d.]+) fin_ms=([\d.]+)/.exec(l)).find(Boolean);
@@ -13,7 +13,7 @@ if (figuras.length >= 2) {
   const ventas = figuras[figuras.length - 1].ventas - figuras[0].ventas;
   console.log(`memory: ${(figuras[0].pss / 1024).toFixed(1)} → ${(figuras[figuras.length - 1].pss / 1024).toFixed(1)} MB PSS over sales ${figuras[0].ventas}–${figuras[figuras.length - 1].ventas} (+${crece.toFixed(1)} MB)`);
   const privada = (figuras[figuras.length - 1].privada - figuras[0].privada) / 1024;
-  if (Number.isFinite(privada)) console.log(`private memory: +${privada.toFixed(1)} MB over the same sales`);
+  if (Number.isFinite(privada)) console.log(`anonymous memory: ${(figuras[0].privada / 1024).toFixed(1)} → ${(figuras[figuras.length - 1].privada / 1024).toFixed(1)} MB (+${privada.toFixed(1)} MB) over the same sales`);
   if (crece > (10 * ventas) / 300) fallos.push(`memory grew ${crece.toFixed(1)} MB over ${ventas} sales (target ≤ ${((10 * ventas) / 300).toFixed(1)})`);
   const mayor = Math.max(...figuras.map((f) => f.almacen)) / 1048576;
   console.log(`storage: at most ${mayor.toFixed(2)} MB (WAL last ${(figuras[figuras.length - 1].wal / 1048576).toFixed(2)} MB)`);

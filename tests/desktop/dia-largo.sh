@@ -18,9 +18,17 @@ line() { grep -oE -- "norvek-test: $1 .*" "$out" | head -n1 | sed "s/^norvek-tes
 stock_of() { control stock "{\"product\":$1}" | node -e 'let s="";process.stdin.on("data",(d)=>(s+=d)).on("end",()=>process.stdout.write(String(JSON.parse(s).stock)))'; }
 before=$(for p in $(seq 101 196); do printf '%s:%s ' "$p" "$(stock_of "$p")"; done)
 
-{ sed -e "s/__VENTAS__/$sales/" -e "s/__CIFRAS__/$figures/" "$here/scripts/dia-largo.js"; } >"$work/plantilla.js"
+# NORVEK_DIA_IMPRESORA=serial prints every ticket on a pseudo-terminal instead of the relay.
+printer=${NORVEK_DIA_IMPRESORA:-nombre}
+serial_choice=
+if [ "$printer" = serial ]; then
+  source "$here/printer.sh"
+  start_printer "$sales" $((120 + sales * 20))
+  serial_choice="$work/printer"
+fi
+sed -e "s/__VENTAS__/$sales/" -e "s/__CIFRAS__/$figures/" -e "s/__IMPRESORA__/$printer/" "$here/scripts/dia-largo.js" >"$work/plantilla.js"
 node "$here/cashier-session.js" "$root/config/sandbox.json" "$work/plantilla.js" "$work/dia.js"
-launch dia NORVEK_TEST_SCRIPT="$work/dia.js" NORVEK_TEST_START_URL="norvek://localhost/norvek.html"
+launch dia NORVEK_TEST_SCRIPT="$work/dia.js" NORVEK_TEST_SERIAL_CHOICE="$serial_choice" NORVEK_TEST_START_URL="norvek://localhost/norvek.html"
 # Figures only for the benchmark: memory and storage read at each "medir" while the page waits.
 if [ "$figures" = true ]; then
   measured=0

@@ -5,7 +5,7 @@
 // the runner checks against the sandbox: every confirmed document, the quantities sold per
 // product and the closing text. With __CIFRAS__ true it also pauses every 50 sales after
 // freeing what it can ("medir n"), so the runner can read memory and storage, and reports
-// each sale's time.
+// each sale's time. __IMPRESORA__ is "nombre" (the print relay) or "serial" (a port).
 /* global report, esperar */
 (async function () {
   'use strict';
@@ -13,6 +13,7 @@
   /* __PRELUDIO__ */
   const VENTAS = Number('__VENTAS__');
   const CIFRAS = '__CIFRAS__' === 'true';
+  const IMPRESORA = '__IMPRESORA__';
   const CONTROL = 'http://127.0.0.1:61869/__test/';
   const $ = (selector) => document.querySelector(selector);
   const texto = (el) => (el ? el.textContent.replace(/\s+/g, ' ').trim() : '');
@@ -43,9 +44,14 @@
     if (!localStorage.getItem('__norvekDiaPreparado')) {
       const sesion = JSON.parse('__SESION__');
       for (const [clave, valor] of Object.entries(sesion)) localStorage.setItem(clave, valor);
-      // The shop prints through the relay's named printer: no dialog, no device.
-      for (const [clave, valor] of Object.entries({ norvekUsarBluetooth: 'false', norvekTicketeraModo: 'nombre', nombreticketera: 'principal1', gsmac: 'principal1' })) {
-        localStorage.setItem(clave, valor);
+      if (IMPRESORA === 'serial') {
+        // The serial printer of the session, authorised through the window's port chooser.
+        await navigator.serial.requestPort();
+      } else {
+        // The relay's named printer: no dialog, no device.
+        for (const [clave, valor] of Object.entries({ norvekUsarBluetooth: 'false', norvekTicketeraModo: 'nombre', nombreticketera: 'principal1', gsmac: 'principal1' })) {
+          localStorage.setItem(clave, valor);
+        }
       }
       localStorage.setItem('__norvekDiaPreparado', '1');
       location.reload();
@@ -63,9 +69,10 @@
     // plain products, none drawn from another's stock.
     const azar = (i, n) => Math.abs(Math.imul(i + 1, 2654435761) >> 7) % n;
 
-    // A different card each time, so that no product's stock runs out during the day.
+    // A different card each time, so that no product's stock runs out during the day; the
+    // family's presentations ("… BOLSA 250 G") draw from another product's stock and are left out.
     const agregarDesdeTarjeta = async (i) => {
-      const tarjetas = document.querySelectorAll('#product-form .norvek-tarjeta');
+      const tarjetas = Array.from(document.querySelectorAll('#product-form .norvek-tarjeta')).filter((t) => / X (5 )?KG$/.test(t.title));
       const abierto = new Promise((resolve) => $('#staticBackdrop').addEventListener('shown.bs.modal', resolve, { once: true }));
       tarjetas[Math.floor(i / 4) % tarjetas.length].click();
       await abierto;
