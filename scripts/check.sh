@@ -58,7 +58,7 @@ fi
 if [ -x tests/desktop/sale.sh ]; then
   layer desktop-sale tests/desktop/sale.sh "$build_dir"
 fi
-for extra in serial policy cobro contador camara voz webrtc asistente-demo whatsapp package recuperacion inventario dia-largo; do
+for extra in serial policy cobro contador camara voz webrtc asistente-demo whatsapp whatsapp-ajeno package recuperacion inventario dia-largo; do
   if [ -x "tests/desktop/$extra.sh" ]; then
     layer "desktop-$extra" "tests/desktop/$extra.sh" "$build_dir"
   fi
