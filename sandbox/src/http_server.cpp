@@ -13,6 +13,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "common/encoding.hpp"
 #include "cors.hpp"
 #include "gateway/gateway.hpp"
 #include "gateway/ws_session.hpp"
@@ -32,21 +33,8 @@ std::map<std::string, std::string> parse_query(const std::string& q) {
     std::size_t amp = q.find('&', pos);
     std::string pair = q.substr(pos, amp == std::string::npos ? std::string::npos : amp - pos);
     std::size_t eq = pair.find('=');
-    auto decode = [](const std::string& s) {
-      std::string r;
-      for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() &&
-            std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
-          r += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-          i += 2;
-        } else if (s[i] == '+') {
-          r += ' ';
-        } else {
-          r += s[i];
-        }
-      }
-      return r;
+    auto decode = [](std::string_view s) {
+      return encoding::percent_decode_lenient(s, encoding::Plus::kSpace);
     };
     if (!pair.empty()) {
       out[decode(pair.substr(0, eq))] = eq == std::string::npos ? "" : decode(pair.substr(eq + 1));

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/encoding.hpp"
+
 namespace norvek::sandbox {
 namespace {
 constexpr int kIterations = 4000;
@@ -28,13 +30,7 @@ std::optional<Digest> pbkdf2(const std::string& password, const std::string& sal
 }
 
 std::string hex(const Digest& d) {
-  std::string out;
-  char buf[3];
-  for (auto b : d) {
-    std::snprintf(buf, sizeof buf, "%02x", b);
-    out += buf;
-  }
-  return out;
+  return encoding::hex_encode({reinterpret_cast<const char*>(d.data()), d.size()});
 }
 }  // namespace
 

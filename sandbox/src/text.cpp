@@ -275,6 +275,15 @@ bool is_digits(const std::string& value) {
                                        [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
+bool is_iso_day(const std::string& value) {
+  if (value.size() != 10) return false;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const bool dash = i == 4 || i == 7;
+    if (dash ? value[i] != '-' : value[i] < '0' || value[i] > '9') return false;
+  }
+  return true;
+}
+
 bool ruc_is_valid(const std::string& ruc) {
   if (ruc.size() != 11 || !is_digits(ruc)) return false;
   static const int weights[] = {5, 4, 3, 2, 7, 6, 5, 4, 3, 2};

@@ -60,6 +60,9 @@ int lima_minutes_of_day();
 std::optional<int> parse_hour_minute(const std::string& hhmm);  // "07:30" → 450
 
 bool is_digits(const std::string& value);
+// "YYYY-MM-DD" written in ASCII digits: the form every day parameter takes (the calendar is
+// not checked; such a day matches no stored sale).
+bool is_iso_day(const std::string& value);
 bool ruc_is_valid(const std::string& ruc);
 std::string ean13(const std::string& first12);  // appends the check digit
 

@@ -1,7 +1,7 @@
 #include "shell/asset_resolver.hpp"
 
+#include "common/encoding.hpp"
 #include "shell/content_type.hpp"
-#include "shell/percent_decode.hpp"
 
 namespace norvek {
 namespace {
@@ -21,7 +21,8 @@ const AssetEntry* resolve_asset(const AssetTable& table, std::string_view reques
   std::string_view raw = strip_query(request_path);
   if (raw.size() <= kMaxPath) {
     if (!raw.empty() && raw.back() == '/') raw.remove_suffix(1);
-    std::string path = percent_decode(raw);
+    // A malformed escape stays as written: it names no entry and falls through to the start page.
+    std::string path = encoding::percent_decode_lenient(raw);
     if (!path.empty() && path.front() == '/') path.erase(0, 1);
     if (!path.empty()) {
       const std::string key = "/" + path;

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/encoding.hpp"
+
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -93,7 +95,7 @@ Request parse_write(const json& message) {
   const auto& text = data->get_ref<const std::string&>();
   // Refused before decoding, so an oversized message costs no second copy.
   if (text.size() > (kMaxWriteBytes + 2) / 3 * 4) return failures::too_large();
-  auto bytes = decode_base64(text);
+  auto bytes = encoding::base64_decode(text);  // strict: padded, no white space
   if (!bytes) return invalid_message();
   if (bytes->size() > kMaxWriteBytes) return failures::too_large();
   return WritePort{*handle, std::move(*bytes)};
@@ -121,34 +123,6 @@ std::string origin_of(std::string_view uri) {
   const auto origin = uri.substr(0, host_end);
   if (origin.size() == scheme_end + 3) return {};
   return std::string(origin);
-}
-
-std::optional<std::string> decode_base64(std::string_view text) {
-  static const auto kValues = [] {
-    std::array<signed char, 256> values{};
-    values.fill(-1);
-    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (int i = 0; i < 64; ++i) values[static_cast<unsigned char>(alphabet[i])] = i;
-    return values;
-  }();
-  if (text.size() % 4 != 0) return std::nullopt;
-  std::string bytes;
-  bytes.reserve(text.size() / 4 * 3);
-  for (std::size_t i = 0; i < text.size(); i += 4) {
-    const bool last = i + 4 == text.size();
-    const int padding = last ? (text[i + 3] == '=') + (text[i + 2] == '=') : 0;
-    if (padding == 1 && text[i + 2] == '=') return std::nullopt;  // "x=y=" is not base64
-    std::uint32_t group = 0;
-    for (int k = 0; k < 4 - padding; ++k) {
-      const int value = kValues[static_cast<unsigned char>(text[i + k])];
-      if (value < 0) return std::nullopt;
-      group |= static_cast<std::uint32_t>(value) << (18 - 6 * k);
-    }
-    bytes.push_back(static_cast<char>(group >> 16));
-    if (padding < 2) bytes.push_back(static_cast<char>((group >> 8) & 0xFF));
-    if (padding < 1) bytes.push_back(static_cast<char>(group & 0xFF));
-  }
-  return bytes;
 }
 
 Request parse_request(std::string_view message, std::string_view sender_origin,

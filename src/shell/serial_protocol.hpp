@@ -67,9 +67,6 @@ Request parse_request(std::string_view message, std::string_view sender_origin,
 // "scheme://host[:port]" of an absolute address, or empty when it has none.
 std::string origin_of(std::string_view uri);
 
-// Strict base64 (padding required); nullopt on any other character or length.
-std::optional<std::string> decode_base64(std::string_view text);
-
 // Answers, as JSON text.
 std::string failure_answer(const Failure& failure);
 std::string done_answer();

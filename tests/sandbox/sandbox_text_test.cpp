@@ -43,6 +43,19 @@ TEST(SandboxText, RucCheckDigitAndAmountsInWords) {
   for (const auto& c : cases) EXPECT_EQ(amount_in_words(c.amount), c.words) << c.amount;
 }
 
+TEST(SandboxText, DaysAreTenAsciiCharactersInTheIsoForm) {
+  for (const char* day : {"2026-09-08", "0000-00-00", "2026-13-45"}) {
+    EXPECT_TRUE(is_iso_day(day)) << day;
+  }
+  for (const char* day : {"", "2026-9-08", "2026-09-8", "2026-09-081", " 2026-09-08", "2026-09-08 ",
+                          "2026/09/08", "20260908", "2026-09-0a",
+                          "\xd9\xa2"
+                          "026-09-08",
+                          "2026-09-08T00:00"}) {
+    EXPECT_FALSE(is_iso_day(day)) << day;
+  }
+}
+
 TEST(SandboxText, PasswordsAreStoredSaltedAndCheckedExactly) {
   std::string stored = hash_password("maria123", "sal-1");
   EXPECT_EQ(stored.find("maria123"), std::string::npos);

@@ -143,16 +143,6 @@ TEST(SerialRequest, WriteCarriesTheDecodedBytes) {
   EXPECT_EQ(write_largest->bytes.size(), serial::kMaxWriteBytes);
 }
 
-TEST(SerialRequest, Base64IsStrict) {
-  for (const auto& [text, bytes] : std::vector<std::pair<std::string, std::string>>{
-           {"", ""}, {"QQ==", "A"}, {"QUI=", "AB"}, {"QUJD", "ABC"}, {"/+8=", "\xff\xef"}}) {
-    EXPECT_EQ(serial::decode_base64(text), bytes) << text;
-  }
-  for (const char* text : {"QQ", "QQ=", "Q===", "QQ=A", "QQ==QQ==", "QU I", "QUJ\n"}) {
-    EXPECT_EQ(serial::decode_base64(text), std::nullopt) << text;
-  }
-}
-
 TEST(SerialRequest, OriginOfAddresses) {
   for (const auto& [uri, origin] : std::vector<std::pair<std::string, std::string>>{
            {"norvek://localhost/index.html", "norvek://localhost"},

@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <cctype>
 #include <iterator>
-#include <regex>
 #include <set>
 
+#include "common/encoding.hpp"
 #include "multipart.hpp"
 #include "text.hpp"
 
@@ -53,47 +53,18 @@ const Failure kNotConnected{409, "WHATSAPP_NOT_CONNECTED", "WhatsApp no está co
 Failure bad_request(const std::string& message) { return {400, "INVALID_REQUEST", message}; }
 
 std::string random_hex(std::size_t bytes) {
-  std::vector<unsigned char> raw(bytes);
-  if (RAND_bytes(raw.data(), static_cast<int>(raw.size())) != 1) {
+  std::string raw(bytes, '\0');
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), static_cast<int>(raw.size())) != 1) {
     throw std::runtime_error("sin números aleatorios");
   }
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : raw) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
+  return encoding::hex_encode(raw);
 }
 
 std::string sha256_hex(const std::string& data) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int n = 0;
   EVP_Digest(data.data(), data.size(), digest, &n, EVP_sha256(), nullptr);
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < n; ++i) {
-    out += digits[digest[i] >> 4];
-    out += digits[digest[i] & 15];
-  }
-  return out;
-}
-
-std::optional<std::string> base64_decode(const std::string& text) {
-  std::string clean;
-  for (char c : text) {
-    if (!std::isspace(static_cast<unsigned char>(c))) clean += c;
-  }
-  if (clean.size() % 4 != 0) return std::nullopt;
-  std::string out(clean.size() / 4 * 3, '\0');
-  int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(clean.data()),
-                          static_cast<int>(clean.size()));
-  if (n < 0) return std::nullopt;
-  std::size_t pad = 0;
-  while (pad < 2 && pad < clean.size() && clean[clean.size() - 1 - pad] == '=') ++pad;
-  out.resize(static_cast<std::size_t>(n) - pad);
-  return out;
+  return encoding::hex_encode({reinterpret_cast<const char*>(digest), n});
 }
 
 std::size_t utf8_chars(const std::string& s) {
@@ -109,30 +80,13 @@ std::string lower(std::string s) {
   return s;
 }
 
-std::optional<std::string> percent_decode(const std::string& s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '%') {
-      out += s[i];
-      continue;
-    }
-    if (i + 2 >= s.size() || !std::isxdigit(static_cast<unsigned char>(s[i + 1])) ||
-        !std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
-      return std::nullopt;
-    }
-    out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-    i += 2;
-  }
-  return out;
-}
-
 std::vector<std::string> split_path(const std::string& route) {
   std::vector<std::string> parts;
   std::size_t pos = 1;
   while (pos <= route.size()) {
     auto slash = route.find('/', pos);
     auto piece = route.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
-    auto decoded = percent_decode(piece);
+    auto decoded = encoding::percent_decode_strict(piece);
     if (!decoded) throw bad_request("Ruta mal codificada.");
     parts.push_back(*decoded);
     if (slash == std::string::npos) break;
@@ -157,11 +111,6 @@ int int_query(const Request& req, const std::string& key, int fallback, int low,
 std::string query(const Request& req, const std::string& key) {
   auto it = req.query.find(key);
   return it == req.query.end() ? "" : it->second;
-}
-
-bool valid_day(const std::string& day) {
-  static const std::regex form(R"([0-9]{4}-[0-9]{2}-[0-9]{2})");
-  return std::regex_match(day, form);
 }
 
 // Admitted media types and the message kind each one makes.
@@ -620,7 +569,7 @@ Response Gateway::days(const Request& req, const std::string& jid) {
   const int limit = int_query(req, "limit", 30, 1, 366);
   const int offset = int_query(req, "timezoneOffsetMinutes", -300, -840, 840);
   const std::string before = query(req, "beforeDay");
-  if (!before.empty() && !valid_day(before)) throw bad_request("beforeDay va como AAAA-MM-DD.");
+  if (!before.empty() && !is_iso_day(before)) throw bad_request("beforeDay va como AAAA-MM-DD.");
   std::lock_guard<std::mutex> lock(mutex_);
   Session& s = current_locked();
   std::map<std::string, int, std::greater<>> counts;
@@ -643,7 +592,7 @@ Response Gateway::days(const Request& req, const std::string& jid) {
 
 Response Gateway::messages(const Request& req, const std::string& jid) {
   const std::string day = query(req, "day");
-  if (!valid_day(day)) throw bad_request("day va como AAAA-MM-DD.");
+  if (!is_iso_day(day)) throw bad_request("day va como AAAA-MM-DD.");
   const int limit = int_query(req, "limit", 50, 1, 500);
   const int offset = int_query(req, "timezoneOffsetMinutes", -300, -840, 840);
   // The cursor names the oldest message already given: "<epoch ms>.<arrival>".
@@ -903,7 +852,10 @@ Response Gateway::control(const Request& req) {
       if (body.contains("media")) {
         const json& media = body["media"];
         if (!media.is_object()) throw Refusal("media debe ser un objeto.");
-        auto bytes = base64_decode(optional_text(media, "base64").value_or(""));
+        // Test media may come line-wrapped, as MIME text is.
+        auto bytes =
+            encoding::base64_decode(optional_text(media, "base64").value_or(""),
+                                    encoding::Base64::kStandard, encoding::Spaces::kSkipped);
         std::string mime = bare_mime(optional_text(media, "mimeType").value_or(""));
         auto kind = admitted_types().find(mime);
         if (!bytes || bytes->empty()) throw Refusal("media.base64 no es Base64 válido.");

@@ -1,12 +1,12 @@
 #include "gateway/records.hpp"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <functional>
+
+#include "common/encoding.hpp"
 
 namespace norvek::sandbox::gateway {
 
@@ -18,14 +18,6 @@ bool ends_with(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::string base64(const std::string& bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(bytes.data()),
-                          static_cast<int>(bytes.size()));
-  out.resize(static_cast<std::size_t>(n));
-  return out;
-}
 }  // namespace
 
 bool is_group_jid(const std::string& jid) { return ends_with(jid, "@g.us"); }
@@ -211,7 +203,7 @@ std::string qr_data_url(const std::string& session_id, int serial) {
     }
   }
   svg += "\"/></svg>";
-  return "data:image/svg+xml;base64," + base64(svg);
+  return "data:image/svg+xml;base64," + encoding::base64_encode(svg);
 }
 
 }  // namespace norvek::sandbox::gateway

@@ -1,7 +1,6 @@
 // Reading and changing emitted documents: ticket rows, orders list, annulment, cash closing
 // and booking on a cash register.
 #include <cstdio>
-#include <regex>
 
 #include "handlers/common.hpp"
 #include "handlers/handlers.hpp"
@@ -189,10 +188,9 @@ std::string orders(App& app, const Company& c, const std::string& p, const Reque
   auto get = [&](const char* key) { return obj->count(key) ? trim(obj->at(key)) : std::string(); };
   OrdersFilter f;
   f.lima_day = get("FECHA");
-  static const std::regex day(R"([0-9]{4}-[0-9]{2}-[0-9]{2})");
   if (f.lima_day.empty()) {
     f.lima_day = lima_today();
-  } else if (f.lima_day.size() != 10 || !std::regex_match(f.lima_day, day)) {
+  } else if (!is_iso_day(f.lima_day)) {
     throw Refusal("La fecha de la consulta debe tener la forma AAAA-MM-DD.");
   }
   f.cliente = get("CLIENTE");

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <random>
 
+#include "common/encoding.hpp"
 #include "handlers/common.hpp"
 #include "handlers/handlers.hpp"
 #include "multipart.hpp"
@@ -56,33 +57,11 @@ bool plain_name(const std::string& name) {
   return true;
 }
 
-std::optional<std::string> percent_decoded(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
-        !std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-      return std::nullopt;
-    }
-    out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-    i += 2;
-  }
-  return out;
-}
-
 std::string random_hex(int bytes) {
   static thread_local std::mt19937_64 engine{std::random_device{}()};
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (int i = 0; i < bytes; ++i) {
-    auto b = static_cast<unsigned>(engine() & 0xFF);
-    out += digits[b >> 4];
-    out += digits[b & 0xF];
-  }
-  return out;
+  std::string raw;
+  for (int i = 0; i < bytes; ++i) raw += static_cast<char>(engine() & 0xFF);
+  return encoding::hex_encode(raw);
 }
 
 // Stores the bytes under a new name "{prefix}-{UTC time}-{random}.{ext}" and returns it.
@@ -116,7 +95,7 @@ FormPart upload_part(const Request& req, const std::string& field) {
 }  // namespace
 
 std::optional<std::string> decoded_file_name(const std::string& encoded) {
-  auto name = percent_decoded(encoded);
+  auto name = encoding::percent_decode_strict(encoded);
   if (!name || !plain_name(*name)) return std::nullopt;
   return name;
 }

@@ -4,7 +4,6 @@
 // adjustments and equivalences agree to the gram.
 #include <cmath>
 #include <map>
-#include <regex>
 
 #include "handlers/common.hpp"
 #include "handlers/handlers.hpp"
@@ -99,11 +98,6 @@ json movement_json(const KardexLine& l, double apertura) {
             {"CDIRECCION", m.direccion},
             {"NTOTAL", m.total}};
   return j;
-}
-
-const std::regex& day_form() {
-  static const std::regex form("^\\d{4}-\\d{2}-\\d{2}$");
-  return form;
 }
 
 }  // namespace
@@ -209,7 +203,7 @@ std::string kardex(App& app, const Company& c, const std::string& obs) {
   f.product_id = whole_or(p, "NCODPRODUCTO", 0);
   f.desde = trim(text_field(p, "DDESDE"));
   f.hasta = trim(text_field(p, "DHASTA"));
-  if (!std::regex_match(f.desde, day_form()) || !std::regex_match(f.hasta, day_form())) {
+  if (!is_iso_day(f.desde) || !is_iso_day(f.hasta)) {
     throw Refusal("Las fechas del Kardex van como AAAA-MM-DD.");
   }
   if (f.desde > f.hasta) throw Refusal("La fecha desde no puede ser posterior a la fecha hasta.");
