@@ -362,7 +362,7 @@ test('cash closing: sums per payment type equal the sandbox\'s, mixed payments i
     const catalogoAntes = red.ruta('/Norvek/ListasDePrecionew').length;
     const texto = await cierre(pagina);
     const lineas = texto.split('\n');
-    assert.deepStrictEqual(lineas.slice(0, 3), ['Cierre de caja : <b>CAJA</b> 01', 'Usuario : MARIA LOPEZ', 'Almacen : ALMACÉN PRINCIPAL']);
+    assert.deepStrictEqual(lineas.slice(0, 3), ['Cierre de caja : <b>CAJA</b> 01', 'Usuario : MARIA LOPEZ', 'Almacén : ALMACÉN PRINCIPAL']);
     // The date with its seconds would pass 58 mm paper's 32 columns: it goes under its label.
     assert.strictEqual(lineas[3], 'Fecha y hora :');
     assert.match(lineas[4], /^\d\d\/\d\d\/\d{4} \d\d:\d\d:\d\d$/);

@@ -154,7 +154,7 @@ async function conLector(sesion = {}, reglas = {}) {
 
 test('a scanned product over its stock with the stock switch on is refused and not added', async () => {
   await control('/__test/reset');
-  const producto = '149';
+  const producto = '101'; // ARROZ SUPERIOR X KG, sold by weight
   const { stock } = await control('/__test/stock', { product: Number(producto), warehouse: 1 });
   const { contexto, pagina } = await conLector({}, { rule_stock_obligatorio: 'si' });
   try {
@@ -166,7 +166,8 @@ test('a scanned product over its stock with the stock switch on is refused and n
     assert.strictEqual(agregados, 1);
     await escanear(pagina, codigoDemo(producto));
     await pagina.waitForSelector('#modalStockAlert.show');
-    assert.match(await pagina.textContent('#stockAlertMensaje'), new RegExp(`Se solicitaron ${stock + 1} `));
+    // In the product's unit, kilograms.
+    assert.ok((await pagina.textContent('#stockAlertMensaje')).includes(`Se solicitaron ${(stock + 1).toFixed(3)} kg pero solo hay ${stock.toFixed(3)} kg disponibles.`));
     const lineas = await pagina.$$eval('#tbodyproductos .countable', (cs) => cs.map((c) => c.getAttribute('ncantidad')));
     assert.deepStrictEqual(lineas.map(Number), [stock], 'the scan added nothing');
     assert.deepStrictEqual(pagina.erroresNoCapturados, []);
@@ -348,7 +349,7 @@ test('a pre-sale is listed as one, previewed with nothing paid and no change, an
     await pagina.click('#btnPreviewUsarItems');
     await pagina.locator('#modalMenuVenta.show').waitFor();
     await pagina.click('#btnMenuUsarItems');
-    await alerta(pagina).filter({ hasText: '1 ítem(s) agregados a la venta actual.' }).waitFor();
+    await alerta(pagina).filter({ hasText: '1 ítem agregado a la venta actual.' }).waitFor();
     assert.deepStrictEqual(
       await pagina.evaluate(() => ['txtNumeroDni', 'txtrazonsocial', 'txtdireccioncliente', 'cbodoccliente'].map((id) => document.getElementById(id).value)),
       ['45678912', 'ANA TORRES', 'JR. UNO 1', '01']
@@ -424,6 +425,34 @@ test('annulment: the question names the document and amount; a lost answer then 
     assert.strictEqual(despues.annulled, true);
     assert.strictEqual(despues.kardex.filter((k) => /ANULACION VENTA/.test(JSON.stringify(k))).length, 1, JSON.stringify(despues.kardex));
     assert.strictEqual((await control('/__test/stock', { product: producto, warehouse: 1 })).stock, stockAntes + 2);
+    assert.deepStrictEqual(pagina.erroresNoCapturados, []);
+  } finally {
+    await contexto.close();
+  }
+});
+
+test('a RUC whose check digit fails is named at "Aceptar", and EMITIR gives that reason before asking for a name', async () => {
+  await control('/__test/reset');
+  const { contexto, pagina, red } = await abrir();
+  const malo = '20123456780'; // 20123456786 is the valid one
+  try {
+    await pagina.evaluate(() => window.norvekUsarItemsVenta([{ codigo: '101', descripcion: 'ARROZ SUPERIOR X KG', cantidad: 1, precio: 4.5 }]));
+    await pagina.click('#btncomprobante');
+    await pagina.waitForSelector('#offcanvasWithBackdrop.show');
+    await pagina.fill('#txtNumeroDni', malo);
+    await pagina.click('#btncomprobanteaceptar');
+    await alerta(pagina).filter({ hasText: `El RUC ${malo} no es válido` }).waitFor();
+    assert.strictEqual((await pagina.textContent('#norvekAlertVisual .norvek-alert-title')).trim(), 'RUC inválido');
+    assert.ok(await pagina.locator('#offcanvasWithBackdrop.show').count(), 'the panel stays open on the wrong number');
+    await cerrarAlertas(pagina);
+    await pagina.keyboard.press('Escape');
+    await pagina.waitForSelector('#offcanvasWithBackdrop', { state: 'hidden' });
+
+    await pagina.click('#btnpagarExacto');
+    await pagina.click('#btnemitircard');
+    await alerta(pagina).filter({ hasText: `El RUC ${malo} no es válido` }).waitFor();
+    assert.ok(!/sin nombre|CLIENTES VARIOS/.test(await pagina.textContent('#norvekAlertVisual')));
+    assert.strictEqual(red.ruta('/Norvek/EmitirV3').length, 0);
     assert.deepStrictEqual(pagina.erroresNoCapturados, []);
   } finally {
     await contexto.close();

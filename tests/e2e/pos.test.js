@@ -92,7 +92,10 @@ test('stock check required and the stock service failing: the stock alert shows 
     await agregarDesdeTarjeta(pagina, { cantidad: '1' });
     await pagina.waitForSelector('#modalStockAlert.show');
     const texto = await pagina.textContent('#stockAlertMensaje');
-    assert.match(texto, /no tiene suficiente stock\. Se solicitaron 1 unidades pero solo hay 0 disponibles\./);
+    // In the product's unit: kilograms for what is sold by weight.
+    const porPeso = /\bKG\b/.test(await pagina.inputValue('#txtNombreProducto'));
+    const esperado = porPeso ? 'Se solicitaron 1.000 kg pero solo hay 0.000 kg disponibles.' : 'Se solicitaron 1 unidad pero solo hay 0 unidades disponibles.';
+    assert.ok(texto.includes(`no tiene suficiente stock. ${esperado}`), texto);
     assert.strictEqual(await pagina.textContent('#stockAlertStock'), '0');
     assert.strictEqual(await pagina.textContent('#badgeStockActual'), 'Error al consultar');
     assert.strictEqual((await lineas(pagina)).length, 0);
@@ -122,12 +125,14 @@ test('DNI lookup fills the name; an 11-digit RUC switches ticket to factura', as
     assert.strictEqual(await pagina.locator('#avisoRuc').count(), 0);
     await pagina.waitForFunction(() => document.getElementById('txtrazonsocial').value === 'DISTRIBUIDORA EL AÑIL S.A.C.');
 
-    // A wrong check digit only warns; the switch to factura stands.
+    // A wrong check digit warns as it is typed, and "Aceptar" names it and keeps the panel open;
+    // the switch to factura stands.
     await pagina.fill('#txtNumeroDni', '20102345679');
     assert.strictEqual(await pagina.textContent('#avisoRuc'), 'RUC inválido: verifique el número.');
     await pagina.click('#btncomprobanteaceptar');
-    await pagina.waitForSelector('#offcanvasWithBackdrop', { state: 'hidden' });
-    assert.match(await pagina.textContent('#txtdocumentoventa'), /^FACTURA ELECTRÓNICA-/);
+    await pagina.locator('#norvekAlertVisual.norvek-alert-visible', { hasText: 'El RUC 20102345679 no es válido' }).waitFor();
+    assert.ok(await pagina.locator('#offcanvasWithBackdrop.show').count());
+    assert.strictEqual(await pagina.inputValue('#cbodocventa'), '01');
     assert.deepStrictEqual(errores, []);
   } finally {
     await contexto.close();

@@ -181,6 +181,11 @@ test('named mode from the dialog', async () => {
     [s.nombreticketera, s.gsmac, s.norvekUsarBluetooth, s.norvekTicketeraModo, s.norvekBluetoothNombre],
     ['caja1', 'caja1', 'false', 'nombre', undefined]
   );
+  // An emptied field forgets the name: no job goes to that printer any more.
+  await p.window.NorvekBluetooth.usarTicketeraPorNombre('');
+  const sin = p.localStorage.volcar();
+  assert.deepStrictEqual([sin.nombreticketera, sin.gsmac, sin.norvekTicketeraModo], [undefined, undefined, undefined]);
+  assert.strictEqual(p.alertas.length, 2, 'clearing is not an error');
 });
 
 // The printer dialog's selector and status box, as the page's document holds them.

@@ -391,3 +391,32 @@ test('the keyboard is built with its texts as text, once', () => {
   assert.equal(p.teclado().querySelector('b'), null);
   assert.ok(Array.from(p.teclado().querySelectorAll('button')).every((b) => b.tabIndex === -1));
 });
+
+test('fields asking for a number pad (decimal, numeric, tel) get the number layout; a text field the letters', () => {
+  const p = pagina('<input id="cant" type="text" inputmode="decimal"><input id="dni" type="text" inputmode="numeric"><input id="nombre" type="text">');
+  p.K.activar();
+  for (const [id, numerico] of [['cant', true], ['nombre', false], ['dni', true]]) {
+    p.$(id).focus();
+    assert.equal(p.teclado().classList.contains('norvek-teclado-numerico'), numerico, id);
+  }
+  // Its own input mode comes back when the keyboard leaves it.
+  p.$('nombre').focus();
+  assert.equal(p.$('cant').getAttribute('inputmode'), 'decimal');
+});
+
+test('placement: the keyboard moves off the field it types into, the widest zone the window allows first', () => {
+  const p = pagina('');
+  const caja = (left, top, ancho, alto) => ({ left, top, right: left + ancho, bottom: top + alto });
+  const plano = (v) => (v === null ? null : { x: v.x, y: v.y });
+  const campo = caja(500, 420, 200, 48);
+  for (const [nombre, [teclado, zonas, ancho, alto], esperado] of [
+    ['clear already: it stays', [caja(600, 620, 680, 260), [caja(0, 0, 300, 100)], 1366, 900], { x: 600, y: 620 }],
+    // 1366 × 900: no room below the field, its row and Agregar, so above all three.
+    ['above the whole zone', [caja(600, 500, 680, 260), [caja(460, 400, 460, 290), caja(480, 400, 420, 180), campo], 1366, 900], { x: 600, y: 132 }],
+    // 960 × 640: neither the dialog nor the row can be cleared; the field itself is.
+    ['the field alone in a small window', [caja(272, 372, 680, 260), [caja(230, 60, 500, 572), caja(250, 250, 460, 150), campo], 960, 640], { x: 272, y: 152 }],
+    ['nowhere to go', [caja(8, 8, 900, 600), [caja(100, 100, 800, 500)], 960, 640], null],
+  ]) {
+    assert.deepEqual(plano(p.K.posicionLibre(teclado, zonas, ancho, alto)), esperado, nombre);
+  }
+});

@@ -151,7 +151,7 @@ test('closing text: header lines, shortest cents sum, one line per payment type 
     [
       'Cierre de caja : CAJA 01',
       'Usuario : MARIA@LOPEZ',
-      'Almacen : ALMACÉN PRINCIPAL',
+      'Almacén : ALMACÉN PRINCIPAL',
       'Fecha y hora : 15/12/2026 10:00',
       g,
       'TOTAL VENTAS : 30.3',

@@ -34,7 +34,7 @@
     return { valido: dniValido || rucValido, mensaje: MENSAJES.otro };
   }
 
-  // SUNAT check digit; only a warning on screen, the backend has the last word.
+  // SUNAT check digit: a RUC that fails it is refused at "Aceptar", EMITIR and Separar.
   function rucDigitoValido(numero) {
     const n = normalizarNumero(numero);
     if (n.length !== 11) return false;

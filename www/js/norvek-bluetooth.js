@@ -469,7 +469,17 @@
         : '';
     // The name travels inside the print queue's wire text: its delimiters never reach it.
     const nombre = String(bruto || '').replace(/[|¬"]/g, '').trim();
-    if (!nombre) throw new Error('Ingresa el nombre de la ticketera antes de guardar.');
+    // An emptied field forgets the name, so a printer given away stops receiving jobs.
+    if (!nombre) {
+      const anterior = leer('nombreticketera');
+      if (!anterior) throw new Error('Ingresa el nombre de la ticketera antes de guardar.');
+      quitar('nombreticketera');
+      if (leer('gsmac') === anterior) quitar('gsmac');
+      if (leer('norvekTicketeraModo') === 'nombre') quitar('norvekTicketeraModo');
+      mostrarEstado('Se quitó la ticketera por nombre ' + anterior + '. Configure una ticketera antes de imprimir.', 'info');
+      actualizarResumen();
+      return '';
+    }
     // The name travels in every emission (CLOCALHOST): a long one would push its body past
     // the backend's size limit and turn every sale uncertain.
     if (nombre.length > MAX_NOMBRE_TICKETERA) {

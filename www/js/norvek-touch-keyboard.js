@@ -12,6 +12,8 @@
   const CLASE_BODY = 'norvek-teclado-visible';
   const TIPOS_EDITABLES = ['text', 'search', 'tel', 'email', 'number', 'password', 'url'];
   const TIPOS_NUMERICOS = ['number', 'tel'];
+  // Fields that ask the system for its number pad (quantity, price, DNI) get the number layout too.
+  const MODOS_NUMERICOS = ['decimal', 'numeric', 'tel'];
   const MARGEN = 8;
   const UMBRAL_ARRASTRE = 4;
   const TRIPLE_TOQUE_MS = 600;
@@ -132,9 +134,69 @@
   // Pulls the keyboard back inside a window that became smaller.
   function reubicar() {
     const t = estado.teclado;
-    if (!t || t.hidden || t.style.left === '') return;
+    if (!t || t.hidden) return;
+    if (t.style.left !== '') {
+      const caja = t.getBoundingClientRect();
+      colocar(caja.left, caja.top);
+    }
+    if (estado.objetivo) apartarDe(estado.objetivo);
+  }
+
+  const cruzan = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  function unir(cajas) {
+    const v = cajas.filter((c) => c && c.right > c.left && c.bottom > c.top);
+    if (!v.length) return null;
+    return {
+      left: Math.min(...v.map((c) => c.left)),
+      top: Math.min(...v.map((c) => c.top)),
+      right: Math.max(...v.map((c) => c.right)),
+      bottom: Math.max(...v.map((c) => c.bottom)),
+    };
+  }
+
+  // Where the keyboard (caja: its box) may stand so that it covers none of the zones, tried
+  // in order from the widest (the field with its row and its dialog's buttons) to the field
+  // alone: its place when it covers nothing already, else the nearest place above, below,
+  // right or left of the zone inside the window; null when even the field cannot be cleared.
+  function posicionLibre(caja, zonas, anchoVentana, altoVentana) {
+    const ancho = caja.right - caja.left;
+    const alto = caja.bottom - caja.top;
+    const cabe = (x, y) => x >= MARGEN - 0.5 && y >= MARGEN - 0.5 && x + ancho <= anchoVentana - MARGEN + 0.5 && y + alto <= altoVentana - MARGEN + 0.5;
+    for (const zona of zonas) {
+      if (!zona) continue;
+      if (!cruzan(caja, zona)) return { x: caja.left, y: caja.top };
+      const dentro = (v, tam, total) => Math.max(MARGEN, Math.min(v, total - tam - MARGEN));
+      const candidatos = [
+        { x: dentro(caja.left, ancho, anchoVentana), y: zona.bottom + MARGEN },
+        { x: dentro(caja.left, ancho, anchoVentana), y: zona.top - MARGEN - alto },
+        { x: zona.right + MARGEN, y: dentro(caja.top, alto, altoVentana) },
+        { x: zona.left - MARGEN - ancho, y: dentro(caja.top, alto, altoVentana) },
+      ];
+      const libres = candidatos.filter((c) => cabe(c.x, c.y) && !cruzan({ left: c.x, top: c.y, right: c.x + ancho, bottom: c.y + alto }, zona));
+      if (!libres.length) continue;
+      const distancia = (c) => Math.abs(c.x - caja.left) + Math.abs(c.y - caja.top);
+      libres.sort((a, b) => distancia(a) - distancia(b));
+      return libres[0];
+    }
+    return null;
+  }
+
+  // The keyboard never covers the field it types into: nor, where the window leaves room, the
+  // fields beside it (a quantity's price and total) and its dialog's buttons (Agregar). The
+  // place the cashier dragged it to stays saved; this only moves it for the field in hand.
+  function apartarDe(campo) {
+    const t = estado.teclado;
+    if (!t || t.hidden || !campo || typeof campo.getBoundingClientRect !== 'function') return;
     const caja = t.getBoundingClientRect();
-    colocar(caja.left, caja.top);
+    const propia = campo.getBoundingClientRect();
+    if (!(caja.width > 0 && propia.width > 0)) return;
+    const fila = campo.closest ? campo.closest('.row') : null;
+    const dialogo = campo.closest ? campo.closest('.modal-content, .offcanvas') : null;
+    const pie = dialogo ? dialogo.querySelector('.modal-footer') : null;
+    const filaCaja = fila ? fila.getBoundingClientRect() : null;
+    const zonas = [unir([propia, filaCaja, pie && pie.getBoundingClientRect()]), unir([propia, filaCaja]), unir([propia])];
+    const pos = posicionLibre(caja, zonas, global.innerWidth, global.innerHeight);
+    if (pos && (pos.x !== caja.left || pos.y !== caja.top)) colocar(pos.x, pos.y);
   }
 
   // ---- building --------------------------------------------------------------------------------
@@ -188,7 +250,10 @@
     const guardada = leerPosicion();
     if (guardada) {
       const enCuadro = global.requestAnimationFrame || ((fn) => global.setTimeout(fn, 0));
-      enCuadro(() => colocar(guardada.x, guardada.y));
+      enCuadro(() => {
+        colocar(guardada.x, guardada.y);
+        if (estado.objetivo) apartarDe(estado.objetivo);
+      });
     }
     return t;
   }
@@ -289,7 +354,8 @@
     estado.objetivo = campo;
     estado.ultimoObjetivo = campo;
     const tipo = tipoDe(campo);
-    modoNumerico(TIPOS_NUMERICOS.includes(tipo));
+    const modo = String((campo.hasAttribute('data-norvek-inputmode') ? campo.getAttribute('data-norvek-inputmode') : campo.getAttribute('inputmode')) || '').toLowerCase();
+    modoNumerico(TIPOS_NUMERICOS.includes(tipo) || MODOS_NUMERICOS.includes(modo));
     titulo(etiquetaAccesible(campo) || 'Teclado táctil');
     silenciarTecladoSistema(campo);
     // Number inputs neither expose the caret nor accept "12." while it is being typed.
@@ -305,6 +371,7 @@
     }
     t.hidden = false;
     doc().body && doc().body.classList.add(CLASE_BODY);
+    apartarDe(campo);
     return true;
   }
 
@@ -606,6 +673,8 @@
     d.addEventListener('pointerup', terminarArrastre);
     d.addEventListener('pointercancel', terminarArrastre);
     if (typeof global.addEventListener === 'function') global.addEventListener('resize', alRedimensionar);
+    // A dialog that finished opening has moved its fields since the keyboard was placed.
+    for (const evento of ['shown.bs.modal', 'shown.bs.offcanvas']) d.addEventListener(evento, () => estado.objetivo && apartarDe(estado.objetivo));
     if (d.readyState === 'loading') d.addEventListener('DOMContentLoaded', enlazarLanzador, { once: true });
     else enlazarLanzador();
   }
@@ -624,6 +693,7 @@
     escribir,
     esEditable,
     limitarPosicion,
+    posicionLibre,
     estaActivo: () => estado.habilitado,
     objetivo: () => estado.objetivo,
     recienArrastrado: () => estado.arrastradoReciente,

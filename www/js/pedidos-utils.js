@@ -181,7 +181,7 @@
     const cabecera = [
       lineaCierre('Cierre de caja', datos.nombrecaja),
       lineaCierre('Usuario', datos.nombrevendedor),
-      lineaCierre('Almacen', datos.nombrealmacen),
+      lineaCierre('Almacén', datos.nombrealmacen),
       lineaCierre('Fecha y hora', datos.fechaHora),
       GUIONES,
       lineaCierre('TOTAL VENTAS', sumaCierre(entradas)),

@@ -221,6 +221,7 @@
       cliente: cab.cliente || 'CLIENTES VARIOS',
       numeroDocumento: cab.numeroDocumento,
       direccion: cab.direccionCliente,
+      telefono: campo(primera[63], 20),
       fecha: cab.fecha,
       vendedor: cab.vendedor || texto(vendedorGuardado).trim(),
       items: filas.map(lineaItem),

@@ -119,11 +119,21 @@ export async function agregarDesdeDialogo() {
   return true;
 }
 
+// A quantity in the product's own unit: kilograms with three decimals for what is sold by
+// weight ("ARROZ SUPERIOR X KG"), units otherwise.
+export function cantidadEnUnidad(cantidad, producto) {
+  const n = Number(cantidad);
+  const v = Number.isFinite(n) ? n : 0;
+  if (/\b(KGS?|KILOS?|KILOGRAMOS?)\b/i.test(String(producto ?? ''))) return `${v.toFixed(3)} kg`;
+  const entero = Math.round(v * 1000) / 1000;
+  return `${entero} ${entero === 1 ? 'unidad' : 'unidades'}`;
+}
+
 export function mostrarAlertaStock() {
   const d = window.stockAlertData || {};
   V().bloqueo();
   $('stockAlertMensaje').textContent =
-    `El producto "${d.producto}" no tiene suficiente stock. Se solicitaron ${d.cantidadSolicitada} unidades pero solo hay ${d.stockActual} disponibles.`;
+    `El producto "${d.producto}" no tiene suficiente stock. Se solicitaron ${cantidadEnUnidad(d.cantidadSolicitada, d.producto)} pero solo hay ${cantidadEnUnidad(d.stockActual, d.producto)} disponibles.`;
   $('stockAlertAlmacen').textContent = String(d.almacen ?? '');
   $('stockAlertStock').textContent = String(d.stockActual ?? '');
   V().panel('modalStockAlert', 'show');
@@ -138,7 +148,7 @@ async function notificarAdministrador() {
   const cantidad = d.cantidadSolicitada ?? 0;
   const stock = d.stockActual ?? 0;
   const telefono = d.telefonoAdmin || $('txtNombreProducto').getAttribute('telefonoadmin') || telefonoAdminPorDefecto();
-  const mensaje = `Hola admin por favor actualiza el ncodproducto(${codigo}) ${producto} en el almacén ${almacen}. El vendedor solicitó ${cantidad} unidades pero solo hay ${stock} en stock`;
+  const mensaje = `Hola admin por favor actualiza el ncodproducto(${codigo}) ${producto} en el almacén ${almacen}. El vendedor solicitó ${cantidadEnUnidad(cantidad, producto)} pero solo hay ${cantidadEnUnidad(stock, producto)} en stock`;
   try {
     await Peticiones.notificarAdministrador(telefono, mensaje);
   } catch (error) {

@@ -189,8 +189,8 @@
     methods: {
       async ConsultarPedidosCargarVenta(filtros = {}) {
         const envelope = await B().ejecutarV2('spvnt_pedidoscsvweb4', P().filtrosPedidos(filtros));
-        if (B().esRechazo(envelope)) throw new Error(B().mensajeRechazo(envelope, 'Respuesta invalida de Cargar venta'));
-        if (typeof envelope.Rpta !== 'string') throw new Error('Respuesta invalida de Cargar venta');
+        if (B().esRechazo(envelope)) throw new Error(B().mensajeRechazo(envelope, 'Respuesta inválida de Cargar venta'));
+        if (typeof envelope.Rpta !== 'string') throw new Error('Respuesta inválida de Cargar venta');
         const r = P().leerPedidos(envelope.Rpta, { actualizarWhatsapp: filtros.actualizarWhatsapp });
         if (filtros.actualizarWhatsapp !== false && r.urlwhatsapp !== null) {
           const s = global.NorvekStorage;

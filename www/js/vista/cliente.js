@@ -186,10 +186,30 @@
         V.fijarValorId('cbodoccliente', GENERICO.tipo);
         this.avisoRuc = '';
       },
+      // The reason an 11-digit number cannot be a RUC (its check digit), else ''.
+      motivoRucInvalido() {
+        const numero = D().normalizarNumero(V.valorId('txtNumeroDni'));
+        if (numero.length !== 11 || D().rucDigitoValido(numero)) return '';
+        return `El RUC ${numero} no es válido: su dígito verificador no corresponde. Revise el número.`;
+      },
+      // Tells a wrong RUC before anything else is asked of the cashier; true when it did.
+      avisarRucInvalido() {
+        const motivo = this.motivoRucInvalido();
+        if (!motivo) return false;
+        this.avisoRuc = motivo;
+        V.bloqueo();
+        if (typeof global.norvekMostrarAlerta === 'function') global.norvekMostrarAlerta(motivo, 'RUC inválido');
+        else V.avisar('RUC inválido', motivo, 'warning');
+        return true;
+      },
       aceptarComprobante() {
         const campo = campoNumero();
         const numero = D().normalizarNumero(campo.value);
         campo.value = numero;
+        if (this.avisarRucInvalido()) {
+          campo.focus();
+          return false;
+        }
         const r = D().validarComprobante({
           tipoVenta: V.valorId('cbodocventa'),
           tipoCliente: V.valorId('cbodoccliente'),

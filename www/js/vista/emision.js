@@ -475,7 +475,8 @@
         } else {
           vendedorNombre = elegido ? elegido.nombre : leer('nombrevendedor', '');
         }
-        // 4. Customer
+        // 4. Customer (a wrong RUC is the reason to give first: no name would make it right)
+        if (typeof this.avisarRucInvalido === 'function' && this.avisarRucInvalido()) return;
         if (typeof this.asegurarClientePorDefecto === 'function' && !this.asegurarClientePorDefecto()) return;
         // 5. Exact payment company
         if (V.esEmpresa('EMPRESA_PAGO_EXACTO')) {

@@ -121,6 +121,7 @@
         const D = global.NorvekDocumentos;
         const totalMostrado = Pv().normalizarMonto(V.textoId('txttotalventa'));
         // 2. Customer
+        if (typeof this.avisarRucInvalido === 'function' && this.avisarRucInvalido()) return;
         if (typeof this.asegurarClientePorDefecto === 'function') {
           if (!this.asegurarClientePorDefecto()) return;
         } else if (!V.valorId('txtrazonsocial').trim() && typeof this.establecerClienteVarios === 'function') {

@@ -176,10 +176,21 @@
           alerta(mensaje(error, 'No se pudo imprimir el ticket.'), 'No se pudo imprimir');
         }
       },
-      compartirTicketWhatsApp() {
+      async compartirTicketWhatsApp() {
         const venta = this.previewVenta;
         if (!venta) return;
         const serie = String(venta.comprobantebuscar || '').trim() || String((this.previewTicket && this.previewTicket.serie) || '');
+        // The customer's phone on the document is offered when no number was typed.
+        const campo = doc().getElementById('txtnrocelularws');
+        const conocido = String((this.previewTicket && this.previewTicket.telefono) || '').replace(/\D+/g, '');
+        if (campo && !campo.value.trim() && /^9\d{8}$/.test(conocido)) {
+          const dialogo = global.NorvekDialog;
+          const usar = dialogo && typeof dialogo.confirmar === 'function'
+            ? await dialogo.confirmar({ titulo: 'Enviar por WhatsApp', mensaje: `¿Enviar el comprobante al celular del cliente, ${conocido}?`, confirmarTexto: 'Enviar' })
+            : false;
+          if (!usar) return;
+          campo.value = conocido;
+        }
         if (typeof this.EnviarWhatsapp === 'function') this.EnviarWhatsapp(serie);
         else V.avisar('WhatsApp', 'El envío de comprobantes aún no está disponible en esta versión.', 'info');
       },
