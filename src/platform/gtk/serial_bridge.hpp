@@ -1,5 +1,5 @@
 // navigator.serial for the webview. The page's script (serial_bridge.js) runs in the top frame
-// and posts each request to its own window; a relay (serial_bridge_relay.js) in a script world
+// and posts each request to its own window; a relay (bridge_relay.js) in a script world
 // of its own, also in the top frame only, is the one holder of the "norvekSerial" channel to
 // this class and passes on only what the window's own page posted. Frames of other origins
 // never see the channel. Requests are checked by the platform-neutral serial protocol.

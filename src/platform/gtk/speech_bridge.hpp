@@ -1,6 +1,6 @@
 // speechSynthesis with a Spanish voice for the webview, whose own voices speak English only.
 // The page's script (speech_bridge.js, top frame) keeps the standard queue and events and posts
-// each request to its own window; a relay (speech_bridge_relay.js) in a script world of its
+// each request to its own window; a relay (bridge_relay.js) in a script world of its
 // own, also top frame only, is the one holder of the "norvekSpeech" channel to this class, as
 // for the serial bridge. Text is synthesised off the window's thread and played by GStreamer.
 #pragma once

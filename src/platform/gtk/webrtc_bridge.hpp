@@ -1,6 +1,6 @@
 // RTCPeerConnection for the webview, whose Debian build has no WebRTC. The page's script
 // (webrtc_bridge.js, top frame) gives the pages the standard objects and posts each request to
-// its own window; a relay (webrtc_bridge_relay.js) in a script world of its own, also top frame
+// its own window; a relay (bridge_relay.js) in a script world of its own, also top frame
 // only, is the one holder of the "norvekWebrtc" channel to this class, as for the serial and
 // speech bridges. Each connection is a norvek::webrtc::Peer (GStreamer's webrtcbin): the peer is
 // built, asked for descriptions and closed on a thread of the bridge's own, so the window's thread
