@@ -186,6 +186,29 @@ test('replacing 12.500 kg by 0 records an outgoing 12.5 that reaches the sandbox
   assert.deepEqual([ultimo.tipo, ultimo.cantidad, ultimo.stockAnterior, ultimo.stockNuevo, ultimo.comentario], ['SALIDA', 12.5, 12.5, 0, 'merma total']);
 });
 
+test('a movement without comment: Enter closes the alert and the comment is typed next, by keyboard alone', async () => {
+  const { pagina } = await entorno.abrirPuntoVenta({ sesion: { listaalmacenes: ALMACENES } });
+  await abrirInventario(pagina);
+  await entrar(pagina);
+  await pagina.selectOption('#inventarioAlmacenBuscar', '1');
+  await pagina.fill('#inventarioProductoBuscar', 'MAÍZ POPCORN X KG');
+  await pagina.click('#btnBuscarInventario');
+  await pagina.waitForFunction(() => document.querySelectorAll('.norvek-fila-stock').length === 1);
+  await pagina.click('.norvek-fila-stock .norvek-ajustar');
+  await pagina.waitForFunction(() => document.activeElement && document.activeElement.id === 'inventarioAjusteCantidad');
+  await pagina.keyboard.type('2');
+  await pagina.click('#btnGuardarAjuste');
+  await pagina.waitForSelector('#norvekAlertVisual.norvek-alert-visible');
+  // The field behind the alert must not take the focus: Enter would reach nothing and the typed
+  // comment would go to the sale screen's keys.
+  await new Promise((r) => setTimeout(r, 300));
+  assert.equal(await pagina.evaluate(() => document.activeElement && (document.activeElement.id || document.activeElement.className)), 'norvek-alert-ok');
+  await pagina.keyboard.press('Enter');
+  await pagina.waitForSelector('#norvekAlertVisual.norvek-alert-visible', { state: 'hidden' });
+  await pagina.keyboard.type('merma');
+  assert.equal(await pagina.inputValue('#inventarioAjusteComentario'), 'merma');
+});
+
 // A boleta of `lineas` [product, quantity, line total] as the sale screen sends it.
 function venta(lineas) {
   const total = Math.round(lineas.reduce((s, l) => s + l[2], 0) * 100) / 100;

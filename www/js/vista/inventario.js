@@ -370,8 +370,10 @@
         if (!this.InventarioDesbloqueado() || this.inventarioGuardandoAjuste) return;
         const previa = I().planAjuste(this.inventarioAjuste);
         if (previa.error) {
+          // The field first: the alert takes the focus and gives it back to the field when closed.
+          const campo = previa.campo === 'comentario' && global.document.getElementById('inventarioAjusteComentario');
+          if (campo) campo.focus();
           alerta(previa.error, 'Inventario');
-          if (previa.campo === 'comentario') enfocar('inventarioAjusteComentario', 0);
           return;
         }
         this.inventarioGuardandoAjuste = true;
