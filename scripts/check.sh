@@ -25,10 +25,18 @@ count() { # log → "pass fail" from ctest, node's runner or a plain "N passed, 
   fi
 }
 
-layer() { # name, command...
-  local name=$1; shift
+layer() { # name, what it runs (a script, or a pattern of test files), command...
+  local name=$1 needs=$2; shift 2
   local log="$logs/$name.log"
   local start=$SECONDS status=0
+  # A layer whose script or tests are gone fails: a lost check must not pass by vanishing.
+  if { [[ $needs == *'*'* ]] && ! compgen -G "$needs" >/dev/null; } ||
+     { [[ $needs != *'*'* ]] && [ ! -e "$needs" ]; }; then
+    echo "== $name: FAILED, $needs is missing"
+    failed_layers+=("$name")
+    total_fail=$((total_fail + 1))
+    return
+  fi
   "$@" >"$log" 2>&1 || status=$?
   read -r p f <<<"$(count "$log")"
   p=${p:-0}; f=${f:-0}
@@ -44,24 +52,16 @@ layer() { # name, command...
   total_fail=$((total_fail + f))
 }
 
-layer lint scripts/lint.sh
-layer cpp ctest --test-dir "$build_dir" --output-on-failure -j2 --timeout 300
-if compgen -G "tests/unit/*.test.js" >/dev/null; then
-  layer unit node --test --test-concurrency=2 tests/unit/
-fi
-if compgen -G "tests/e2e/*.test.js" >/dev/null; then
-  layer e2e node --test --test-concurrency=2 --test-timeout=240000 tests/e2e/
-fi
-if [ -x tests/desktop/run.sh ]; then
-  layer desktop tests/desktop/run.sh "$build_dir"
-fi
-if [ -x tests/desktop/sale.sh ]; then
-  layer desktop-sale tests/desktop/sale.sh "$build_dir"
-fi
+# Every layer, in this order.
+layer lint scripts/lint.sh scripts/lint.sh
+layer cpp "$build_dir/CTestTestfile.cmake" \
+  ctest --test-dir "$build_dir" --output-on-failure -j2 --timeout 300
+layer unit "tests/unit/*.test.js" node --test --test-concurrency=2 tests/unit/
+layer e2e "tests/e2e/*.test.js" node --test --test-concurrency=2 --test-timeout=240000 tests/e2e/
+layer desktop tests/desktop/run.sh tests/desktop/run.sh "$build_dir"
+layer desktop-sale tests/desktop/sale.sh tests/desktop/sale.sh "$build_dir"
 for extra in serial policy cobro contador camara voz webrtc asistente-demo whatsapp whatsapp-ajeno package recuperacion inventario dia-largo; do
-  if [ -x "tests/desktop/$extra.sh" ]; then
-    layer "desktop-$extra" "tests/desktop/$extra.sh" "$build_dir"
-  fi
+  layer "desktop-$extra" "tests/desktop/$extra.sh" "tests/desktop/$extra.sh" "$build_dir"
 done
 
 echo "check: $total_pass passed, $total_fail failed"
