@@ -279,6 +279,27 @@ test('a barcode refused, then saved again with another one, leaves one product; 
   assert.ok(!sugeridos.includes('MANÍ TOSTADO'), sugeridos.join(', '));
 });
 
+test('a product renamed from its listed row is still listed, by its new name, when the panel comes back; its adjustment still reads its balance', async () => {
+  const { pagina } = await entorno.abrirPuntoVenta({ sesion: { listaalmacenes: ALMACENES } });
+  await abrirInventario(pagina);
+  await entrar(pagina);
+  await buscar(pagina, 'MAÍZ POPCORN X 5 KG');
+  await pagina.click('.norvek-fila-stock .norvek-ajustar');
+  await pagina.click('.norvek-fila-stock button:has-text("Editar")');
+  await pagina.waitForSelector('#productModal.show');
+  await pagina.fill('#productoNombre', 'MAÍZ POPCORN AMARILLO SELECCIONADO X 5 KG');
+  await pagina.click('#btnGuardarProducto');
+  await pagina.waitForSelector('#offcanvasInventario.show #inventarioProductoBuscar');
+  await pagina.waitForFunction(() => [...document.querySelectorAll('.norvek-fila-stock .fw-semibold')].some((e) => e.textContent === 'MAÍZ POPCORN AMARILLO SELECCIONADO X 5 KG'));
+  assert.equal(await pagina.inputValue('#inventarioProductoBuscar'), 'MAÍZ POPCORN AMARILLO SELECCIONADO X 5 KG');
+  const antes = await stock(124);
+  await pagina.fill('#inventarioAjusteCantidad', '1');
+  await pagina.fill('#inventarioAjusteComentario', 'tras renombrar');
+  await pagina.click('#btnGuardarAjuste');
+  await pagina.waitForFunction(() => [...document.querySelectorAll('.iziToast-message')].some((e) => e.textContent.includes('Stock actualizado')));
+  assert.equal(await stock(124), antes + 1);
+});
+
 test('Escape in the product searches closes only the suggestions', async () => {
   const { pagina } = await entorno.abrirPuntoVenta({ sesion: { listaalmacenes: ALMACENES } });
   await abrirInventario(pagina);

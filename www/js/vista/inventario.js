@@ -175,6 +175,15 @@
         guardados.set(String(codigo), { NCODPRODUCTO: String(codigo), CPRODUCTODESC: nombre });
         this.inventarioCatalogo = null;
         if ('kardexCatalogo' in this) this.kardexCatalogo = null;
+        // A list asked for by the old name follows the rename, or the row just edited would vanish
+        // when the panel comes back; the open adjustment reads its balance by the new name.
+        const n = I().normalizar;
+        const fila = this.stockProductos.find((p) => p.ncodproducto === String(codigo));
+        if (fila && this.inventarioTerminoListado !== null && n(this.inventarioTerminoListado) === n(fila.cdescripcion)) {
+          if (n(this.inventarioBusqueda) === n(this.inventarioTerminoListado)) this.inventarioBusqueda = nombre;
+          this.inventarioTerminoListado = nombre;
+        }
+        if (String(this.inventarioAjuste.codigo) === String(codigo)) this.inventarioAjuste = { ...this.inventarioAjuste, nombre };
       },
       NombresGuardadosInventario() {
         return [...guardados.values()];
