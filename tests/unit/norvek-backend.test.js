@@ -132,6 +132,17 @@ test('fetchValidarStock tries the API host then the web host', async () => {
   await assert.rejects(p.window.NorvekBackend.fetchValidarStock({}), { message: 'No se pudo consultar el stock (HTTP 500).', status: 500 });
   p = pagina(null);
   await assert.rejects(p.window.NorvekBackend.fetchValidarStock({}), { message: 'No se pudo consultar el stock.' });
+  // Two silent hosts: each try ends at the 20 s limit, then the check fails with its message.
+  p = pagina((url, op) => new Promise((_, rechazar) => op.signal.addEventListener('abort', () => rechazar(new DOMException('abortado', 'AbortError')))));
+  let fallo = null;
+  const consulta = p.window.NorvekBackend.fetchValidarStock({}).catch((e) => (fallo = e));
+  await p.reloj.avanzar(19999);
+  assert.strictEqual(p.fetch.llamadas.length, 1);
+  await p.reloj.avanzar(1);
+  assert.strictEqual(p.fetch.llamadas.length, 2);
+  await p.reloj.avanzar(20000);
+  await consulta;
+  assert.strictEqual(fallo && fallo.message, 'No se pudo consultar el stock.');
 });
 
 test('executor forms: bodies and hosts', async () => {

@@ -350,8 +350,12 @@
     let errorRed = null;
     for (let i = 0; i < direcciones.length; i++) {
       const ultima = i === direcciones.length - 1;
+      // A silent host must not leave the product dialog on "Cargando…": each try has the
+      // queries' limit, its answer's body included (the timer is not stopped by the headers).
+      const control = typeof global.AbortController === 'function' ? new global.AbortController() : null;
+      if (control) global.setTimeout(() => control.abort(), tiempoLimiteConsultaMs());
       try {
-        const respuesta = await llamarFetch(direcciones[i], opciones);
+        const respuesta = await llamarFetch(direcciones[i], control ? { ...opciones, signal: control.signal } : opciones);
         if (respuesta.ok || ultima) return respuesta;
         errorHttp = conEstado(`No se pudo consultar el stock (HTTP ${respuesta.status}).`, respuesta.status);
       } catch (e) {
