@@ -86,10 +86,10 @@ void on_startup(GApplication*, gpointer data) {
 
 #ifdef NORVEK_TEST_HOOKS
   if (!shell->hooks.script_path.empty()) {
-    gchar* text = nullptr;
-    if (g_file_get_contents(shell->hooks.script_path.c_str(), &text, nullptr, nullptr)) {
-      shell->test_script = text;
-      g_free(text);
+    gchar* raw = nullptr;
+    if (g_file_get_contents(shell->hooks.script_path.c_str(), &raw, nullptr, nullptr)) {
+      const glib::CharPtr text(raw);
+      shell->test_script = text.get();
     } else {
       std::cerr << "test script not readable: " << shell->hooks.script_path << "\n";
     }
@@ -101,11 +101,10 @@ void on_startup(GApplication*, gpointer data) {
 void install_test_channel(WebKitUserContentManager* manager, const Shell& shell) {
 #ifdef NORVEK_TEST_HOOKS
   if (!shell.test_script.empty()) {
-    WebKitUserScript* script =
+    const glib::Owned<WebKitUserScript, webkit_user_script_unref> script(
         webkit_user_script_new(shell.test_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr));
+    webkit_user_content_manager_add_script(manager, script.get());
   }
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, "norvekTest",
                                                                          nullptr);

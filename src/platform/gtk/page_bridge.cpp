@@ -21,16 +21,15 @@ void install_bridge(WebKitWebView* view, const BridgeScripts& scripts, GCallback
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
   g_object_set_data(G_OBJECT(manager), scripts.view_key, view);
   // Top frame only: a frame inside the page, whatever its origin, gets neither script.
-  WebKitUserScript* page_script =
+  const glib::Owned<WebKitUserScript, webkit_user_script_unref> page_script(
       webkit_user_script_new(scripts.page_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager, page_script);
-  webkit_user_script_unref(page_script);
-  WebKitUserScript* relay = webkit_user_script_new_for_world(
-      scripts.relay_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, scripts.world, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager, relay);
-  webkit_user_script_unref(relay);
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(manager, page_script.get());
+  const glib::Owned<WebKitUserScript, webkit_user_script_unref> relay(
+      webkit_user_script_new_for_world(scripts.relay_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, scripts.world,
+                                       nullptr, nullptr));
+  webkit_user_content_manager_add_script(manager, relay.get());
   const std::string signal = std::string("script-message-with-reply-received::") + scripts.handler;
   g_signal_connect(manager, signal.c_str(), on_message, data);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, scripts.handler,
@@ -54,16 +53,13 @@ BridgeReply::BridgeReply(WebKitScriptMessageReply* reply, JSCContext* context,
       context_(JSC_CONTEXT(g_object_ref(context))),
       unanswered_(std::move(unanswered)) {}
 
-BridgeReply::~BridgeReply() {
-  send(unanswered_);
-  webkit_script_message_reply_unref(reply_);
-}
+BridgeReply::~BridgeReply() { send(unanswered_); }
 
 void BridgeReply::send(const std::string& answer) {
   if (answered_) return;
   answered_ = true;
   glib::ObjectPtr<JSCValue> result(jsc_value_new_from_json(context_.get(), answer.c_str()));
-  webkit_script_message_reply_return_value(reply_, result.get());
+  webkit_script_message_reply_return_value(reply_.get(), result.get());
 }
 
 }  // namespace norvek::platform

@@ -47,7 +47,7 @@ class BridgeReply {
   void send(const std::string& answer);  // JSON text
 
  private:
-  WebKitScriptMessageReply* reply_;
+  glib::Owned<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply_;
   glib::ObjectPtr<JSCContext> context_;
   std::string unanswered_;
   bool answered_ = false;

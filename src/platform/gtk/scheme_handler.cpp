@@ -39,9 +39,9 @@ void SchemeHandler::answer(WebKitURISchemeRequest* request) {
     return;
   }
   // Only the one origin exists; any other host is not ours to answer.
-  GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr);
-  const std::string host = uri && g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
-  if (uri) g_uri_unref(uri);
+  const glib::Owned<GUri, g_uri_unref> uri(
+      g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr));
+  const std::string host = uri && g_uri_get_host(uri.get()) ? g_uri_get_host(uri.get()) : "";
   const char* path = webkit_uri_scheme_request_get_path(request);
   if (host != host_) {
     fail(request, std::string("asset not found: ") + (path ? path : ""));
@@ -60,12 +60,11 @@ void SchemeHandler::answer(WebKitURISchemeRequest* request) {
   auto body = std::make_unique<std::string>(std::move(response.body));
   const gsize size = body->size();
   const char* bytes = body->data();
-  GBytes* data = g_bytes_new_with_free_func(
+  const glib::Owned<GBytes, g_bytes_unref> data(g_bytes_new_with_free_func(
       bytes, size,
       [](gpointer owned) { std::unique_ptr<std::string>(static_cast<std::string*>(owned)); },
-      body.release());
-  glib::ObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(data));
-  g_bytes_unref(data);
+      body.release()));
+  glib::ObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(data.get()));
   glib::ObjectPtr<WebKitURISchemeResponse> answer(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
   webkit_uri_scheme_response_set_content_type(answer.get(), content_type.c_str());
