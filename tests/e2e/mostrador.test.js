@@ -458,3 +458,45 @@ test('a RUC whose check digit fails is named at "Aceptar", and EMITIR gives that
     await contexto.close();
   }
 });
+
+test('small texts: the test print names its printer and the active mode, an emptied printer name is forgotten, the preview offers the customer\'s phone', async () => {
+  await control('/__test/reset');
+  const { contexto, pagina } = await abrir({ sesion: { nombreticketera: 'principal1', norvekUsarBluetooth: 'false', gsmac: 'principal1', norvekTicketeraModo: 'nombre' } });
+  try {
+    await pagina.evaluate(() => window.appOstravin.abrirDialogoTicketera());
+    await pagina.locator('#modalTicketeraBluetooth.show').waitFor();
+    assert.strictEqual((await pagina.textContent('#btnImprimirPruebaTicketera')).trim(), 'Imprimir prueba por Bluetooth / serial (activa: por nombre)');
+    await pagina.fill('#nombreTicketeraRemota', '');
+    await pagina.click('#modalTicketeraBluetooth button:has-text("Usar este nombre")');
+    await pagina.locator('#estadoBluetoothNorvek', { hasText: 'Se quitó la ticketera por nombre principal1' }).waitFor();
+    assert.deepStrictEqual(await pagina.evaluate(() => [localStorage.getItem('nombreticketera'), localStorage.getItem('gsmac')]), [null, null]);
+    await pagina.evaluate(() => bootstrap.Modal.getInstance(document.getElementById('modalTicketeraBluetooth')).hide());
+    await pagina.locator('#modalTicketeraBluetooth').waitFor({ state: 'hidden' });
+
+    // A sale to a customer with a phone; its preview offers that phone for the receipt.
+    await pagina.evaluate(() => window.norvekUsarItemsVenta([{ codigo: '101', descripcion: 'ARROZ SUPERIOR X KG', cantidad: 1, precio: 4.5 }]));
+    await clienteDni(pagina, { numero: '40123456', nombre: 'ANA TORRES', direccion: 'JR. UNO 1' });
+    await pagina.evaluate(() => (document.getElementById('txttelefonocliente').value = '987654321'));
+    await pagina.click('#btnpagarExacto');
+    await pagina.waitForFunction(() => document.getElementById('txtpagado').textContent.trim() !== '');
+    await pagina.click('#btnemitircard');
+    await alerta(pagina).waitFor();
+    assert.match(await pagina.textContent('#norvekAlertVisual'), /Venta concretada/);
+    await cerrarAlertas(pagina);
+    const [v] = await documentos();
+    const d = await documento(v.NCODFACTURA);
+    await abrirCargarVenta(pagina);
+    await filaPedido(pagina, d.CNUMFACTURA).locator('[data-accion="ver"]').click();
+    await pagina.locator('#modalPreviewVenta.show').waitFor();
+    await pagina.click('#btnPreviewWhatsApp');
+    const oferta = dialogo(pagina, 'Enviar por WhatsApp');
+    await oferta.waitFor();
+    assert.match(await oferta.textContent(), /¿Enviar el comprobante al celular del cliente, 987654321\?/);
+    await oferta.locator('.norvek-dialog-confirm').click();
+    await pagina.waitForFunction(() => document.getElementById('txtnrocelularws').value === '987654321');
+    await pagina.locator('.iziToast', { hasText: `Comprobante ${d.CNUMFACTURA} enviado al 987654321` }).waitFor();
+    assert.deepStrictEqual(pagina.erroresNoCapturados, []);
+  } finally {
+    await contexto.close();
+  }
+});

@@ -168,7 +168,7 @@ export async function addToTable(codbar) {
   }
   if (!p) {
     L.anunciarNoEncontrado();
-    avisarEscaneo('Item no encontrado', `El código ${L.codigoVisible(codbar)} no corresponde a ningún producto.`);
+    avisarEscaneo('Ítem no encontrado', `El código ${L.codigoVisible(codbar)} no corresponde a ningún producto.`);
     return false;
   }
   try {

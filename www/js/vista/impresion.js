@@ -331,7 +331,7 @@
         const cerrar = crear('button', { type: 'button', clase: 'btn btn-outline-secondary', 'data-bs-dismiss': 'modal', texto: 'Cerrar' });
         const pie = crear('div', { clase: 'modal-footer' }, [
           boton('Vincular impresora', 'btn-outline-secondary', 'abrirAjustesBluetooth'),
-          boton('Imprimir prueba', 'btn-outline-primary', 'imprimirPrueba'),
+          Object.assign(boton('Imprimir prueba', 'btn-outline-primary', 'imprimirPrueba'), { id: 'btnImprimirPruebaTicketera' }),
           cerrar,
         ]);
         el = modal('modalTicketeraBluetooth', 'Configurar ticketera', 'Usa el nombre asignado a tu ticketera o conecta una impresora ESC/POS por Bluetooth.', cuerpo, pie);
@@ -362,6 +362,15 @@
         for (const [id, campoAjuste] of [['cboTablaCaracteresTicketera', 'tablaCaracteres'], ['cboCorteTicketTicketera', 'corteTicket']]) {
           const sel = doc().getElementById(id);
           if (sel) sel.value = this[campoAjuste];
+        }
+        // The test print goes to the Bluetooth / serial printer: the button says so, and says
+        // when the sales go by name instead, so a test page is not taken for the sales' printer.
+        const prueba = doc().getElementById('btnImprimirPruebaTicketera');
+        if (prueba) {
+          const nombre = leer('nombreticketera').trim();
+          const porNombre = leer('norvekUsarBluetooth') !== 'true' && nombre;
+          prueba.textContent = porNombre ? 'Imprimir prueba por Bluetooth / serial (activa: por nombre)' : 'Imprimir prueba por Bluetooth / serial';
+          prueba.title = porNombre ? `Las ventas se imprimen por nombre en ${nombre}; la prueba sale por la ticketera Bluetooth / serial.` : 'La prueba sale por la ticketera Bluetooth / serial configurada.';
         }
         V.panel('offcanvasAjustesNorvek', 'hide');
         mostrarModal(el);
