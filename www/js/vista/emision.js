@@ -283,7 +283,7 @@
         V.bloqueo();
         alerta(
           'No se pudo confirmar la respuesta del servidor. No vuelva a emitir esta venta todavía; revise primero Cargar venta para verificar si ya fue registrada.' +
-            `\n\nDetalle técnico:\nLa ventana se recargó mientras se esperaba la respuesta de la venta de S/ ${(Number(b.total) || 0).toFixed(2)}.`,
+            `\n\nDetalle técnico:\n${propia ? 'La ventana se recargó' : 'La ventana que la envió se cerró'} mientras se esperaba la respuesta de la venta de S/ ${(Number(b.total) || 0).toFixed(2)}.`,
           'Resultado de emisión incierto'
         );
         this.actualizarBotonEmitirPorBloqueo();
