@@ -5,7 +5,7 @@
 # S/ 6.30; Separar's alert is not covered and the cart is cleared, the same cart at EMITIR asks;
 # the past-sales panel lists what was sold on opening and previews the pre-sale as pending; a
 # wrong RUC is named at "Aceptar"; an unknown code is told; the touch keyboard types numbers
-# into the quantity without covering it, at 1280×800 and at 960×640.
+# into the quantity without covering it, at 1280×800, 960×640 and 1366×900.
 # Usage: tests/desktop/mostrador.sh <build-dir>   (norvek-desktop built with NORVEK_TEST_HOOKS=ON)
 set -uo pipefail
 
@@ -68,4 +68,12 @@ await_exit "${started[-1]}" 20
 # A fresh sandbox day for the second window: the numbering and the lists start over.
 control reset '{}' >/dev/null
 if correr chica 960 640; then revisar chica "960×640"; fi
+close_all
+await_exit "${started[-1]}" 20
+control reset '{}' >/dev/null
+# A wide counter screen, where the keyboard's corner used to cover "Agregar".
+if correr ancha 1366 900; then
+  revisar ancha "1366×900"
+  check "(1366×900) the touch keyboard leaves Agregar visible" grep -qE "norvek-test: teclado [0-9]+x[0-9]+ numerico si cubre no agregar no" "$work/ancha.out"
+fi
 finish
