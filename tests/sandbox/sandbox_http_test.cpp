@@ -273,6 +273,27 @@ TEST_F(SandboxTest, EmissionNumbersEachSeriesAndMovesStockThroughEquivalences) {
   EXPECT_EQ(rpta(with_ruc)["CNUMFACTURA"], "F001-00000001");
 }
 
+// The ticket's unit price is the one the cart sent when it makes the line's total within half a
+// céntimo (0.75 kg at 6.30 sold at 4.73, or 4.72 under binary rounding); otherwise, or when it is
+// not a number, total over quantity.
+TEST_F(SandboxTest, TicketUnitPriceIsTheListedOneWhenItMakesTheLineTotal) {
+  struct Case {
+    const char* nval_uni;
+    double line_total;
+    const char* expected;
+  };
+  for (const Case& c : {Case{"6.30", 4.73, "6.30"}, Case{"6.30", 4.72, "6.30"},
+                        Case{"1.00", 4.73, "6.31"}, Case{"seis", 4.73, "6.31"}}) {
+    json body = venta("8", {{"101", "0.75", c.line_total}}, "EFECTIVO");
+    body["DetalleComprobante"][0]["NVAL_UNI"] = c.nval_uni;
+    long long code = rpta(s.call("/Norvek/EmitirV3", body))["NCODFACTURA"];
+    std::string id = std::to_string(code);
+    auto ticket = rows(s.procedure("spVNT_FACTURATICKETCSVWEB", id + "|" + id + "|")["Rpta"]);
+    ASSERT_EQ(ticket.size(), 2u);
+    EXPECT_EQ(ticket[1][58], c.expected) << c.nval_uni << " for " << c.line_total;
+  }
+}
+
 TEST_F(SandboxTest, TicketRowsOrdersClosingAndAnnulmentReadTheSameDocument) {
   json body = venta("2", {{"101", "2", 10.0}, {"413", "1", 1.2}}, "MIXTO");
   body["CUSERCREA"] = "YAPE:5.00|EFECTIVO:10.00";
