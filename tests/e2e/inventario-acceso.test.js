@@ -292,6 +292,10 @@ test('a product renamed from its listed row is still listed, by its new name, wh
   await pagina.waitForSelector('#offcanvasInventario.show #inventarioProductoBuscar');
   await pagina.waitForFunction(() => [...document.querySelectorAll('.norvek-fila-stock .fw-semibold')].some((e) => e.textContent === 'MAÍZ POPCORN AMARILLO SELECCIONADO X 5 KG'));
   assert.equal(await pagina.inputValue('#inventarioProductoBuscar'), 'MAÍZ POPCORN AMARILLO SELECCIONADO X 5 KG');
+  // The suggestions still know every product of the warehouse, not only the row just listed.
+  await pagina.fill('#inventarioProductoBuscar', 'azú');
+  await pagina.waitForFunction(() => [...document.querySelectorAll('#inventarioSugerencias li')].some((e) => e.textContent === 'AZÚCAR RUBIA X KG'));
+  await pagina.fill('#inventarioProductoBuscar', 'MAÍZ POPCORN AMARILLO SELECCIONADO X 5 KG');
   const antes = await stock(124);
   await pagina.fill('#inventarioAjusteCantidad', '1');
   await pagina.fill('#inventarioAjusteComentario', 'tras renombrar');

@@ -218,6 +218,7 @@
         this.inventarioSugerenciasAbiertas = Boolean(String(termino || '').trim());
         global.clearTimeout(this._inventarioFiltro);
         this._inventarioFiltro = global.setTimeout(() => this.FiltrarProductosInventario(termino), 80);
+        if (!this.inventarioCatalogo) this.CargarCatalogoProductosInventario(false);
       },
       FiltrarProductosInventario(termino) {
         const lista = this.inventarioCatalogo ? this.inventarioCatalogo.lista : [];
@@ -325,7 +326,9 @@
         try {
           const filas = await S().consultar({ busqueda: termino, codigoAlmacen: almacen, codigoListaPrecio: listaPrecio() });
           if (turno !== turnoStock) return;
-          if (!termino.trim() || !this.inventarioCatalogo) {
+          // Only a listing of the whole warehouse makes the name catalog: the rows of one search
+          // would leave the suggestions with those names alone.
+          if (!termino.trim()) {
             turnoCatalogo++;
             this.inventarioCargandoCatalogo = false;
             this.inventarioCatalogo = { almacen: selector, lista: I().catalogoNombres(filas) };
