@@ -126,8 +126,9 @@
       overlay.addEventListener('focusin', (ev) => ev.stopPropagation());
       doc.addEventListener('keydown', alPulsarTecla, true);
       doc.body.appendChild(overlay);
+      // A dangerous choice (a duplicate sale, an annulment) is never the one a habitual Enter takes.
       global.setTimeout(() => {
-        if (!terminado) (input || confirmar).focus();
+        if (!terminado) (input || (opciones.peligro ? cancelar : confirmar)).focus();
       }, 30);
     });
   }
