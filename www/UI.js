@@ -111,6 +111,25 @@ export function leerStock(valor) {
   return { stock, kilos, base, factor, limita };
 }
 
+// The quantity of one product the cart holds after a change: all its lines (normal and courtesy
+// alike draw on the same stock) plus `cantidad`. With `reemplaza` the first line of that code and
+// name is replaced instead, as the product dialog does, so an edit counts only its new quantity.
+// Rounded as a scale's decimals so 0.1 + 0.2 is not over a stock of 0.3.
+export function cantidadTrasCambio(lineas, { codigo, nombre, cantidad, reemplaza = false }) {
+  const cod = String(codigo ?? '');
+  let reemplazada = !reemplaza;
+  let suma = leerNumero(cantidad, 0);
+  for (const l of Array.isArray(lineas) ? lineas : []) {
+    if (String(l.ncodproducto ?? '') !== cod) continue;
+    if (!reemplazada && String(l.cproductodesc ?? '') === String(nombre ?? '')) {
+      reemplazada = true;
+      continue;
+    }
+    suma += leerNumero(l.ncantidad, 0);
+  }
+  return Math.round(suma * 1e6) / 1e6;
+}
+
 export class UI {
   // ---- lines -----------------------------------------------------------------------------
 

@@ -176,6 +176,119 @@ test('a scanned product over its stock with the stock switch on is refused and n
   }
 });
 
+// ---- the stock check counts what the cart already holds ----------------------------------------
+
+const lineasCarrito = (pagina) =>
+  pagina.$$eval('#tbodyproductos .countable', (cs) => cs.map((c) => [c.getAttribute('cproductodesc'), Number(c.getAttribute('ncantidad'))]));
+
+// Waits for the product dialog to finish opening (Bootstrap ignores a hide asked for earlier).
+async function esperarDialogo(pagina, abrirlo) {
+  await pagina.evaluate(() => {
+    window.__dialogoAbierto = false;
+    document.getElementById('staticBackdrop').addEventListener('shown.bs.modal', () => (window.__dialogoAbierto = true), { once: true });
+  });
+  await abrirlo();
+  await pagina.waitForFunction(() => window.__dialogoAbierto === true);
+}
+
+// Agregar with the quantity typed; answers 'agregado' when the dialog closed, 'stock' when the
+// stock alert came up instead (the alert is then closed, the dialog left open).
+async function agregarEnDialogo(pagina, cantidad, { cortesia = false } = {}) {
+  if (cortesia) await pagina.check('#chkproductocortesia');
+  await pagina.fill('#txtcantidad', String(cantidad));
+  await pagina.click('#btnagregarproducto');
+  const r = await Promise.race([
+    pagina.waitForSelector('#staticBackdrop', { state: 'hidden' }).then(() => 'agregado'),
+    pagina.waitForSelector('#modalStockAlert.show').then(() => 'stock'),
+  ]);
+  if (r === 'stock') {
+    const texto = (await pagina.textContent('#stockAlertMensaje')).trim();
+    await pagina.locator('#modalStockAlert').getByRole('button', { name: 'Cerrar' }).last().click();
+    await pagina.waitForSelector('#modalStockAlert', { state: 'hidden' });
+    return { r, texto };
+  }
+  return { r };
+}
+
+async function tocarPrimera(pagina, cantidad, opciones) {
+  await esperarDialogo(pagina, () => pagina.locator('#product-form .norvek-tarjeta').first().click());
+  return agregarEnDialogo(pagina, cantidad, opciones);
+}
+
+async function editarLinea(pagina, indice, cantidad) {
+  await esperarDialogo(pagina, () => pagina.locator('#tbodyproductos [name="editarproducto"]').nth(indice).click());
+  return agregarEnDialogo(pagina, cantidad);
+}
+
+// The first card's product, its stock in warehouse 1 and the stock alert's wording in its unit.
+async function primerProductoConStock(pagina) {
+  await pagina.waitForSelector('#product-form .norvek-tarjeta');
+  await esperarDialogo(pagina, () => pagina.locator('#product-form .norvek-tarjeta').first().click());
+  const codigo = await pagina.getAttribute('#txtNombreProducto', 'ncodproducto');
+  const nombre = await pagina.inputValue('#txtNombreProducto');
+  await pagina.click('#staticBackdrop .btn-close');
+  await pagina.waitForSelector('#staticBackdrop', { state: 'hidden' });
+  const { stock } = await control('/__test/stock', { product: Number(codigo), warehouse: 1 });
+  const enUnidad = (n) => (/\bX KG\b/.test(nombre) ? `${n.toFixed(3)} kg` : `${n} ${n === 1 ? 'unidad' : 'unidades'}`);
+  const mensaje = (pedido) => `Se solicitaron ${enUnidad(pedido)} pero solo hay ${enUnidad(stock)} disponibles.`;
+  return { codigo, nombre, stock, mensaje };
+}
+
+test('with the stock switch on, a card tap counts what the cart already holds of the product', async () => {
+  await control('/__test/reset');
+  const { contexto, pagina } = await conLector({}, { rule_stock_obligatorio: 'si' });
+  try {
+    const { nombre, stock, mensaje } = await primerProductoConStock(pagina);
+    assert.ok(stock > 3, `the first product has stock (${stock})`);
+    assert.deepStrictEqual(await tocarPrimera(pagina, stock - 1), { r: 'agregado' });
+    // The dialog replaces its own line, so tapping again for 2 is 2 in the cart, not stock + 1.
+    assert.deepStrictEqual(await tocarPrimera(pagina, 2), { r: 'agregado' });
+    assert.deepStrictEqual(await lineasCarrito(pagina), [[nombre, 2]]);
+    assert.deepStrictEqual(await tocarPrimera(pagina, stock - 1), { r: 'agregado' });
+    // A courtesy tap is a second line drawing on the same stock: refused, the first line alone.
+    assert.deepStrictEqual(await tocarPrimera(pagina, 2, { cortesia: true }), { r: 'stock', texto: `El producto "${nombre} (cortesia)" no tiene suficiente stock. ${mensaje(stock + 1)}` });
+    await pagina.click('#staticBackdrop .btn-close');
+    await pagina.waitForSelector('#staticBackdrop', { state: 'hidden' });
+    assert.deepStrictEqual(await lineasCarrito(pagina), [[nombre, stock - 1]]);
+    // Up to the stock exactly is sold.
+    assert.deepStrictEqual(await tocarPrimera(pagina, 1, { cortesia: true }), { r: 'agregado' });
+    assert.deepStrictEqual(await lineasCarrito(pagina), [[nombre, stock - 1], [`${nombre} (cortesia)`, 1]]);
+    assert.deepStrictEqual(pagina.erroresNoCapturados, []);
+  } finally {
+    await contexto.close();
+  }
+});
+
+test('with the stock switch on, a scan after a tap and an edit of a line count the whole cart', async () => {
+  await control('/__test/reset');
+  const { contexto, pagina } = await conLector({}, { rule_stock_obligatorio: 'si' });
+  try {
+    const { codigo, nombre, stock, mensaje } = await primerProductoConStock(pagina);
+    assert.deepStrictEqual(await tocarPrimera(pagina, stock - 2), { r: 'agregado' });
+    assert.deepStrictEqual(await tocarPrimera(pagina, 1, { cortesia: true }), { r: 'agregado' });
+    // One more by the reader fits exactly; the next does not.
+    const escaneo = await escanear(pagina, codigoDemo(codigo));
+    assert.ok(escaneo.ok());
+    await pagina.waitForFunction((n) => document.querySelector('#tbodyproductos .countable').getAttribute('ncantidad') === String(n), stock - 1);
+    await escanear(pagina, codigoDemo(codigo));
+    await pagina.waitForSelector('#modalStockAlert.show');
+    assert.ok((await pagina.textContent('#stockAlertMensaje')).includes(mensaje(stock + 1)));
+    await pagina.locator('#modalStockAlert').getByRole('button', { name: 'Cerrar' }).last().click();
+    await pagina.waitForSelector('#modalStockAlert', { state: 'hidden' });
+    assert.deepStrictEqual(await lineasCarrito(pagina), [[nombre, stock - 1], [`${nombre} (cortesia)`, 1]]);
+    // Editing the paid line: lowering it is fine, raising it past what the courtesy line leaves is not.
+    assert.deepStrictEqual(await editarLinea(pagina, 0, stock - 3), { r: 'agregado' });
+    const refusal = await editarLinea(pagina, 0, stock);
+    assert.deepStrictEqual(refusal, { r: 'stock', texto: `El producto "${nombre}" no tiene suficiente stock. ${mensaje(stock + 1)}` });
+    await pagina.click('#staticBackdrop .btn-close');
+    await pagina.waitForSelector('#staticBackdrop', { state: 'hidden' });
+    assert.deepStrictEqual(await lineasCarrito(pagina), [[nombre, stock - 3], [`${nombre} (cortesia)`, 1]]);
+    assert.deepStrictEqual(pagina.erroresNoCapturados, []);
+  } finally {
+    await contexto.close();
+  }
+});
+
 test('a scan that finds nothing or fails is told on screen, with the block vibration', async () => {
   await control('/__test/reset');
   const { contexto, pagina } = await conLector();

@@ -306,3 +306,20 @@ test('stock answers are unwrapped and read', () => {
   assert.strictEqual(U.desenvolverStock({ success: false, mensaje: 'x' }).mensaje, 'x');
   assert.strictEqual(U.telefonoAdminPorDefecto(), '51900000002');
 });
+
+test('the stock check counts what the cart holds of the product after the change', () => {
+  const linea = (ncodproducto, cproductodesc, ncantidad) => ({ ncodproducto, cproductodesc, ncantidad });
+  const carrito = [linea('101', 'ARROZ', '3'), linea('205', 'AZUCAR', '2'), linea('101', 'ARROZ (cortesia)', '1')];
+  const casos = [
+    ['an add merges into every line of the code', carrito, { codigo: '101', cantidad: 3 }, 7],
+    ['the dialog replaces its own line and keeps the courtesy one', carrito, { codigo: '101', nombre: 'ARROZ', cantidad: 5, reemplaza: true }, 6],
+    ['a courtesy tap beside the paid line', carrito, { codigo: '101', nombre: 'ARROZ (cortesia)', cantidad: 2, reemplaza: true }, 5],
+    ['a name not in the cart is a new line', carrito, { codigo: '101', nombre: 'ARROZ GRANEL', cantidad: 2, reemplaza: true }, 6],
+    ['only the first line of a name is replaced', [linea('7', 'X', '2'), linea('7', 'X', '4')], { codigo: '7', nombre: 'X', cantidad: 1, reemplaza: true }, 5],
+    ['other codes do not count; numeric codes match as text', carrito, { codigo: 205, cantidad: 1 }, 3],
+    ['an empty cart is the quantity alone', [], { codigo: '101', cantidad: 2.5 }, 2.5],
+    ['decimals sum without float noise', [linea('9', 'K', '0.1')], { codigo: '9', cantidad: 0.2 }, 0.3],
+    ['an unreadable line quantity counts 0', [linea('9', 'K', 'abc')], { codigo: '9', cantidad: 1 }, 1],
+  ];
+  for (const [nombre, lineas, cambio, esperado] of casos) assert.strictEqual(U.cantidadTrasCambio(lineas, cambio), esperado, nombre);
+});

@@ -1,5 +1,5 @@
 // Bulk adds to the cart (past sales, quotations, the voice assistant) with their stock check.
-import { PortadorAtributos, configuracionLista, stockObligatorioActivo, telefonoAdminPorDefecto } from '../../UI.js';
+import { PortadorAtributos, cantidadTrasCambio, configuracionLista, stockObligatorioActivo, telefonoAdminPorDefecto } from '../../UI.js';
 import { Product, dosDecimales, leerNumero } from '../../Product.js';
 import { ui } from './carrito.js';
 import { mostrarAlertaStock } from './dialogo-producto.js';
@@ -42,11 +42,7 @@ export async function validarStockItemsVenta(items) {
     const stock = await ui.obtenerStockActual(g.codigo, { badgeStock: null, inputProducto: holder, botonConsulta: null });
     if (holder.getAttribute('stockvalidado') !== 'true') throw new Error(`No se pudo consultar el stock de ${g.descripcion}. No se cargó ningún ítem.`);
     if (holder.getAttribute('validarstockproducto') !== '1') continue;
-    const enCarrito = ui
-      .lineas()
-      .filter((l) => l.ncodproducto === g.codigo)
-      .reduce((s, l) => s + leerNumero(l.ncantidad, 0), 0);
-    const pedido = enCarrito + g.cantidad;
+    const pedido = cantidadTrasCambio(ui.lineas(), { codigo: g.codigo, cantidad: g.cantidad });
     if (stock >= pedido) continue;
     window.stockAlertData = {
       ncodproducto: g.codigo,
