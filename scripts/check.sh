@@ -60,7 +60,7 @@ layer unit "tests/unit/*.test.js" node --test --test-concurrency=2 tests/unit/
 layer e2e "tests/e2e/*.test.js" node --test --test-concurrency=2 --test-timeout=240000 tests/e2e/
 layer desktop tests/desktop/run.sh tests/desktop/run.sh "$build_dir"
 layer desktop-sale tests/desktop/sale.sh tests/desktop/sale.sh "$build_dir"
-for extra in serial policy cobro contador camara voz webrtc asistente-demo whatsapp whatsapp-ajeno package recuperacion inventario dia-largo mostrador login-botones; do
+for extra in serial policy cobro contador camara voz webrtc asistente-demo whatsapp whatsapp-ajeno package recuperacion inventario dia-largo mostrador login-botones stock-carrito; do
   layer "desktop-$extra" "tests/desktop/$extra.sh" "tests/desktop/$extra.sh" "$build_dir"
 done
 
