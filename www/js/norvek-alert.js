@@ -71,6 +71,18 @@
     };
     cerrar.addEventListener('click', ocultar);
     entendido.addEventListener('click', ocultar);
+    // A page that puts the focus on the field its alert names, right after the alert, would leave
+    // Enter and the typed keys behind the alert: the field gets the focus when the alert closes.
+    doc.addEventListener(
+      'focusin',
+      (ev) => {
+        if (!raiz.classList.contains('norvek-alert-visible') || raiz.contains(ev.target)) return;
+        if (doc.querySelector('.norvek-dialog-overlay')) return; // a dialog above takes it
+        if (partes) partes.previo = ev.target;
+        entendido.focus();
+      },
+      true,
+    );
     // Above an open Bootstrap modal: its focus trap would take the focus back, and its Escape
     // would close the modal under the alert.
     raiz.addEventListener('focusin', (ev) => ev.stopPropagation());
