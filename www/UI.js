@@ -1,5 +1,6 @@
 // The cart: the rows of `tbodyproductos` are the sale's only state; this object reads and
-// writes them, and runs the stock check of the product dialog.
+// writes them, and runs the stock check of the product dialog (which remembers, per product, the
+// base product its stock answer named).
 import { Product, calcularLinea, dosDecimales, leerNumero, redondear2 } from './Product.js';
 import { pedirStock } from './Peticiones.js';
 
@@ -111,21 +112,54 @@ export function leerStock(valor) {
   return { stock, kilos, base, factor, limita };
 }
 
-// The quantity of one product the cart holds after a change: all its lines (normal and courtesy
-// alike draw on the same stock) plus `cantidad`. With `reemplaza` the first line of that code and
-// name is replaced instead, as the product dialog does, so an edit counts only its new quantity.
-// Rounded as a scale's decimals so 0.1 + 0.2 is not over a stock of 0.3.
-export function cantidadTrasCambio(lineas, { codigo, nombre, cantidad, reemplaza = false }) {
+// What the stock answers of this page said about each product that draws on another's stock:
+// its base product and how many of it make one base unit (presentations ÷ kilos of the same
+// answer, so the count matches the stock it is compared with). A presentation's lines and its
+// base's lines take from one stock.
+const equivalencias = new Map();
+
+export function recordarEquivalencia(codigo, leido) {
+  const cod = String(codigo ?? '').trim();
+  if (!cod || !leido) return;
+  if (!leido.base || leido.base === cod) {
+    equivalencias.set(cod, { base: cod, porBase: 1 });
+    return;
+  }
+  if (Number.isFinite(leido.kilos) && leido.kilos > 0 && Number.isFinite(leido.stock) && leido.stock > 0) {
+    equivalencias.set(cod, { base: leido.base, porBase: leido.stock / leido.kilos });
+  }
+}
+
+export function equivalenciaConocida(codigo) {
+  return equivalencias.get(String(codigo ?? '').trim()) || null;
+}
+
+// The quantity of one product the cart holds after a change, in that product's unit: all its
+// lines (normal and courtesy alike draw on the same stock) plus `cantidad`. With `reemplaza` the
+// first line of that code and name is replaced instead, as the product dialog does, so an edit
+// counts only its new quantity. With `equivalencia` (code → { base, porBase } or null) the lines
+// of the base product and of its other presentations count too, converted. Rounded as a scale's
+// decimals so 0.1 + 0.2 is not over a stock of 0.3.
+export function cantidadTrasCambio(lineas, { codigo, nombre, cantidad, reemplaza = false, equivalencia = null }) {
   const cod = String(codigo ?? '');
+  const propia = equivalencia ? equivalencia(cod) : null;
+  const enUnidadPropia = (l) => {
+    const otro = String(l.ncodproducto ?? '');
+    if (otro === cod) return 1;
+    if (!propia || !(propia.porBase > 0)) return 0;
+    const ajena = otro === propia.base ? { base: otro, porBase: 1 } : equivalencia(otro);
+    return ajena && ajena.base === propia.base && ajena.porBase > 0 ? propia.porBase / ajena.porBase : 0;
+  };
   let reemplazada = !reemplaza;
   let suma = leerNumero(cantidad, 0);
   for (const l of Array.isArray(lineas) ? lineas : []) {
-    if (String(l.ncodproducto ?? '') !== cod) continue;
-    if (!reemplazada && String(l.cproductodesc ?? '') === String(nombre ?? '')) {
+    const razon = enUnidadPropia(l);
+    if (!razon) continue;
+    if (razon === 1 && String(l.ncodproducto ?? '') === cod && !reemplazada && String(l.cproductodesc ?? '') === String(nombre ?? '')) {
       reemplazada = true;
       continue;
     }
-    suma += leerNumero(l.ncantidad, 0);
+    suma += leerNumero(l.ncantidad, 0) * razon;
   }
   return Math.round(suma * 1e6) / 1e6;
 }
@@ -359,6 +393,7 @@ export class UI {
         throw new Error((valor && valor.mensaje) || (crudo && crudo.MensajeError) || 'El servidor no devolvió el stock del producto.');
       }
       const leido = leerStock(valor);
+      recordarEquivalencia(codigo, leido);
       if (!sigueIgual()) return 0;
       fijar({
         stockactual: String(leido.stock),

@@ -289,6 +289,45 @@ test('with the stock switch on, a scan after a tap and an edit of a line count t
   }
 });
 
+test('with the stock switch on, a presentation and its base product take from one stock', async () => {
+  await control('/__test/reset');
+  const { contexto, pagina } = await conLector({}, { rule_stock_obligatorio: 'si' });
+  try {
+    const { nombre, stock, mensaje } = await primerProductoConStock(pagina);
+    assert.strictEqual(nombre, 'ARROZ SUPERIOR X KG');
+    const bolsa = { codigo: '413', descripcion: 'ARROZ SUPERIOR BOLSA 250 G', precio: 1.2 }; // 4 bags per kg
+    const usar = (items) =>
+      pagina.evaluate((lista) => window.norvekUsarItemsVenta(lista).then(String, (e) => `${e.message} ${e.stockModalMostrado}`), items);
+    const cerrarStock = async () => {
+      await pagina.waitForSelector('#modalStockAlert.show');
+      const texto = (await pagina.textContent('#stockAlertMensaje')).trim();
+      await pagina.locator('#modalStockAlert').getByRole('button', { name: 'Cerrar' }).last().click();
+      await pagina.waitForSelector('#modalStockAlert', { state: 'hidden' });
+      return texto;
+    };
+    // The whole stock by the kilo, then one bag.
+    assert.strictEqual(await usar([{ codigo: '101', descripcion: nombre, cantidad: stock, precio: 4.5 }]), '1');
+    assert.strictEqual(await usar([{ ...bolsa, cantidad: 1 }]), `${bolsa.descripcion} no tiene stock suficiente. No se cargó ningún ítem. true`);
+    assert.ok((await cerrarStock()).endsWith(`Se solicitaron ${stock * 4 + 1} unidades pero solo hay ${stock * 4} unidades disponibles.`));
+    assert.deepStrictEqual(await lineasCarrito(pagina), [[nombre, stock]]);
+    // The other way round: four bags are a kilo, so a tap for the whole stock is one kilo too many.
+    await pagina.evaluate(() => window.NorvekVenta.ui.clearVenta());
+    assert.strictEqual(await usar([{ ...bolsa, cantidad: 4 }]), '1');
+    assert.deepStrictEqual(await tocarPrimera(pagina, stock), { r: 'stock', texto: `El producto "${nombre}" no tiene suficiente stock. ${mensaje(stock + 1)}` });
+    await pagina.click('#staticBackdrop .btn-close');
+    await pagina.waitForSelector('#staticBackdrop', { state: 'hidden' });
+    assert.deepStrictEqual(await tocarPrimera(pagina, stock - 1), { r: 'agregado' });
+    // Both in one bulk add: the bags count against the kilos checked just before them.
+    await pagina.evaluate(() => window.NorvekVenta.ui.clearVenta());
+    assert.match(await usar([{ codigo: '101', descripcion: nombre, cantidad: stock, precio: 4.5 }, { ...bolsa, cantidad: 1 }]), /no tiene stock suficiente/);
+    await cerrarStock();
+    assert.deepStrictEqual(await lineasCarrito(pagina), []);
+    assert.deepStrictEqual(pagina.erroresNoCapturados, []);
+  } finally {
+    await contexto.close();
+  }
+});
+
 test('a scan that finds nothing or fails is told on screen, with the block vibration', async () => {
   await control('/__test/reset');
   const { contexto, pagina } = await conLector();

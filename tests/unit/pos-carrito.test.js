@@ -323,3 +323,24 @@ test('the stock check counts what the cart holds of the product after the change
   ];
   for (const [nombre, lineas, cambio, esperado] of casos) assert.strictEqual(U.cantidadTrasCambio(lineas, cambio), esperado, nombre);
 });
+
+test('a presentation and its base product take from one stock, in the unit of the product added', () => {
+  // What the stock answers said: 413 is a bag of 250 g of 101 (4 bags per kg), 414 a 500 g bag.
+  U.recordarEquivalencia('101', U.leerStock({ NSTOCKACTUAL_PRESENTACION: 53, NSTOCKACTUAL_KILOS: 53, NCODPRODUCTO_BASE: 101 }));
+  U.recordarEquivalencia('413', U.leerStock({ NSTOCKACTUAL_PRESENTACION: 212, NSTOCKACTUAL_KILOS: 53, NCODPRODUCTO_BASE: 101, FACTOR_CONVERSION: 0.25 }));
+  U.recordarEquivalencia('414', U.leerStock({ NSTOCKACTUAL_PRESENTACION: 106, NSTOCKACTUAL_KILOS: 53, NCODPRODUCTO_BASE: 101 }));
+  // Without stock the ratio cannot be read; nothing is remembered and the sale is refused anyway.
+  U.recordarEquivalencia('415', U.leerStock({ NSTOCKACTUAL_PRESENTACION: 0, NSTOCKACTUAL_KILOS: 0, NCODPRODUCTO_BASE: 101 }));
+  assert.deepStrictEqual(U.equivalenciaConocida('413'), { base: '101', porBase: 4 });
+  assert.strictEqual(U.equivalenciaConocida('415'), null);
+  const linea = (ncodproducto, ncantidad, cproductodesc = 'X') => ({ ncodproducto, cproductodesc, ncantidad });
+  const eq = U.equivalenciaConocida;
+  const casos = [
+    ['kilos of the base count as bags', [linea('101', '2')], { codigo: '413', cantidad: 1 }, 9],
+    ['bags count as kilos of the base', [linea('413', '6')], { codigo: '101', cantidad: 1 }, 2.5],
+    ['one presentation counts in another', [linea('413', '4'), linea('414', '1')], { codigo: '414', nombre: 'X', cantidad: 3, reemplaza: true }, 5],
+    ['a product with no known base adds nothing', [linea('999', '5'), linea('415', '3')], { codigo: '413', cantidad: 1 }, 1],
+    ['the replaced line is the product\'s own, not its base\'s', [linea('101', '1', 'X'), linea('413', '2', 'X')], { codigo: '413', nombre: 'X', cantidad: 8, reemplaza: true }, 12],
+  ];
+  for (const [nombre, lineas, cambio, esperado] of casos) assert.strictEqual(U.cantidadTrasCambio(lineas, { ...cambio, equivalencia: eq }), esperado, nombre);
+});

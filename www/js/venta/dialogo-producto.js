@@ -1,6 +1,6 @@
 // The product dialog: opening it from a card, rooms, Agregar with its stock check, the stock
 // alert and the notice to the administrator.
-import { cantidadTrasCambio, configuracionLista, stockObligatorioActivo, telefonoAdminPorDefecto } from '../../UI.js';
+import { cantidadTrasCambio, configuracionLista, equivalenciaConocida, stockObligatorioActivo, telefonoAdminPorDefecto } from '../../UI.js';
 import { Product, dosDecimales, leerNumero } from '../../Product.js';
 import * as Peticiones from '../../Peticiones.js';
 import { ui } from './carrito.js';
@@ -102,7 +102,7 @@ export async function agregarDesdeDialogo() {
   }
   // Agregar replaces the line of this name, so the cart's other lines of the product count too
   // (a courtesy line, a line brought back under another name): two taps cannot sell past stock.
-  const pedido = limita ? cantidadTrasCambio(ui.lineas(), { codigo, nombre, cantidad, reemplaza: true }) : cantidad;
+  const pedido = limita ? cantidadTrasCambio(ui.lineas(), { codigo, nombre, cantidad, reemplaza: true, equivalencia: equivalenciaConocida }) : cantidad;
   if (limita && stock < pedido) {
     window.stockAlertData = {
       ncodproducto: codigo,

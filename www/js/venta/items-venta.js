@@ -1,5 +1,5 @@
 // Bulk adds to the cart (past sales, quotations, the voice assistant) with their stock check.
-import { PortadorAtributos, cantidadTrasCambio, configuracionLista, stockObligatorioActivo, telefonoAdminPorDefecto } from '../../UI.js';
+import { PortadorAtributos, cantidadTrasCambio, configuracionLista, equivalenciaConocida, stockObligatorioActivo, telefonoAdminPorDefecto } from '../../UI.js';
 import { Product, dosDecimales, leerNumero } from '../../Product.js';
 import { ui } from './carrito.js';
 import { mostrarAlertaStock } from './dialogo-producto.js';
@@ -36,13 +36,17 @@ export async function validarStockItemsVenta(items) {
   await configuracionLista();
   if (!stockObligatorioActivo()) return;
   const almacen = String(S().leerTexto(K().gsCodAlmacen, '1') || '1').trim();
+  // Groups already checked count as in the cart for the next: a presentation and its base in
+  // one call take from one stock.
+  const previos = [];
   for (const g of agruparPorCodigo(items)) {
     if (!g.codigo.trim() || !almacen) throw new Error(`No se pudo validar el stock de ${g.descripcion}: producto o almacén inválido.`);
     const holder = new PortadorAtributos();
     const stock = await ui.obtenerStockActual(g.codigo, { badgeStock: null, inputProducto: holder, botonConsulta: null });
     if (holder.getAttribute('stockvalidado') !== 'true') throw new Error(`No se pudo consultar el stock de ${g.descripcion}. No se cargó ningún ítem.`);
     if (holder.getAttribute('validarstockproducto') !== '1') continue;
-    const pedido = cantidadTrasCambio(ui.lineas(), { codigo: g.codigo, cantidad: g.cantidad });
+    const pedido = cantidadTrasCambio(ui.lineas().concat(previos), { codigo: g.codigo, cantidad: g.cantidad, equivalencia: equivalenciaConocida });
+    previos.push({ ncodproducto: g.codigo, ncantidad: g.cantidad });
     if (stock >= pedido) continue;
     window.stockAlertData = {
       ncodproducto: g.codigo,
