@@ -10,7 +10,6 @@
 
   const CLAVE_LOGS = clave('norvekLogsServicio');
   const MAX_LOGS = 40;
-  const RECORTE = 10;
   const LIMITES = Object.freeze({ origen: 180, mensaje: 180, detalle: 50000 });
   const SIN_ORIGEN = 'No identificado';
   const PIEZA_REPORTE = 3000;
@@ -22,26 +21,35 @@
     return Storage ? Storage.leerTexto(k, null) : null;
   }
 
-  function quitarLogs() {
-    if (Storage) Storage.quitar(CLAVE_LOGS);
-  }
-
   // ---- Service log -------------------------------------------------------------------------
 
-  function escribirLogs(lista) {
-    if (!Storage) return;
-    let actual = lista;
-    // A full storage must not break the caller: drop older entries, then shorten details.
-    for (let intento = 0; intento < 4; intento += 1) {
-      if (Storage.escribirJson(CLAVE_LOGS, actual)) return;
-      if (actual.length > 1) actual = actual.slice(Math.ceil(actual.length / 2));
-      else actual = actual.map((e) => ({ ...e, detalle: String(e.detalle || '').slice(0, 2000) }));
+  // One key per entry (the storage helper's `listaPorEntradas`), the oldest dropped past MAX_LOGS.
+  let listaLogs = null;
+  function logs() {
+    if (!Storage || typeof Storage.listaPorEntradas !== 'function') return null;
+    if (!listaLogs) {
+      listaLogs = Storage.listaPorEntradas({
+        indice: clave('norvekLogsServicioIndice'),
+        prefijo: (Storage.PREFIJOS && Storage.PREFIJOS.logServicio) || 'norvekLogServicio:',
+        anterior: CLAVE_LOGS,
+        maximo: MAX_LOGS,
+      });
     }
+    return listaLogs;
   }
 
-  // Appends wait here and reach storage together, at most ESPERA_ESCRITURA_MS later: the log
-  // is rewritten whole on every write, a sale makes a dozen requests, and the webview keeps every
-  // write in its storage journal for the rest of the day. An error goes at once (with what
+  function guardarEntrada(e) {
+    const l = logs();
+    if (!l) return;
+    // A full storage must not break the caller: drop older entries, then shorten the detail.
+    if (l.agregar(e)) return;
+    if (l.quitarAntiguas(Math.ceil(MAX_LOGS / 2)) && l.agregar(e)) return;
+    l.agregar({ ...e, detalle: String(e.detalle || '').slice(0, 2000) });
+  }
+
+  // Appends wait here and reach storage together, at most ESPERA_ESCRITURA_MS later: a sale
+  // makes a dozen requests, and the webview keeps every write (each one rewrites the index) in
+  // its storage journal for the rest of the day. An error goes at once (with what
   // waited before it), and so does everything when the page is left; readers see waiting
   // entries too.
   const ESPERA_ESCRITURA_MS = 2000;
@@ -49,21 +57,19 @@
   let relojEscritura = null;
 
   function conEspera(lista) {
-    let r = lista;
-    for (const e of enEspera) {
-      while (r.length >= MAX_LOGS) r = r.slice(RECORTE);
-      r = r.concat([e]);
-    }
-    return r;
+    return lista.concat(enEspera).slice(-MAX_LOGS);
   }
 
   function escribirEnEspera() {
     if (relojEscritura !== null) global.clearTimeout(relojEscritura);
     relojEscritura = null;
     if (!enEspera.length) return;
-    const lista = conEspera(leerGuardados());
+    const lista = enEspera.slice(-MAX_LOGS);
     enEspera = [];
-    escribirLogs(lista);
+    const l = logs();
+    if (!l) return;
+    const n = l.agregarVarias(lista);
+    for (const e of lista.slice(n)) guardarEntrada(e);
   }
 
   function norvekObtenerLogsServicio() {
@@ -71,23 +77,8 @@
   }
 
   function leerGuardados() {
-    const texto = leerTexto(CLAVE_LOGS);
-    if (texto === null || texto === undefined) return [];
-    let lista;
-    try {
-      lista = JSON.parse(texto);
-    } catch (_) {
-      quitarLogs();
-      return [];
-    }
-    if (!Array.isArray(lista)) return [];
-    let recortado = false;
-    while (lista.length > MAX_LOGS) {
-      lista = lista.slice(RECORTE);
-      recortado = true;
-    }
-    if (recortado) escribirLogs(lista);
-    return lista.filter((e) => e && typeof e === 'object');
+    const l = logs();
+    return l ? l.leer() : [];
   }
 
   function comoTexto(v, limite) {
@@ -520,7 +511,7 @@
       },
       limpiarLogsServicio() {
         enEspera = [];
-        quitarLogs();
+        if (logs()) logs().quitarTodo();
         this.logsServicio = [];
       },
       colorNivelLog(nivel) {

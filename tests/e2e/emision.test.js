@@ -110,7 +110,11 @@ const documento = async (id) => (await control('/__test/document', { id })).docu
 const alertaVisible = (pagina, titulo) => pagina.locator('#norvekAlertVisual.norvek-alert-visible', { hasText: titulo }).waitFor();
 const cerrarAlerta = (pagina) => pagina.locator('#norvekAlertVisual').getByRole('button', { name: 'Entendido' }).click();
 const bloqueo = (pagina) => pagina.evaluate(() => JSON.parse(localStorage.getItem('norvekEmisionBloqueada') || 'null'));
-const historial = (pagina) => pagina.evaluate(() => JSON.parse(localStorage.getItem('norvekHistorialEmisiones') || '[]'));
+// Lists kept one key per entry, read as stored: the index's ids in order.
+const listaGuardada = (pagina, indice, prefijo) =>
+  pagina.evaluate(([i, p]) => JSON.parse(localStorage.getItem(i) || '[]').map((id) => localStorage.getItem(p + id)), [indice, prefijo]);
+const historial = async (pagina) => (await listaGuardada(pagina, 'norvekHistorialEmisionesIndice', 'norvekHistorialEmision:')).map((t) => JSON.parse(t));
+const logGuardado = async (pagina) => (await listaGuardada(pagina, 'norvekLogsServicioIndice', 'norvekLogServicio:')).join('\n');
 const bytes = async (pagina) => Buffer.from(await pagina.evaluate(() => window.__bytesImpresora.slice()));
 const textoBoton = (pagina) => pagina.evaluate(() => document.getElementById('btnemitircard').textContent.trim());
 // The sale ends with GS V 66 0 (feed to the cutter and cut).
@@ -330,7 +334,7 @@ test('a rejected emission releases the block at once; the same cart then goes th
     assert.strictEqual(red.emisiones().length, 1);
     assert.match(await textoBoton(pagina), /^EMITIR$/);
     // The refusal is logged with the request as a command line, and the token is not in it.
-    const registro = await pagina.evaluate(() => localStorage.getItem('norvekLogsServicio'));
+    const registro = await logGuardado(pagina);
     assert.match(registro, /EmitirV3 rechazó la emisión[\s\S]*curl --request 'POST'/);
     assert.ok(!registro.includes('TKDEMO0001'), 'no company token in the log');
 
@@ -473,7 +477,7 @@ test('the service log keeps no credential in clear: headers, nested passwords, J
       window.norvekRegistrarLogServicio('ERROR', 'Prueba de registro', window.NorvekServicioLog.construirCurlNorvek(url, opciones), 'prueba');
       window.norvekRegistrarLogServicio('ERROR', 'Prueba de registro', { respuesta: { sesion: { access_token: 'eyJ0eXAiOiJKV1QifQ.e30.firma', datos: perfil } } }, 'prueba');
     }, { perfil, clave: AJUSTES.IMAGE_HOST_KEY });
-    const registro = await pagina.evaluate(() => localStorage.getItem('norvekLogsServicio'));
+    const registro = await logGuardado(pagina);
     assert.match(registro, /--header 'Authorization: Bearer \*\*\*'/);
     assert.match(registro, /POST http:\/\/127\.0\.0\.1:61869\/1\/upload/);
     for (const s of secretos) assert.ok(!registro.includes(s), `${s} is in the log`);

@@ -3,7 +3,7 @@
 // page (elements by id, the cart's cells), a scripted backend and fake timers.
 const test = require('node:test');
 const assert = require('node:assert');
-const { cargarScripts, respuestaJson, respuestaTexto, AlmacenFalso, TEXTO_IMPRESORA } = require('./helpers/load-script');
+const { cargarScripts, respuestaJson, respuestaTexto, AlmacenFalso, TEXTO_IMPRESORA, historialGuardado } = require('./helpers/load-script');
 const { filas: FILAS_TICKET } = require('./fixtures/ticket-filas');
 const { leer } = require('./helpers/lector-escpos');
 
@@ -152,7 +152,7 @@ function llenarVenta(p, { total = '12.50', pagado = '20.00', lineas } = {}) {
 const OK = (codigo = 278083) => respuestaJson({ Exito: true, Rpta: JSON.stringify({ NCODFACTURA: codigo, CNUMFACTURA: 'B001-00000045' }), Pila: 'EmitirV3:8ms' });
 const OCUPADO = () => respuestaJson({ Exito: false, MensajeError: 'El servicio de emisión está ocupado. Intente nuevamente.', Rpta: '' });
 const bloqueo = (p) => JSON.parse(p.localStorage.getItem('norvekEmisionBloqueada') || 'null');
-const historial = (p) => JSON.parse(p.localStorage.getItem('norvekHistorialEmisiones') || '[]');
+const historial = (p) => historialGuardado(p.localStorage);
 
 test('double-click sends one request and the confirmed sale is recorded', async () => {
   const p = montarPagina({ emitir: () => OK() });
@@ -357,6 +357,23 @@ test('damaged stored block and history are dropped', async () => {
   await p.vista.emitirComprobante();
   assert.strictEqual(p.emisiones.length, 1);
   assert.deepStrictEqual(historial(p).map((e) => e.comprobantebuscar), ['7']);
+});
+
+test('a history stored whole by an earlier version still guards: converted once, the same sale asks', async () => {
+  const anterior = [
+    { fecha: Date.now() - 60000, total: 3, nombrecliente: 'OTRO', direccion: '', comprobantebuscar: '90', claveDuplicado: 'v2:{"otra":1}', estado: 'emitido' },
+    { fecha: Date.now() - 30000, total: 12.5, nombrecliente: "JUAN O'BRIEN", direccion: 'Av. Lima 1', comprobantebuscar: '91', claveDuplicado: 'v2:{"vieja":1}', estado: 'emitido' },
+  ];
+  const p = montarPagina({ almacen: new AlmacenFalso({ ...SESION, norvekHistorialEmisiones: JSON.stringify(anterior) }), emitir: (n) => OK(100 + n), dialogo: [false, true] });
+  llenarVenta(p);
+  await p.vista.emitirComprobante();
+  assert.strictEqual(p.dialogos[0].titulo, 'Venta duplicada detectada');
+  assert.match(p.dialogos[0].mensaje, /historial local \(91\)/);
+  assert.strictEqual(p.emisiones.length, 0);
+  assert.strictEqual(p.localStorage.getItem('norvekHistorialEmisiones'), null);
+  await p.vista.emitirComprobante();
+  assert.strictEqual(p.emisiones.length, 1);
+  assert.deepStrictEqual(historial(p).map((e) => e.comprobantebuscar), ['90', '91', '101']);
 });
 
 test('the same sale after a confirmed one asks before duplicating', async () => {

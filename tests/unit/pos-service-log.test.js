@@ -5,7 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const { execFileSync } = require('child_process');
 const { JSDOM } = require('jsdom');
-const { cargarScripts, crearReloj, respuestaJson, respuestaTexto } = require('./helpers/load-script');
+const { cargarScripts, crearReloj, respuestaJson, respuestaTexto, logGuardado } = require('./helpers/load-script');
 
 function cargar(opciones = {}) {
   const pagina = cargarScripts(['js/norvek-storage.js', 'js/log-secretos.js', 'appvuejs.js'], opciones);
@@ -14,24 +14,28 @@ function cargar(opciones = {}) {
 
 const entradas = (n) => Array.from({ length: n }, (_, i) => ({ fecha: 'f', nivel: 'OK', mensaje: 'm' + i }));
 
-test('the 41st entry drops the ten oldest; a stored list of 45 reads as 35', async () => {
+test('a log stored whole by an earlier version is converted; the 41st entry drops the oldest', async () => {
   const { pagina, w } = cargar({
     localStorage: { norvekLogsServicio: JSON.stringify(entradas(40)), gsempresaglobal: 'TK1' },
     settings: { COMPANY_DIRECTORY: { BODEGA: 'TK1' } },
   });
   w.norvekRegistrarLogServicio('INFO', 'nuevo', { a: 1 }, 'prueba');
-  assert.strictEqual(w.norvekObtenerLogsServicio().length, 31, 'readers see a waiting entry at once');
+  assert.strictEqual(w.norvekObtenerLogsServicio().length, 40, 'readers see a waiting entry at once');
+  assert.strictEqual(w.norvekObtenerLogsServicio()[39].mensaje, 'nuevo');
+  assert.strictEqual(pagina.localStorage.getItem('norvekLogsServicio'), null, 'the old single key is gone');
   await pagina.reloj.avanzar(2000);
-  const lista = JSON.parse(pagina.localStorage.getItem('norvekLogsServicio'));
-  assert.strictEqual(lista.length, 31);
-  assert.strictEqual(lista[0].mensaje, 'm10');
-  assert.deepStrictEqual({ ...lista[30], fecha: undefined }, {
+  const lista = logGuardado(pagina.localStorage);
+  assert.strictEqual(lista.length, 40);
+  assert.strictEqual(lista[0].mensaje, 'm1');
+  assert.deepStrictEqual({ ...lista[39], fecha: undefined }, {
     fecha: undefined, nivel: 'INFO', empresa: 'BODEGA', origen: 'prueba', mensaje: 'nuevo', detalle: '{"a":1}',
   });
+  const claves = Object.keys(pagina.localStorage.volcar()).filter((k) => k.startsWith('norvekLogServicio:'));
+  assert.strictEqual(claves.length, 40, 'the dropped entry leaves no key behind');
 
   const { pagina: p2, w: w2 } = cargar({ localStorage: { norvekLogsServicio: JSON.stringify(entradas(45)) } });
-  assert.strictEqual(w2.norvekObtenerLogsServicio().length, 35);
-  assert.strictEqual(JSON.parse(p2.localStorage.getItem('norvekLogsServicio')).length, 35);
+  assert.deepStrictEqual(Array.from(w2.norvekObtenerLogsServicio().slice(0, 2), (e) => e.mensaje), ['m5', 'm6']);
+  assert.strictEqual(logGuardado(p2.localStorage).length, 40);
 });
 
 test('damaged log is deleted; fields are cut to their limits; a full storage never throws', () => {
@@ -39,7 +43,7 @@ test('damaged log is deleted; fields are cut to their limits; a full storage nev
   assert.deepStrictEqual([...w.norvekObtenerLogsServicio()], []);
   assert.strictEqual(pagina.localStorage.getItem('norvekLogsServicio'), null);
   w.norvekRegistrarLogServicio('ERROR', 'x'.repeat(500), 'd'.repeat(60000));
-  const [e] = JSON.parse(pagina.localStorage.getItem('norvekLogsServicio'));
+  const [e] = logGuardado(pagina.localStorage);
   assert.strictEqual(e.mensaje.length, 180);
   assert.strictEqual(e.detalle.length, 50000);
   assert.strictEqual(e.empresa, 'No disponible');
@@ -60,7 +64,7 @@ test('the wrapped fetch logs status and duration without the query and passes an
   const r404 = await w.fetch('http://h/404');
   assert.strictEqual(r404.status, 404);
   await assert.rejects(w.fetch('http://h/falla', { method: 'PUT' }), /Failed to fetch/);
-  const lista = JSON.parse(pagina.localStorage.getItem('norvekLogsServicio'));
+  const lista = logGuardado(pagina.localStorage);
   assert.deepStrictEqual(lista.map((e) => [e.nivel, e.mensaje]), [
     ['OK', 'POST http://h/Norvek/BuscarCodBar'],
     ['ERROR', 'GET http://h/404'],
@@ -198,7 +202,7 @@ for (const [caso, detalle] of [
   test(`log entry: ${caso} keeps no credential`, () => {
     const { pagina, w } = cargar();
     w.norvekRegistrarLogServicio('ERROR', 'POST https://h/?token=TKDEMO0001', detalle, 'prueba');
-    const [e] = JSON.parse(pagina.localStorage.getItem('norvekLogsServicio'));
+    const [e] = logGuardado(pagina.localStorage);
     sinSecretos(e.mensaje + e.detalle);
     assert.ok(e.detalle.includes('***'));
   });
@@ -210,25 +214,25 @@ test('log entry: ordinary details are kept as they were', async () => {
   w.norvekRegistrarLogServicio('ERROR', 'POST https://h/Norvek/EmitirV3', detalle, 'prueba');
   w.norvekRegistrarLogServicio('INFO', 'Venta', { serie: 'B001', lineas: [{ cantidad: 2 }] }, 'prueba');
   await pagina.reloj.avanzar(2000);
-  const [a, b] = JSON.parse(pagina.localStorage.getItem('norvekLogsServicio'));
+  const [a, b] = logGuardado(pagina.localStorage);
   assert.strictEqual(a.detalle, detalle);
   assert.strictEqual(b.detalle, '{"serie":"B001","lineas":[{"cantidad":2}]}');
 });
 
-test('appends within two seconds reach storage in one write; an error goes at once with them', async () => {
+test('appends within two seconds reach storage with one index write; an error goes at once with them', async () => {
   const { pagina, w } = cargar();
   let escrituras = 0;
   const setItem = pagina.localStorage.setItem.bind(pagina.localStorage);
-  pagina.localStorage.setItem = (k, v) => (k === 'norvekLogsServicio' && (escrituras += 1), setItem(k, v));
+  pagina.localStorage.setItem = (k, v) => (k === 'norvekLogsServicioIndice' && (escrituras += 1), setItem(k, v));
   for (let i = 0; i < 12; i += 1) w.norvekRegistrarLogServicio('OK', 'GET /x' + i, 'HTTP 200', 'prueba');
   assert.strictEqual(escrituras, 0);
   await pagina.reloj.avanzar(2000);
   assert.strictEqual(escrituras, 1);
-  assert.strictEqual(JSON.parse(pagina.localStorage.getItem('norvekLogsServicio')).length, 12);
+  assert.strictEqual(logGuardado(pagina.localStorage).length, 12);
   w.norvekRegistrarLogServicio('OK', 'GET /antes', 'HTTP 200', 'prueba');
   w.norvekRegistrarLogServicio('ERROR', 'POST /falla', 'HTTP 500', 'prueba');
   assert.strictEqual(escrituras, 2);
-  assert.deepStrictEqual(JSON.parse(pagina.localStorage.getItem('norvekLogsServicio')).slice(-2).map((e) => e.mensaje), ['GET /antes', 'POST /falla']);
+  assert.deepStrictEqual(logGuardado(pagina.localStorage).slice(-2).map((e) => e.mensaje), ['GET /antes', 'POST /falla']);
   await pagina.reloj.avanzar(2000);
   assert.strictEqual(escrituras, 2, 'nothing was left waiting');
 });

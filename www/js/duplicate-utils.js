@@ -212,22 +212,52 @@
     if (s) s.quitar(CLAVE_BLOQUEO);
   }
 
-  function leerHistorial() {
+  // One key per entry (the storage helper's `listaPorEntradas`): a sale writes its own entry
+  // and the short index, not the whole history.
+  let listaHistorial = null;
+  function historial() {
     const s = almacen();
-    if (!s) return [];
-    const crudo = s.leerTexto(CLAVE_HISTORIAL, null);
-    if (crudo === null || crudo === '') return [];
-    const v = s.leerJson(CLAVE_HISTORIAL, null, esHistorialValido);
-    if (!v) {
-      s.quitar(CLAVE_HISTORIAL);
-      return [];
+    if (!s || typeof s.listaPorEntradas !== 'function') return null;
+    if (!listaHistorial) {
+      listaHistorial = s.listaPorEntradas({
+        indice: (s.CLAVES && s.CLAVES.norvekHistorialEmisionesIndice) || 'norvekHistorialEmisionesIndice',
+        prefijo: (s.PREFIJOS && s.PREFIJOS.historialEmision) || 'norvekHistorialEmision:',
+        anterior: CLAVE_HISTORIAL,
+        maximo: MAX_HISTORIAL,
+        validarEntrada: esBloqueoValido,
+        alDescartar: (texto) => {
+          if (typeof global.norvekRegistrarLogServicio === 'function') global.norvekRegistrarLogServicio('ADVERTENCIA', 'Historial de emisiones', texto, 'Almacenamiento');
+          else if (global.console) global.console.warn(texto);
+        },
+      });
     }
-    return v.filter((e) => e && typeof e === 'object' && !Array.isArray(e));
+    return listaHistorial;
   }
 
-  function guardarHistorial(lista) {
-    const s = almacen();
-    return Boolean(s && s.escribirJson(CLAVE_HISTORIAL, (Array.isArray(lista) ? lista : []).slice(-MAX_HISTORIAL)));
+  function leerHistorial() {
+    const h = historial();
+    return h ? h.leer() : [];
+  }
+
+  function agregarAlHistorial(entrada) {
+    const h = historial();
+    return Boolean(h && esBloqueoValido(entrada) && h.agregar(entrada));
+  }
+
+  // The newest entry `elegir` accepts gets `cambios`; false when none does.
+  function actualizarEnHistorial(elegir, cambios) {
+    const h = historial();
+    if (!h) return false;
+    const lista = h.leerConIds();
+    for (let i = lista.length - 1; i >= 0; i -= 1) {
+      if (elegir(lista[i].valor)) return h.reemplazar(lista[i].id, { ...lista[i].valor, ...cambios });
+    }
+    return false;
+  }
+
+  function quitarHistorial() {
+    const h = historial();
+    if (h) h.quitarTodo();
   }
 
   function limpiarNombre(v) {
@@ -262,7 +292,9 @@
     guardarBloqueo,
     quitarBloqueo,
     leerHistorial,
-    guardarHistorial,
+    agregarAlHistorial,
+    actualizarEnHistorial,
+    quitarHistorial,
     buscarVentaSimilar,
     TIEMPO_PENDIENTE_MS,
     TIEMPO_EMITIDO_MS,

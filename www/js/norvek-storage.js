@@ -27,6 +27,8 @@
     // Per-window keys (session storage)
     'norvekInventarioAdminAutorizado', 'norvekAnaliticaAdminAutorizado', 'norvekVentanaId',
     'norvekVentaEnCurso',
+    // Indexes of the lists kept one key per entry (`listaPorEntradas`)
+    'norvekHistorialEmisionesIndice', 'norvekLogsServicioIndice',
   ];
   const CLAVES = Object.freeze(Object.fromEntries(NOMBRES.map((n) => [n, n])));
 
@@ -35,6 +37,8 @@
     catalogoLogin: 'norvekLoginCatalogo:',
     systemConfigOpciones: 'norvekSystemConfigOpciones:',
     systemConfigEstado: 'norvekSystemConfigEstado:',
+    historialEmision: 'norvekHistorialEmision:',
+    logServicio: 'norvekLogServicio:',
   });
 
   // One cashier's shift: removed by sign-out (and by the forced sign-out).
@@ -136,7 +140,22 @@
       for (const c of claves) quitar(c);
     }
 
-    return Object.freeze({ leerTexto, escribirTexto, quitar, quitarVarias, leerJson, escribirJson });
+    function clavesConPrefijo(prefijo) {
+      const s = area();
+      const r = [];
+      if (!s) return r;
+      try {
+        for (let i = 0; i < s.length; i += 1) {
+          const k = s.key(i);
+          if (typeof k === 'string' && k.startsWith(prefijo)) r.push(k);
+        }
+      } catch (_) {
+        /* an unreadable storage lists nothing */
+      }
+      return r;
+    }
+
+    return Object.freeze({ leerTexto, escribirTexto, quitar, quitarVarias, leerJson, escribirJson, clavesConPrefijo });
   }
 
   const local = crearArea('localStorage');
@@ -148,7 +167,176 @@
     lista: (v) => Array.isArray(v),
   });
 
+  // A list kept as one key per entry plus a short index of entry ids, oldest first: an append
+  // writes one entry and the index instead of the whole list, since the webview keeps every
+  // write in its storage journal for the rest of the day. The index is read again right before
+  // each write, so two windows appending keep each other's entries. A list stored whole under
+  // `anterior` by earlier versions is converted on first use; damaged values are dropped.
+  const EDAD_HUERFANA_MS = 60000;
+  let contadorIds = 0;
+
+  function nuevoId() {
+    contadorIds = (contadorIds + 1) % 1296;
+    return Date.now().toString(36) + '.' + contadorIds.toString(36) + Math.random().toString(36).slice(2, 5);
+  }
+
+  function listaPorEntradas(opciones) {
+    const { indice, prefijo, anterior, maximo } = opciones;
+    const validar = typeof opciones.validarEntrada === 'function' ? opciones.validarEntrada : es.objeto;
+    const avisar = (texto) => {
+      try {
+        if (typeof opciones.alDescartar === 'function') opciones.alDescartar(texto);
+        else if (global.console) global.console.warn(texto);
+      } catch (_) {
+        /* a warning never fails its caller */
+      }
+    };
+    let barrido = false;
+
+    function leerIndice() {
+      const texto = local.leerTexto(indice, null);
+      if (texto === null || texto === '') return [];
+      const v = local.leerJson(indice, null, es.lista);
+      if (!v) {
+        local.quitar(indice);
+        avisar(`Índice ${indice} dañado: descartado`);
+        return [];
+      }
+      const ids = v.filter((id) => typeof id === 'string' && id !== '');
+      if (ids.length !== v.length) {
+        local.escribirJson(indice, ids);
+        avisar(`Índice ${indice}: ${v.length - ids.length} id(s) no válidos descartados`);
+      }
+      return ids;
+    }
+
+    // Entries go first, the index last: a reader never meets an id whose entry is not written.
+    function escribirIndice(ids) {
+      return local.escribirJson(indice, ids);
+    }
+
+    function recortar(ids) {
+      while (ids.length > maximo) local.quitar(prefijo + ids.shift());
+      return ids;
+    }
+
+    function convertirAnterior() {
+      if (!anterior) return;
+      const texto = local.leerTexto(anterior, null);
+      if (texto === null) return;
+      const v = texto === '' ? [] : local.leerJson(anterior, null, es.lista);
+      if (!v) {
+        local.quitar(anterior);
+        avisar(`Valor anterior de ${anterior} dañado: descartado`);
+        return;
+      }
+      const validas = v.filter((e) => {
+        try {
+          return validar(e);
+        } catch (_) {
+          return false;
+        }
+      });
+      const nuevos = [];
+      for (const e of validas.slice(-maximo)) {
+        const id = nuevoId();
+        if (local.escribirJson(prefijo + id, e)) nuevos.push(id);
+      }
+      // Older than anything a window may have appended meanwhile.
+      if (!escribirIndice(recortar(nuevos.concat(leerIndice())))) {
+        for (const id of nuevos) local.quitar(prefijo + id);
+        return;
+      }
+      local.quitar(anterior);
+    }
+
+    // Entries no index names (a window that died between the two writes) go once per page;
+    // young ones may belong to another window writing right now.
+    function barrerHuerfanas(ids) {
+      if (barrido) return;
+      barrido = true;
+      const conocidas = new Set(ids.map((id) => prefijo + id));
+      const limite = Date.now() - EDAD_HUERFANA_MS;
+      for (const k of local.clavesConPrefijo(prefijo)) {
+        if (conocidas.has(k)) continue;
+        const t = parseInt(k.slice(prefijo.length).split('.')[0], 36);
+        if (!Number.isFinite(t) || t < limite) local.quitar(k);
+      }
+    }
+
+    // [{ id, valor }] oldest first; ids whose entry is missing or damaged leave the index.
+    function leerConIds() {
+      convertirAnterior();
+      const ids = leerIndice();
+      barrerHuerfanas(ids);
+      const r = [];
+      const malas = [];
+      for (const id of ids) {
+        const valor = local.leerJson(prefijo + id, null, validar);
+        if (valor === null) malas.push(id);
+        else r.push({ id, valor });
+      }
+      if (malas.length) {
+        for (const id of malas) local.quitar(prefijo + id);
+        avisar(`${indice}: ${malas.length} entrada(s) dañadas o ausentes descartadas`);
+        escribirIndice(leerIndice().filter((id) => !malas.includes(id)));
+      }
+      return r;
+    }
+
+    function leer() {
+      return leerConIds().map((e) => e.valor);
+    }
+
+    // Writes the entries in order and the index once; returns how many storage took (it stops
+    // at the first one refused).
+    function agregarVarias(valores) {
+      convertirAnterior();
+      const nuevos = [];
+      for (const valor of valores) {
+        const id = nuevoId();
+        if (!local.escribirJson(prefijo + id, valor)) break;
+        nuevos.push(id);
+      }
+      if (!nuevos.length) return 0;
+      if (!escribirIndice(recortar(leerIndice().concat(nuevos)))) {
+        for (const id of nuevos) local.quitar(prefijo + id);
+        return 0;
+      }
+      return nuevos.length;
+    }
+
+    function agregar(valor) {
+      return agregarVarias([valor]) === 1;
+    }
+
+    // Rewrites one entry still named by the index.
+    function reemplazar(id, valor) {
+      if (!leerIndice().includes(id)) return false;
+      return local.escribirJson(prefijo + id, valor);
+    }
+
+    // Drops the oldest entries, `n` of them (a full storage makes room this way).
+    function quitarAntiguas(n) {
+      const ids = leerIndice();
+      const fuera = ids.splice(0, Math.max(0, n));
+      for (const id of fuera) local.quitar(prefijo + id);
+      escribirIndice(ids);
+      return fuera.length;
+    }
+
+    function quitarTodo() {
+      for (const id of leerIndice()) local.quitar(prefijo + id);
+      for (const k of local.clavesConPrefijo(prefijo)) local.quitar(k);
+      local.quitar(indice);
+      if (anterior) local.quitar(anterior);
+    }
+
+    return Object.freeze({ leer, leerConIds, agregar, agregarVarias, reemplazar, quitarAntiguas, quitarTodo });
+  }
+
   global.NorvekStorage = Object.freeze({
+    listaPorEntradas,
     CLAVES,
     PREFIJOS,
     CLAVES_CIERRE_SESION,

@@ -253,7 +253,18 @@ function simple(valor) {
   return valor === undefined ? undefined : JSON.parse(JSON.stringify(valor));
 }
 
+// A list kept one key per entry, as stored: the index's ids in order, each entry parsed.
+function listaGuardada(almacen, indice, prefijo) {
+  const ids = JSON.parse(almacen.getItem(indice) || '[]');
+  return ids.map((id) => JSON.parse(almacen.getItem(prefijo + id)));
+}
+const historialGuardado = (almacen) => listaGuardada(almacen, 'norvekHistorialEmisionesIndice', 'norvekHistorialEmision:');
+const logGuardado = (almacen) => listaGuardada(almacen, 'norvekLogsServicioIndice', 'norvekLogServicio:');
+
 module.exports = {
+  listaGuardada,
+  historialGuardado,
+  logGuardado,
   RAIZ,
   TEXTO_IMPRESORA,
   simple,

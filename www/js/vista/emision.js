@@ -170,13 +170,9 @@
       obtenerHistorialEmisionesLocales() {
         return Dup().leerHistorial();
       },
-      guardarHistorial(lista) {
-        Dup().guardarHistorial(lista);
-      },
       registrarEmisionLocal(total, nombreCliente, direccionCliente, comprobante, claveDuplicado, estado) {
-        const historial = this.obtenerHistorialEmisionesLocales();
         const n = Number(total);
-        historial.push({
+        Dup().agregarAlHistorial({
           fecha: Date.now(),
           total: Number.isFinite(n) ? n : 0,
           nombrecliente: global.NorvekDocumentos ? global.NorvekDocumentos.sanitizarNombreCliente(nombreCliente) : String(nombreCliente || ''),
@@ -185,7 +181,6 @@
           claveDuplicado: String(claveDuplicado || ''),
           estado: estado || 'emitido',
         });
-        this.guardarHistorial(historial);
       },
       buscarVentaEmitidaSimilar(total, nombreCliente, direccionCliente, claveDuplicado) {
         return Dup().buscarVentaSimilar(this.obtenerHistorialEmisionesLocales(), { total, nombreCliente, direccionCliente, claveDuplicado });
@@ -225,13 +220,9 @@
         const b = this.obtenerBloqueoEmision();
         if (b && String(b.firma) === String(firma)) {
           this.guardarBloqueo({ ...b, estado: 'incierto', fecha: Date.now() });
-          const historial = this.obtenerHistorialEmisionesLocales();
           const clave = String(b.claveDuplicado || '');
-          const existente = clave ? historial.find((e) => e.estado === 'incierto' && e.claveDuplicado === clave) : null;
-          if (existente) {
-            existente.fecha = Date.now();
-            this.guardarHistorial(historial);
-          } else {
+          const renovada = clave && Dup().actualizarEnHistorial((e) => e.estado === 'incierto' && e.claveDuplicado === clave, { fecha: Date.now() });
+          if (!renovada) {
             this.registrarEmisionLocal(b.total, b.nombreCliente, b.direccionCliente, 'RESULTADO INCIERTO', clave, 'incierto');
           }
         }
