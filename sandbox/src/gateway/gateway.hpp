@@ -86,6 +86,7 @@ class Gateway {
   Response sessions_route(const Request& req, const std::vector<std::string>& parts);
   Response send_text(const Request& req);
   Response send_media(const Request& req);
+  Response chat_list(const Request& req, const std::string& kind);  // chats, contacts, groups
   Response days(const Request& req, const std::string& jid);
   Response messages(const Request& req, const std::string& jid);
   Response media(const std::string& id);
