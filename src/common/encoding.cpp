@@ -80,6 +80,9 @@ std::optional<std::string> base64_decode(std::string_view text, Base64 form, Spa
     }
   }
   if (bits >= 6) return std::nullopt;  // a lone last digit carries no byte
+  // A token is refused unless it is the one text of its bytes: otherwise a changed last
+  // character could still carry the same signature.
+  if (form == Base64::kUrl && (buffer & ((1u << bits) - 1)) != 0) return std::nullopt;
   return bytes;
 }
 

@@ -16,8 +16,9 @@ enum class Spaces { kRefused, kSkipped };
 
 std::string base64_encode(std::string_view bytes, Base64 form = Base64::kStandard);
 // Strict: only the form's alphabet; kStandard needs a length of 4n with "=" only as the last one
-// or two characters, kUrl takes no "=" and refuses a length of 4n+1 (a lone last character
-// carries no byte). Unused low bits of the last group are not checked.
+// or two characters (the unused low bits of its last group are not checked); kUrl takes no "=",
+// refuses a length of 4n+1 (a lone last character carries no byte) and unused bits that are set,
+// so a token has one text only.
 std::optional<std::string> base64_decode(std::string_view text, Base64 form = Base64::kStandard,
                                          Spaces spaces = Spaces::kRefused);
 

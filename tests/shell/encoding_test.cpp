@@ -65,13 +65,17 @@ TEST(Encoding, Base64SkippingWhiteSpace) {
 }
 
 TEST(Encoding, UrlBase64IsUnpadded) {
-  // Token parts: "-" and "_", no "=", and a lone last character carries no byte.
+  // Token parts: "-" and "_", no "=", a lone last character carries no byte, and each byte
+  // string has one text.
   for (const auto& [text, bytes] : std::vector<Case>{
            {"", ""},
            {"QQ", "A"},
            {"QUI", "AB"},
            {"QUJD", "ABC"},
            {"_-8", "\xff\xef"},
+           {"QR", std::nullopt},  // unused bits set: not the one text of "A"
+           {"QUJ", std::nullopt},
+           {"_-9", std::nullopt},
            {"Q", std::nullopt},
            {"QUJDQ", std::nullopt},
            {"QQ==", std::nullopt},
