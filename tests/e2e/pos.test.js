@@ -205,6 +205,26 @@ test('backend names with markup render as text; damaged local copies start empty
   }
 });
 
+test('at 960×640 the paid amount and the change stay on one line beside a two-line EMITIR warning', async () => {
+  const { contexto, pagina } = await entorno.abrirPuntoVenta({ sesion: { validarStock: 'false' } });
+  try {
+    await pagina.setViewportSize({ width: 960, height: 640 });
+    await agregarDesdeTarjeta(pagina, { cantidad: '0.75', precio: '13.70' });
+    await pagina.click('#btnpagarExacto');
+    await pagina.waitForFunction(() => document.getElementById('txtpagado').textContent.trim() !== '');
+    await pagina.evaluate(() => window.appOstravin.pintarBotonEmitir('bi-exclamation-triangle', 'REVISAR EN CARGAR VENTA', true));
+    const lineasDe = (id) =>
+      pagina.$eval(id, (el) => {
+        const r = document.createRange();
+        r.selectNodeContents(el);
+        return new Set([...r.getClientRects()].map((c) => Math.round(c.top))).size;
+      });
+    for (const id of ['#txtpagado', '#txtvuelto', '#txttotalventa']) assert.strictEqual(await lineasDe(id), 1, `${id} on one line`);
+  } finally {
+    await contexto.close();
+  }
+});
+
 test('at the 960×640 minimum every action is on screen; a long sale scrolls the table, not the totals; Cancelar clears it', async () => {
   const { contexto, pagina, errores } = await entorno.abrirPuntoVenta({ sesion: { validarStock: 'false' } });
   try {
