@@ -52,8 +52,8 @@
     raiz.appendChild(card);
     doc.body.appendChild(raiz);
 
-    // An open side panel or dialog keeps the focus inside itself on every focusin that reaches
-    // the document; the alert's own focus stops here, so its button can be reached by keyboard.
+    // An open side panel, dialog or Bootstrap modal keeps the focus inside itself on every focusin
+    // that reaches the document; the alert's own focus stops here, so its button can be reached by keyboard.
     raiz.addEventListener('focusin', (e) => e.stopPropagation());
     // The focus goes back where it was when the alert showed, so the window underneath keeps its keys.
     // A message that waited its turn shows next, the focus still on the alert.
@@ -83,9 +83,7 @@
       },
       true,
     );
-    // Above an open Bootstrap modal: its focus trap would take the focus back, and its Escape
-    // would close the modal under the alert.
-    raiz.addEventListener('focusin', (ev) => ev.stopPropagation());
+    // Above an open Bootstrap modal its Escape would close the modal under the alert.
     doc.addEventListener(
       'keydown',
       (ev) => {
