@@ -59,11 +59,6 @@ std::string lower(std::string s) {
   return s;
 }
 
-bool all_digits(const std::string& s) {
-  return !s.empty() &&
-         std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
-}
-
 const std::map<std::string, std::string>& admitted_types() {
   static const std::map<std::string, std::string> types = {
       {"image/jpeg", "image"},        {"image/png", "image"}, {"image/webp", "image"},

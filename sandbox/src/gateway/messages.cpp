@@ -73,7 +73,7 @@ std::string Gateway::recipient_jid_locked(Session& s, const std::string& to) {
     return to;
   }
   // Numbers ending in 000404 play numbers that have no WhatsApp.
-  if (!all_digits(to) || to.size() < 10 || to.size() > 15 || to.size() < 6 ||
+  if (!is_digits(to) || to.size() < 10 || to.size() > 15 ||
       to.compare(to.size() - 6, 6, "000404") == 0) {
     throw Failure{404, "WHATSAPP_RECIPIENT_NOT_FOUND", "Destinatario no encontrado."};
   }

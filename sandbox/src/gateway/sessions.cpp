@@ -157,7 +157,7 @@ void Gateway::connect_locked(Session& s) {
   std::string digits = dash == std::string::npos ? "" : s.name.substr(0, dash);
   if (!digits.empty() && digits[0] == '+') digits.erase(0, 1);
   s.phone =
-      all_digits(digits) && digits.size() >= 10 && digits.size() <= 15 ? digits : "51900000099";
+      is_digits(digits) && digits.size() >= 10 && digits.size() <= 15 ? digits : "51900000099";
   if (!s.seeded) seed_phone(s, now_ms(), next_seq_);
   event_locked(s.id, "whatsapp.qr.updated",
                {{"sessionId", s.id}, {"qr", {{"state", "connected"}}}});
