@@ -34,11 +34,6 @@
     return lista.find((f) => [f.codigo, f.nombre, `${f.codigo} - ${f.nombre}`].some((v) => normalizar(v) === t)) || null;
   }
 
-  function alerta(mensaje, titulo) {
-    if (typeof global.norvekMostrarAlerta === 'function') global.norvekMostrarAlerta(mensaje, titulo);
-    else V.avisar(titulo, mensaje, 'error');
-  }
-
   // The inventory area's lock covers its dialogs too.
   function bloqueado(vm) {
     return typeof vm.InventarioDesbloqueado === 'function' && !vm.InventarioDesbloqueado();
@@ -172,7 +167,7 @@
           this.productoFamiliaInvalida = true;
           const el = global.document && global.document.getElementById('productoFamilia');
           if (el) el.focus();
-          alerta('Selecciona una familia válida del autocompletado.', 'Producto');
+          V.alertar('Selecciona una familia válida del autocompletado.', 'Producto');
           return;
         }
         const limpio = (v) => B().limpiarValorUsuario(String(v ?? '').trim());
@@ -202,7 +197,7 @@
             if (typeof venta.ListarPreciosTodos === 'function') venta.ListarPreciosTodos();
           }
         } catch (e) {
-          alerta((e && e.message) || 'No se pudo guardar el producto.', 'Producto');
+          V.alertar((e && e.message) || 'No se pudo guardar el producto.', 'Producto');
         } finally {
           this.productoGuardando = false;
         }

@@ -25,11 +25,6 @@
     return Boolean(s && s.sesion.leerTexto(FLAG, null) === '1');
   }
 
-  function alerta(mensaje, titulo) {
-    if (typeof global.norvekMostrarAlerta === 'function') global.norvekMostrarAlerta(mensaje, titulo);
-    else V.avisar(titulo, mensaje, 'error');
-  }
-
   function listaPrecio() {
     const n = Number(V.valorId('cboListaPrecio'));
     return Number.isFinite(n) && n > 0 ? n : 1;
@@ -385,7 +380,7 @@
           // The field first: the alert takes the focus and gives it back to the field when closed.
           const campo = previa.campo === 'comentario' && global.document.getElementById('inventarioAjusteComentario');
           if (campo) campo.focus();
-          alerta(previa.error, 'Inventario');
+          V.alertar(previa.error, 'Inventario');
           return;
         }
         this.inventarioGuardandoAjuste = true;
@@ -400,7 +395,7 @@
           this.inventarioAjuste = a;
           const plan = I().planAjuste(a);
           if (plan.error) {
-            alerta(plan.error, 'Inventario');
+            V.alertar(plan.error, 'Inventario');
             return;
           }
           const r = await servicio.actualizarStock({
@@ -436,7 +431,7 @@
           this.inventarioAjuste = { ...a, anterior: I().kg(nuevo), cantidad: '', comentario: '' };
           if (Math.abs(nuevo - plan.nuevo) > 0.0005) {
             // Moved by someone else between the reading and the movement: not the total typed.
-            alerta(
+            V.alertar(
               `El movimiento se registró, pero el stock quedó en ${I().kg(nuevo)} kg y no en ${I().kg(plan.nuevo)} kg: otro equipo movió el stock al mismo tiempo. Revisa el Kardex antes de registrar otro ajuste.`,
               'Inventario'
             );
@@ -444,7 +439,7 @@
             V.avisar('Inventario', (r && r.mensaje) || 'Stock actualizado correctamente.', avisado ? 'success' : 'warning');
           }
         } catch (e) {
-          alerta((e && e.message) || 'No se pudo actualizar el stock.', 'Inventario');
+          V.alertar((e && e.message) || 'No se pudo actualizar el stock.', 'Inventario');
         } finally {
           this.inventarioGuardandoAjuste = false;
           // Accepted or refused, the list shows the balances as they are now.

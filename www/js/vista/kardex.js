@@ -17,11 +17,6 @@
     return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
   }
 
-  function alerta(mensaje, titulo) {
-    if (typeof global.norvekMostrarAlerta === 'function') global.norvekMostrarAlerta(mensaje, titulo);
-    else V.avisar(titulo, mensaje, 'error');
-  }
-
   function bloqueado(vm) {
     return typeof vm.InventarioDesbloqueado === 'function' && !vm.InventarioDesbloqueado();
   }
@@ -349,7 +344,7 @@
           this.kardexResumen = [];
           this.kardexMovimientos = [];
           this.kardexEquivalencias = [];
-          alerta(this.kardexMensaje, 'Kardex');
+          V.alertar(this.kardexMensaje, 'Kardex');
         } finally {
           this.kardexCargando = false;
         }
@@ -410,7 +405,7 @@
           /* reported below */
         }
         if (!global.ExcelJS || !global.NorvekKardexLibro) {
-          alerta('No se cargó el módulo para generar Excel.', 'Kardex');
+          V.alertar('No se cargó el módulo para generar Excel.', 'Kardex');
           return;
         }
         const L = global.NorvekKardexLibro;

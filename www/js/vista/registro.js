@@ -35,6 +35,12 @@
     avisar(titulo, `Se guardó "${nombreArchivo}" en tu carpeta Descargas.`, 'success');
   }
 
+  // A message the cashier must acknowledge (the page's alert dialog); a toast when it is absent.
+  function alertar(mensaje, titulo) {
+    if (typeof global.norvekMostrarAlerta === 'function') global.norvekMostrarAlerta(mensaje, titulo);
+    else avisar(titulo, mensaje, 'error');
+  }
+
   // The block vibration of a refused action, when the feedback service is loaded.
   function bloqueo() {
     const f = global.NorvekFeedback;
@@ -117,6 +123,7 @@
     nombres,
     avisar,
     avisarDescarga,
+    alertar,
     bloqueo,
     registrarLog,
     valorId,
