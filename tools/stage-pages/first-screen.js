@@ -57,8 +57,8 @@ async function prepararPrimeraPantalla(html, leer, pasos = PASOS) {
   return { html: pagina, archivos };
 }
 
-// Applies the steps to <www>/index.html, writing through escribir(ruta, bytes) into the staged folder.
-async function stagePrimeraPantalla(www, out, pasos, escribir) {
+// Applies the steps to the sign-in page's text, writing through escribir(ruta, bytes) into the staged folder.
+async function stagePrimeraPantalla(pagina, out, pasos, escribir) {
   const leer = (ruta) => {
     try {
       return fs.readFileSync(path.join(out, ruta), 'utf8');
@@ -66,7 +66,7 @@ async function stagePrimeraPantalla(www, out, pasos, escribir) {
       return null;
     }
   };
-  const { html, archivos } = await prepararPrimeraPantalla(fs.readFileSync(path.join(www, 'index.html'), 'utf8'), leer, pasos);
+  const { html, archivos } = await prepararPrimeraPantalla(pagina, leer, pasos);
   for (const [ruta, texto] of Object.entries(archivos)) escribir(path.join(out, ruta), Buffer.from(texto));
   escribir(path.join(out, 'index.html'), Buffer.from(html));
 }

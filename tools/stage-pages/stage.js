@@ -1,5 +1,6 @@
 #!/usr/bin/env node
-// Stages the pages folder for the asset packer: the sources of www/, the page libraries
+// Stages the pages folder for the asset packer: the sources of www/ under their served names
+// (served-names.js), the pages with their panels' markup in place, the page libraries
 // copied from node_modules, and js/norvek-settings.js generated from the chosen settings
 // file together with the build's version and release date (VERSION, VERSION_FECHA). The sign-in page gets its first-screen steps (first-screen.js; --first-screen takes a
 // comma list of them, or "none", and defaults to all). Files are rewritten only when their bytes
@@ -9,6 +10,7 @@ const fs = require('fs');
 const path = require('path');
 const { PASOS, stagePrimeraPantalla } = require('./first-screen');
 const { carriedCompanies } = require('./companies');
+const { assemblePage, checkPanels, servedFiles } = require('./served-names');
 
 function fail(msg) {
   process.stderr.write(`stage-pages: ${msg}\n`);
@@ -138,10 +140,23 @@ try {
   fail(`settings file ${a.settings}: ${e.message}`);
 }
 
-const vendorDir = path.resolve(a.www, 'vendor');
-const signInPage = path.resolve(a.www, 'index.html');
 const firstScreen = a['first-screen'] === undefined ? PASOS : a['first-screen'] === 'none' ? [] : a['first-screen'].split(',');
-copyTree(a.www, a.out, (p) => path.resolve(p) === vendorDir || (firstScreen.length > 0 && path.resolve(p) === signInPage));
+// Sources lie by feature; each is staged under the name the pages load (served-names.js), and
+// each page gets its panels' markup in place.
+const pages = new Map();
+try {
+  const panels = new Map();
+  for (const [served, source] of servedFiles(a.www)) {
+    if (served.endsWith('.html')) pages.set(served, assemblePage(a.www, fs.readFileSync(source, 'utf8'), panels, served));
+    else writeIfChanged(path.join(a.out, served), fs.readFileSync(source));
+  }
+  checkPanels(a.www, panels);
+} catch (e) {
+  fail(e.message);
+}
+for (const [served, html] of pages) {
+  if (!(firstScreen.length > 0 && served === 'index.html')) writeIfChanged(path.join(a.out, served), Buffer.from(html));
+}
 
 // Vendor manifest: { "vendor/dest/path": "package/path/in/node_modules" | "package/dir/" }
 const manifest = readJson(a.vendor, 'vendor manifest');
@@ -158,7 +173,7 @@ writeIfChanged(path.join(a.out, 'js', 'norvek-settings.js'), Buffer.from(setting
 (async () => {
   if (firstScreen.length) {
     try {
-      await stagePrimeraPantalla(a.www, a.out, firstScreen, writeIfChanged);
+      await stagePrimeraPantalla(pages.get('index.html'), a.out, firstScreen, writeIfChanged);
     } catch (e) {
       fail(`sign-in page: ${e.message}`);
     }
