@@ -12,6 +12,7 @@
 const fs = require('fs');
 const path = require('path');
 const vm = require('vm');
+const { sourceOf } = require('../../../tools/stage-pages/served-names');
 
 const RAIZ = path.resolve(__dirname, '..', '..', '..');
 const WWW = path.join(RAIZ, 'www');
@@ -164,7 +165,7 @@ function documentoMinimo(elementos = {}) {
 }
 
 /**
- * Loads classic scripts (paths relative to www/) into a fresh context.
+ * Loads classic scripts (by the paths the pages load them, relative to www/) into a fresh context.
  * opciones: settings (object, merged over the sandbox settings; `null` for none), localStorage /
  * sessionStorage (initial objects or AlmacenFalso instances), fetch (a manejador function or a
  * function made by crearFetch), document, navigator, extras (more globals), consola (default: a
@@ -225,7 +226,7 @@ function cargarScripts(scripts, opciones = {}) {
 
   const cargar = (lista) => {
     for (const rel of [].concat(lista)) {
-      const archivo = path.isAbsolute(rel) ? rel : path.join(WWW, rel.replace(/^www\//, ''));
+      const archivo = path.isAbsolute(rel) ? rel : sourceOf(WWW, rel);
       vm.runInContext(fs.readFileSync(archivo, 'utf8'), contexto, { filename: archivo });
     }
   };
