@@ -68,9 +68,6 @@
         almacenesInventario: [],
         inventarioAlmacen: '0',
         inventarioBusqueda: '',
-        inventarioSugerencias: [],
-        inventarioSugerenciasAbiertas: false,
-        inventarioIndice: -1,
         inventarioCatalogo: null,
         inventarioCargandoCatalogo: false,
         stockProductos: [],
@@ -205,60 +202,19 @@
         this.inventarioAlmacen = actual && lista.some((a) => a.codigo === actual) ? actual : '0';
         if (typeof this.PrepararAlmacenesKardex === 'function') this.PrepararAlmacenesKardex(lista, actual);
       },
-      AbrirAutocompleteInventario() {
-        if (this.inventarioBusqueda.trim()) this.inventarioSugerenciasAbiertas = true;
-        this.CargarCatalogoProductosInventario(false);
-      },
-      BuscarProductosInventario(termino) {
-        this.inventarioSugerenciasAbiertas = Boolean(String(termino || '').trim());
-        global.clearTimeout(this._inventarioFiltro);
-        this._inventarioFiltro = global.setTimeout(() => this.FiltrarProductosInventario(termino), 80);
+      // Typing before the catalog is there loads it.
+      BuscarProductosInventario() {
         if (!this.inventarioCatalogo) this.CargarCatalogoProductosInventario(false);
       },
-      FiltrarProductosInventario(termino) {
-        const lista = this.inventarioCatalogo ? this.inventarioCatalogo.lista : [];
-        this.inventarioSugerencias = I().filtrarNombres(lista, termino);
-        this.inventarioIndice = this.inventarioSugerencias.length ? 0 : -1;
-      },
-      SeleccionarProductoInventario(seleccion) {
-        if (!seleccion) return;
-        this.inventarioBusqueda = seleccion.nombre;
-        this.CerrarAutocompleteInventario();
-      },
-      MoverAutocompleteInventario(delta) {
-        const n = this.inventarioSugerencias.length;
-        if (!n) return;
-        this.inventarioSugerenciasAbiertas = true;
-        this.inventarioIndice = (this.inventarioIndice + delta + n) % n;
-      },
-      ConfirmarAutocompleteInventario() {
-        if (this.inventarioSugerenciasAbiertas && this.inventarioIndice >= 0 && this.inventarioSugerencias[this.inventarioIndice]) {
-          this.SeleccionarProductoInventario(this.inventarioSugerencias[this.inventarioIndice]);
-          return;
-        }
-        this.ConsultaStockAdmin();
-      },
       CerrarAutocompleteInventario() {
-        this.inventarioSugerenciasAbiertas = false;
-        this.inventarioIndice = -1;
-      },
-      // Escape closes the open suggestions and nothing else; with none open it reaches the panel.
-      EscapeAutocompleteInventario(evento) {
-        if (!this.inventarioSugerenciasAbiertas) return;
-        if (evento) evento.stopPropagation();
-        this.CerrarAutocompleteInventario();
-      },
-      CerrarAutocompleteInventarioLuego() {
-        global.setTimeout(() => this.CerrarAutocompleteInventario(), 120);
+        const buscador = this.$refs.inventarioBuscador;
+        if (buscador) buscador.cerrar();
       },
       async CargarCatalogoProductosInventario(forzar) {
         if (this.inventarioCargandoCatalogo || !this.InventarioDesbloqueado()) return;
         const almacen = this.inventarioAlmacen;
         const turno = ++turnoCatalogo;
-        if (!forzar && this.inventarioCatalogo && this.inventarioCatalogo.almacen === almacen) {
-          this.FiltrarProductosInventario(this.inventarioBusqueda);
-          return;
-        }
+        if (!forzar && this.inventarioCatalogo && this.inventarioCatalogo.almacen === almacen) return;
         this.inventarioCargandoCatalogo = true;
         try {
           const s = st();
@@ -280,12 +236,10 @@
         } finally {
           this.inventarioCargandoCatalogo = false;
         }
-        this.FiltrarProductosInventario(this.inventarioBusqueda);
       },
       CambiarAlmacenInventario() {
         this.inventarioBusqueda = '';
         this.inventarioCatalogo = null;
-        this.inventarioSugerencias = [];
         turnoCatalogo++;
         this.inventarioCargandoCatalogo = false;
         this.ConsultaStock(null, '');

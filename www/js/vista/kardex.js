@@ -1,5 +1,6 @@
-// Root view: the kardex section of the inventory panel — the request form with its product
-// suggestions, the day and movement views, totals, bar charts, document buttons and the workbook.
+// Root view: the kardex section of the inventory panel — the request form (its product field is
+// the shared product autocomplete), the day and movement views, totals, bar charts, document
+// buttons and the workbook.
 (function (global) {
   'use strict';
 
@@ -37,9 +38,6 @@
         kardexAlmacenes: [],
         kardexProducto: '',
         kardexCatalogo: null,
-        kardexSugerencias: [],
-        kardexSugerenciasAbiertas: false,
-        kardexIndice: -1,
         kardexCargandoCatalogo: false,
         kardexDesde: DESDE_INICIAL,
         kardexHasta: hoyLocal(),
@@ -169,13 +167,6 @@
       },
     },
     watch: {
-      // The kardex sits low in the panel: an opened list is scrolled into sight, not cut off.
-      kardexSugerenciasAbiertas(abierta) {
-        if (abierta) this.VerSugerenciasKardex();
-      },
-      kardexSugerencias() {
-        if (this.kardexSugerenciasAbiertas) this.VerSugerenciasKardex();
-      },
       // A busy day is hundreds of rows: the first screenful paints at once, the rest a frame later.
       kardexFiltro() {
         this.kardexFilasPrimerPintado = 40;
@@ -220,7 +211,7 @@
         if ((this.kardexCargandoCatalogo && !forzar) || bloqueado(this)) return;
         const almacen = this.kardexAlmacen;
         const turno = ++turnoCatalogo;
-        if (!forzar && this.kardexCatalogo && this.kardexCatalogo.almacen === almacen) return this.FiltrarProductosKardex(this.kardexProducto);
+        if (!forzar && this.kardexCatalogo && this.kardexCatalogo.almacen === almacen) return;
         this.kardexCargandoCatalogo = true;
         try {
           const s = st();
@@ -243,51 +234,6 @@
         } finally {
           if (turno === turnoCatalogo) this.kardexCargandoCatalogo = false;
         }
-        if (turno === turnoCatalogo) this.FiltrarProductosKardex(this.kardexProducto);
-      },
-      FiltrarProductosKardex(termino) {
-        const lista = this.kardexCatalogo ? this.kardexCatalogo.lista : [];
-        const q = String(termino || '').trim().toLocaleUpperCase('es');
-        const out = [];
-        for (const p of lista) {
-          if (out.length >= 50) break;
-          if (!q || `${p.codigo} ${p.nombre}`.toLocaleUpperCase('es').includes(q)) out.push(p);
-        }
-        this.kardexSugerencias = out;
-        this.kardexIndice = out.length ? 0 : -1;
-      },
-      BuscarProductosKardex(termino) {
-        this.kardexSugerenciasAbiertas = Boolean(String(termino || '').trim());
-        global.clearTimeout(this._kardexFiltro);
-        this._kardexFiltro = global.setTimeout(() => this.FiltrarProductosKardex(termino), 80);
-      },
-      SeleccionarProductoKardex(producto) {
-        if (!producto) return;
-        this.kardexProducto = `${producto.codigo} - ${producto.nombre}`;
-        this.kardexSugerenciasAbiertas = false;
-      },
-      MoverAutocompleteKardex(delta) {
-        const n = this.kardexSugerencias.length;
-        if (!n) return;
-        this.kardexSugerenciasAbiertas = true;
-        this.kardexIndice = (this.kardexIndice + delta + n) % n;
-      },
-      ConfirmarAutocompleteKardex() {
-        if (this.kardexSugerenciasAbiertas && this.kardexSugerencias[this.kardexIndice]) this.SeleccionarProductoKardex(this.kardexSugerencias[this.kardexIndice]);
-      },
-      VerSugerenciasKardex() {
-        this.$nextTick(() => {
-          const lista = global.document && global.document.getElementById('kardexSugerenciasLista');
-          if (lista && lista.offsetParent && typeof lista.scrollIntoView === 'function') lista.scrollIntoView({ block: 'nearest' });
-        });
-      },
-      EscapeAutocompleteKardex(evento) {
-        if (!this.kardexSugerenciasAbiertas) return;
-        if (evento) evento.stopPropagation();
-        this.kardexSugerenciasAbiertas = false;
-      },
-      CerrarAutocompleteKardexLuego() {
-        global.setTimeout(() => (this.kardexSugerenciasAbiertas = false), 120);
       },
       CambiarAlmacenKardex() {
         this.CargarCatalogoProductosKardex(true);
