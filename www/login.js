@@ -435,7 +435,7 @@
         if (!envelope || envelope.Exito !== true) {
           this.ingresando = false;
           vibrarBloqueo();
-          aviso('info', 'Información', 'Contraseña incorrecta!');
+          aviso('error', 'Información', 'Contraseña incorrecta!');
           return;
         }
         const datos = B.desenvolver(envelope.Rpta, 1);

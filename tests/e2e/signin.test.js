@@ -133,8 +133,18 @@ test('first start: BUSCAR EMPRESA, lists load, sign in reaches the point of sale
   assert.deepEqual(pagina.erroresNoCapturados, []);
 });
 
-test('wrong password: the toast, and no cashier key stored', async () => {
-  const { pagina } = await abrir({ localStorage: { gsempresaglobal: TOKEN_DEMO } });
+// What a toast looks like on screen: its title, its colour and its icon.
+function aspectoToast(pagina, texto) {
+  return pagina.locator('.iziToast', { hasText: texto }).evaluate((t) => ({
+    titulo: t.querySelector('.iziToast-title').textContent,
+    fondo: getComputedStyle(t).backgroundColor,
+    // The icon is an inline picture; its tail tells one from another in a readable failure.
+    icono: getComputedStyle(t.querySelector('.iziToast-icon')).backgroundImage.slice(-48),
+  }));
+}
+
+test('wrong password: an error toast like the page\'s other failures, and no cashier key stored', async () => {
+  const { contexto, pagina } = await abrir({ localStorage: { gsempresaglobal: TOKEN_DEMO } });
   await pagina.waitForFunction(() => document.querySelectorAll('#cbocajalogin option').length > 0);
   await pagina.selectOption('#cbousuariologin', { label: 'ADMIN' });
   await pagina.fill('#txtcontrasenialogin', 'equivocada');
@@ -143,6 +153,23 @@ test('wrong password: the toast, and no cashier key stored', async () => {
   const almacen = await leerAlmacen(pagina);
   for (const k of CLAVES_CAJERO) assert.equal(almacen[k], undefined, `${k} not stored`);
   assert.match(pagina.url(), /index\.html$/);
+
+  // The same page's failure to reach the service is the reference for how a failure looks.
+  await contexto.route('**/Norvek/Login', (r) => r.abort('connectionrefused'));
+  await pagina.click('#btningresar');
+  await pagina.waitForFunction(() => document.querySelectorAll('.iziToast').length >= 2);
+  const fallo = await pagina.locator('.iziToast').filter({ hasNotText: 'Contraseña incorrecta!' }).first().textContent();
+  const rechazo = await aspectoToast(pagina, 'Contraseña incorrecta!');
+  assert.deepEqual(rechazo, await aspectoToast(pagina, fallo));
+  assert.equal(rechazo.titulo, 'Información');
+
+  // …and it is not the look of an information toast such as the welcome.
+  await contexto.unroute('**/Norvek/Login');
+  await pagina.fill('#txtcontrasenialogin', 'admin123');
+  await contexto.route('**/api/eventos/login', (r) => responder(r, 200, { fueraDeHorario: true }));
+  await pagina.click('#btningresar');
+  await toast(pagina, 'Bienvenido ADMIN !').waitFor();
+  assert.notEqual((await aspectoToast(pagina, 'Bienvenido ADMIN !')).fondo, rechazo.fondo);
 });
 
 test('an empty company code asks again; Enter in the password field signs in', async () => {
