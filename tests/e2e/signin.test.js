@@ -339,12 +339,18 @@ test('a click, a tap or a key lifts the start-up splash at once, and nothing und
     });
   }
   await t.test('nobody touches it', async () => {
+    // The page's own clock stands still while it loads and moves only as the test says, so a
+    // slow machine cannot eat into the time the splash is shown.
     const { pagina } = await e.nuevaPagina({});
+    const inicio = new Date('2027-01-04T12:00:00Z');
+    await pagina.clock.install({ time: inicio });
+    await pagina.clock.pauseAt(inicio);
     await pagina.goto(e.url('index.html'));
     await pagina.waitForFunction(() => localStorage.getItem('gsVersion'));
-    await pagina.waitForTimeout(2500);
+    await pagina.clock.runFor(2500);
     assert.equal(await splash(pagina), true, 'still shown 2.5 s in');
-    await pagina.waitForFunction(() => !document.getElementById('norvek-startup-splash'), null, { timeout: 4000 });
+    await pagina.clock.runFor(1500);
+    await pagina.waitForFunction(() => !document.getElementById('norvek-startup-splash'));
   });
 });
 
