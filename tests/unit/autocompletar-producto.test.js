@@ -6,10 +6,11 @@ const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
 const { JSDOM } = require('jsdom');
+const { sourceOf } = require('../../tools/stage-pages/served-names');
 
 const WWW = path.join(__dirname, '..', '..', 'www');
 const VUE = fs.readFileSync(require.resolve('vue/dist/vue.min.js'), 'utf8');
-const SCRIPTS = ['js/inventario-utils.js', 'js/vista/autocompletar-producto.js'].map((s) => fs.readFileSync(path.join(WWW, s), 'utf8'));
+const SCRIPTS = ['js/inventario-utils.js', 'js/vista/autocompletar-producto.js'].map((s) => fs.readFileSync(sourceOf(WWW, s), 'utf8'));
 
 const CATALOGO = [
   { codigo: '101', nombre: 'ARROZ SUPERIOR X KG' },
