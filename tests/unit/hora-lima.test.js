@@ -5,8 +5,9 @@ const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
 const vm = require('vm');
+const { sourceOf } = require('../../tools/stage-pages/served-names');
 
-const ARCHIVO = path.join(__dirname, '../../www/js/hora-lima.js');
+const ARCHIVO = sourceOf(path.join(__dirname, '../../www'), 'js/hora-lima.js');
 
 // sinZonas: a webview whose Intl knows no time zones (it throws, as engines without tz data do).
 function cargar({ sinZonas = false } = {}) {

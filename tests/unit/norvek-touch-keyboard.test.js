@@ -2,11 +2,11 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
-const path = require('path');
 const { JSDOM } = require('jsdom');
 const { WWW } = require('./helpers/load-script');
+const { sourceOf } = require('../../tools/stage-pages/served-names');
 
-const CODIGO = fs.readFileSync(path.join(WWW, 'js', 'norvek-touch-keyboard.js'), 'utf8');
+const CODIGO = fs.readFileSync(sourceOf(WWW, 'js/norvek-touch-keyboard.js'), 'utf8');
 const ESCRITORIO = 'Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Safari/537.36 Edg/120.0';
 const ANDROID = 'Mozilla/5.0 (Linux; Android 13; SM-A145M) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Mobile Safari/537.36';
 const LANZADOR = '<button id="norvekTecladoLanzador" type="button" class="btn btn-outline-secondary"><i class="bi bi-keyboard"></i><span>Teclado</span></button>';

@@ -5,6 +5,7 @@ const fs = require('fs');
 const path = require('path');
 const { JSDOM, VirtualConsole } = require('jsdom');
 const { WWW, ajustesSandbox, crearFetch, respuestaJson, respuestaTexto, simple } = require('./helpers/load-script');
+const { sourceOf } = require('../../tools/stage-pages/served-names');
 
 const AJUSTES = ajustesSandbox();
 const HOST = AJUSTES.API_HOST;
@@ -39,7 +40,7 @@ async function abrirPagina({ datos, manejador } = {}) {
     Sidenav: { init: () => ({ isOpen: false, close() {} }) },
   };
   for (const s of ['js/norvek-storage.js', 'js/norvek-backend.js', 'js/reportes-contador.js']) {
-    w.eval(fs.readFileSync(path.join(WWW, s), 'utf8'));
+    w.eval(fs.readFileSync(sourceOf(WWW, s), 'utf8'));
   }
   if (w.document.readyState === 'loading') await new Promise((r) => w.document.addEventListener('DOMContentLoaded', r, { once: true }));
   const $ = (sel) => w.document.querySelector(sel);

@@ -5,12 +5,13 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { pathToFileURL } = require('url');
+const { sourceOf } = require('../../../tools/stage-pages/served-names');
 
 const DIR = path.resolve(__dirname, '..', '..', '..', 'www', 'js', 'whatsapp');
 let copia;
 
 async function importarWhatsApp(nombre) {
-  if (!globalThis.NorvekHoraLima) require(path.resolve(DIR, '..', 'hora-lima.js'));
+  if (!globalThis.NorvekHoraLima) require(sourceOf(path.resolve(DIR, '..', '..'), 'js/hora-lima.js'));
   if (!copia) {
     copia = fs.mkdtempSync(path.join(os.tmpdir(), 'norvek-wa-'));
     for (const f of fs.readdirSync(DIR).filter((n) => n.endsWith('.js'))) {
