@@ -301,6 +301,10 @@ test('reprint from the list: one queued job and one relay ping by name; on the s
     // The serial path never queues a named job.
     assert.strictEqual((await control('/__test/print-jobs')).items.filter((j) => j.kind === 'reprint').length, 1);
     assert.strictEqual(red.procedimiento('spVNT_imprimirweb2026').length, 1);
+    // The list the cashier was reading stays on screen, its buttons still usable.
+    assert.strictEqual(await pagina.locator('#tbodyCargarVenta tr').count(), 1);
+    assert.ok(await fila(pagina, d.CNUMFACTURA).locator('[data-accion="reimprimir"]').isEnabled());
+    assert.match(await pagina.textContent('#mensajeCargarVenta'), /Cargado 1 registro\./);
     assert.deepStrictEqual(pagina.erroresNoCapturados, []);
   } finally {
     await contexto.close();

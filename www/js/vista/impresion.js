@@ -191,7 +191,6 @@
         }
         this.ImprimirPrincipal(leer('gsempresaglobal'), codigo);
         try {
-          if (Array.isArray(this.pedidos)) this.pedidos = [];
           const envelope = await global.NorvekBackend.ejecutar('spVNT_FACTURATICKETCSVWEB', `${codigo}|${codigo}|`, {
             token: leer('gsempresaglobal'),
             aceptarJson: true,
