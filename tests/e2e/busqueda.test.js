@@ -40,16 +40,9 @@ function grabarVoz() {
   Object.defineProperty(window, 'speechSynthesis', { configurable: true, get: () => voz });
 }
 
-async function abrir({ rutas = [] } = {}) {
-  const { contexto, pagina } = await entorno.nuevaPagina({ localStorage: SESION });
-  await contexto.addInitScript(grabarVoz);
-  for (const [patron, manejador] of rutas) await contexto.route(patron, manejador);
-  await pagina.goto(entorno.url('norvek.html'));
-  await pagina.waitForSelector('html[data-norvek-listo="1"]');
-  // Suggestions exist once the whole catalog has been read.
-  await pagina.waitForSelector('html[data-norvek-catalogo]', { state: 'attached' });
-  return { contexto, pagina };
-}
+// Suggestions exist once the whole catalog has been read.
+const abrir = ({ rutas = [] } = {}) =>
+  entorno.abrirPuntoVenta({ sesion: SESION, rutas, catalogo: 'cargado', antes: (contexto) => contexto.addInitScript(grabarVoz) });
 
 async function buscar(pagina, texto) {
   await pagina.fill('#txtbuscarproducto', '');

@@ -74,57 +74,8 @@ async function emitir(cuerpo) {
 
 const stock = async (producto) => (await control('/__test/stock', { product: producto, warehouse: 1 })).stock;
 
-function impresoraFalsa() {
-  window.__bytesImpresora = [];
-  const puerto = {
-    readable: null,
-    writable: null,
-    getInfo: () => ({ usbVendorId: 0x0416, usbProductId: 0x5011 }),
-    async open() {
-      this.readable = {};
-      this.writable = { getWriter: () => ({ write: async (b) => window.__bytesImpresora.push(...b), releaseLock() {} }) };
-    },
-    async close() {
-      this.readable = null;
-      this.writable = null;
-    },
-  };
-  Object.defineProperty(navigator, 'serial', { value: { getPorts: async () => [puerto], requestPort: async () => puerto }, configurable: true });
-}
-
-// Requests the page sends to the sandbox, with their bodies.
-function registrarPeticiones(pagina) {
-  const lista = [];
-  pagina.on('request', (r) => {
-    if (r.method() !== 'POST' || !/:61869\//.test(r.url())) return;
-    let cuerpo = r.postData() || '';
-    try {
-      cuerpo = JSON.parse(cuerpo);
-    } catch (_) {
-      /* kept as text */
-    }
-    lista.push({ ruta: new URL(r.url()).pathname, cuerpo });
-  });
-  return {
-    todas: () => lista,
-    procedimiento: (nombre) => lista.filter((p) => p.cuerpo && (p.cuerpo.procedure === nombre || p.cuerpo.CPROCEDURE === nombre)),
-    ruta: (ruta) => lista.filter((p) => p.ruta === ruta),
-  };
-}
-
-async function abrir({ sesion = {}, rutas = [], pruebas } = {}) {
-  let red;
-  const { contexto, pagina } = await entorno.abrirPuntoVenta({
-    sesion: { gsUsuarioCaja: 'CAJERO01', ...sesion },
-    rutas,
-    antes: async (c, p) => {
-      await c.addInitScript(impresoraFalsa);
-      if (pruebas) await c.addInitScript((valores) => (window.__norvekPruebas = valores), pruebas);
-      red = registrarPeticiones(p);
-    },
-  });
-  return { contexto, pagina, red };
-}
+// The sale screen with the serial printer faked, as a cashier with a till user signs in.
+const abrir = ({ sesion = {}, ...op } = {}) => entorno.abrirPuntoVenta({ ...op, impresora: true, sesion: { gsUsuarioCaja: 'CAJERO01', ...sesion } });
 
 async function abrirPanel(pagina) {
   await pagina.click('#btncargarventa');

@@ -23,17 +23,10 @@ function rucValido(base) {
 }
 const RUC_DESCONOCIDO = rucValido('2055555555');
 
+// The sale screen printing to a named queue; emisiones(): the EmitirV3 posts sent.
 async function abrir({ rutas = [] } = {}) {
-  const emisiones = [];
-  const abierto = await entorno.abrirPuntoVenta({
-    sesion: { nombreticketera: 'principal1', norvekUsarBluetooth: 'false' },
-    rutas,
-    antes: (contexto, pagina) =>
-      pagina.on('request', (r) => {
-        if (r.url().includes('/Norvek/EmitirV3') && r.method() === 'POST') emisiones.push(r.url());
-      }),
-  });
-  return { ...abierto, emisiones };
+  const abierto = await entorno.abrirPuntoVenta({ sesion: { nombreticketera: 'principal1', norvekUsarBluetooth: 'false' }, rutas });
+  return { ...abierto, emisiones: abierto.red.emisiones };
 }
 
 async function agregarLinea(pagina, precio) {
@@ -81,7 +74,7 @@ test('an unknown RUC keeps its number and says why; EMITIR asks for a name inste
     assert.strictEqual(await pagina.inputValue('#txtrazonsocial'), '');
     assert.strictEqual(await pagina.inputValue('#cbodocventa'), '01');
     assert.strictEqual(await pagina.isEnabled('#btnemitircard'), true);
-    assert.deepStrictEqual(emisiones, []);
+    assert.deepStrictEqual(emisiones(), []);
     assert.deepStrictEqual(errores, []);
   } finally {
     await contexto.close();
@@ -105,7 +98,7 @@ test('a network failure at customer lookup and resolution reaches the cashier in
     await pagina.click('#btnemitircard');
     await alerta(pagina).filter({ hasText: 'No se pudo validar el cliente antes de emitir.' }).waitFor();
     assert.doesNotMatch(await alerta(pagina).textContent(), /fetch|failed|ERR_/i);
-    assert.deepStrictEqual(emisiones, []);
+    assert.deepStrictEqual(emisiones(), []);
     const entrada = (await logs(pagina)).find((e) => e.origen === 'resolverCodigoClienteV2');
     assert.ok(entrada && entrada.nivel === 'ERROR', 'the resolution failure is logged');
     assert.match(entrada.detalle, /fetch|ERR_FAILED/i, 'with the browser text for support');
@@ -155,7 +148,7 @@ test('after a sale neither Pagar EC nor the payment panel takes a payment for th
     const pagado = await pagina.textContent('#txttotalventa');
     await pagina.click('#btnemitircard');
     await alerta(pagina).filter({ hasText: 'Venta concretada' }).waitFor();
-    assert.strictEqual(emisiones.length, 1);
+    assert.strictEqual(emisiones().length, 1);
     assert.strictEqual(await pagina.locator('#tbodyproductos tr').count(), 0);
     assert.strictEqual(await pagina.textContent('#txtdocumentoventa'), 'TICKET NOTA DE VENTA');
 

@@ -22,61 +22,8 @@ test.after(async () => {
 // round(173 × 2 / 4) = 87 rows high, every row 21 × FF and F8 (the 3 padding dots stay white).
 const LOGO_NEGRO = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAQAAAACCAIAAADwyuo0AAAAC0lEQVR4nGNgwAUAABoAAbw84EEAAAAASUVORK5CYII=';
 
-// navigator.serial with one authorised port whose writes are kept in window.__bytesImpresora.
-function impresoraFalsa(opciones) {
-  window.__bytesImpresora = [];
-  window.__puertoAbierto = 0;
-  if (opciones && opciones.tiempoLimiteEmisionMs) window.__norvekPruebas = { tiempoLimiteEmisionMs: opciones.tiempoLimiteEmisionMs };
-  const puerto = {
-    readable: null,
-    writable: null,
-    getInfo: () => ({ usbVendorId: 0x0416, usbProductId: 0x5011 }),
-    async open() {
-      window.__puertoAbierto += 1;
-      this.readable = {};
-      this.writable = {
-        getWriter: () => ({ write: async (b) => window.__bytesImpresora.push(...b), releaseLock() {} }),
-      };
-    },
-    async close() {
-      this.readable = null;
-      this.writable = null;
-    },
-  };
-  Object.defineProperty(navigator, 'serial', { value: { getPorts: async () => [puerto], requestPort: async () => puerto }, configurable: true });
-}
-
-// Requests the page sends to the sandbox's hosts, in order, with their bodies and send times.
-function registrarPeticiones(pagina) {
-  const lista = [];
-  pagina.on('request', (r) => {
-    if (r.method() !== 'POST' || !/:61869\//.test(r.url())) return;
-    let cuerpo = r.postData() || '';
-    try {
-      cuerpo = JSON.parse(cuerpo);
-    } catch (_) {
-      /* kept as text */
-    }
-    lista.push({ ruta: new URL(r.url()).pathname, cuerpo, en: Date.now() });
-  });
-  return {
-    emisiones: () => lista.filter((p) => p.ruta === '/Norvek/EmitirV3'),
-    procedimiento: (nombre) => lista.filter((p) => p.cuerpo && p.cuerpo.procedure === nombre),
-    ruta: (ruta) => lista.filter((p) => p.ruta === ruta),
-  };
-}
-
-async function abrir({ sesion = {}, pruebas = {} } = {}) {
-  let red;
-  const { contexto, pagina } = await entorno.abrirPuntoVenta({
-    sesion,
-    antes: async (contexto, pagina) => {
-      await contexto.addInitScript(impresoraFalsa, pruebas);
-      red = registrarPeticiones(pagina);
-    },
-  });
-  return { contexto, pagina, red };
-}
+// The sale screen with the serial printer faked.
+const abrir = (op = {}) => entorno.abrirPuntoVenta({ ...op, impresora: true });
 
 // One card, exact cash payment: the cart is ready for EMITIR.
 async function prepararVenta(pagina) {

@@ -19,31 +19,8 @@ test.after(async () => {
 
 const dorado = (nombre) => fs.readFileSync(path.join(RAIZ, 'tests', 'unit', 'fixtures', 'etiquetas', nombre));
 
-// navigator.serial with one authorised port whose writes are kept, one array per write.
-function impresoraFalsa() {
-  window.__escrituras = [];
-  const puerto = {
-    readable: null,
-    writable: null,
-    getInfo: () => ({ usbVendorId: 0x0416, usbProductId: 0x5011 }),
-    async open() {
-      this.readable = {};
-      this.writable = { getWriter: () => ({ write: async (b) => window.__escrituras.push(Array.from(b)), releaseLock() {} }) };
-    },
-    async close() {
-      this.readable = null;
-      this.writable = null;
-    },
-  };
-  Object.defineProperty(navigator, 'serial', { value: { getPorts: async () => [puerto], requestPort: async () => puerto }, configurable: true });
-}
-
-async function abrir(sesion = {}) {
-  return entorno.abrirPuntoVenta({
-    sesion: { norvekUsarBluetooth: 'true', gsmac: 'webserial:0', ...sesion },
-    antes: (contexto) => contexto.addInitScript(impresoraFalsa),
-  });
-}
+// The sale screen of a device whose labels go to the faked serial printer.
+const abrir = (sesion = {}) => entorno.abrirPuntoVenta({ impresora: true, sesion: { norvekUsarBluetooth: 'true', gsmac: 'webserial:0', ...sesion } });
 
 // The stock list's row action calls the designer by its name on the root view.
 // Waits until the dialog is fully shown, so that the blocks no longer move under the pointer.

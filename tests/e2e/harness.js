@@ -148,6 +148,61 @@ function scriptAjustes(cambios) {
 }
 
 /**
+ * Init script (contexto.addInitScript(impresoraFalsa)): navigator.serial with one authorised
+ * port that keeps what is written: window.__bytesImpresora every byte in order,
+ * window.__escrituras one array per write, window.__puertoAbierto how often it was opened.
+ */
+function impresoraFalsa() {
+  window.__bytesImpresora = [];
+  window.__escrituras = [];
+  window.__puertoAbierto = 0;
+  const escribir = async (b) => {
+    window.__bytesImpresora.push(...b);
+    window.__escrituras.push(Array.from(b));
+  };
+  const puerto = {
+    readable: null,
+    writable: null,
+    getInfo: () => ({ usbVendorId: 0x0416, usbProductId: 0x5011 }),
+    async open() {
+      window.__puertoAbierto += 1;
+      this.readable = {};
+      this.writable = { getWriter: () => ({ write: escribir, releaseLock() {} }) };
+    },
+    async close() {
+      this.readable = null;
+      this.writable = null;
+    },
+  };
+  Object.defineProperty(navigator, 'serial', { value: { getPorts: async () => [puerto], requestPort: async () => puerto }, configurable: true });
+}
+
+/**
+ * The POSTs a page sends to the sandbox settings' hosts, in order: { url, ruta, cuerpo (parsed
+ * when JSON), en (send time) }. todas(), ruta(pathname), procedimiento(name of a stored
+ * procedure call, `procedure` or `CPROCEDURE`), emisiones() (the EmitirV3 ones).
+ */
+function registrarPeticiones(pagina) {
+  const lista = [];
+  pagina.on('request', (r) => {
+    if (r.method() !== 'POST' || !/:61869\//.test(r.url())) return;
+    let cuerpo = r.postData() || '';
+    try {
+      cuerpo = JSON.parse(cuerpo);
+    } catch (_) {
+      /* kept as text */
+    }
+    lista.push({ url: r.url(), ruta: new URL(r.url()).pathname, cuerpo, en: Date.now() });
+  });
+  return {
+    todas: () => lista,
+    ruta: (ruta) => lista.filter((p) => p.ruta === ruta),
+    procedimiento: (nombre) => lista.filter((p) => p.cuerpo && (p.cuerpo.procedure === nombre || p.cuerpo.CPROCEDURE === nombre)),
+    emisiones: () => lista.filter((p) => p.ruta === '/Norvek/EmitirV3'),
+  };
+}
+
+/**
  * Everything a test file needs, started once per file:
  *   const e = await iniciarEntorno();            // { sandbox, paginas, navegador }
  *   const { contexto, pagina } = await e.nuevaPagina({ localStorage: {...} });
@@ -210,15 +265,32 @@ async function iniciarEntorno(opciones = {}) {
   /**
    * The sale screen of a cashier signed in through local storage (`sesion` adds or replaces keys),
    * once it is ready. `rutas` are [pattern, handler] pairs routed over the harness's own;
-   * `antes(contexto, pagina)` runs before the navigation (init scripts, listeners).
+   * `antes(contexto, pagina)` runs before the navigation (init scripts, listeners);
+   * `impresora: true` fakes the serial printer (impresoraFalsa); `pruebas` becomes the page's
+   * window.__norvekPruebas (its test-only time limits); `catalogo: 'cargado'` waits until the
+   * whole catalog's load has ended, 'guardado' until the catalog is stored on the device.
+   * Resolves with { contexto, pagina, errores, red } (red: registrarPeticiones of the page).
    */
-  async function abrirPuntoVenta({ sesion = {}, rutas = [], antes, navegador: otro } = {}) {
+  async function abrirPuntoVenta({ sesion = {}, rutas = [], antes, navegador: otro, impresora, pruebas, catalogo } = {}) {
     const { contexto, pagina } = await nuevaPagina({ localStorage: sesionCajero(sesion), navegador: otro });
     for (const [patron, manejador] of rutas) await contexto.route(patron, manejador);
+    if (impresora) await contexto.addInitScript(impresoraFalsa);
+    if (pruebas) await contexto.addInitScript((valores) => (window.__norvekPruebas = valores), pruebas);
+    const red = registrarPeticiones(pagina);
     if (antes) await antes(contexto, pagina);
     await pagina.goto(url('norvek.html'));
     await pagina.waitForSelector('html[data-norvek-listo="1"]');
-    return { contexto, pagina, errores: pagina.erroresNoCapturados };
+    if (catalogo === 'cargado') await pagina.waitForSelector('html[data-norvek-catalogo]', { state: 'attached' });
+    if (catalogo === 'guardado') await pagina.waitForFunction(() => (localStorage.getItem('productos') || '').length > 100, null, { timeout: 20000 });
+    return { contexto, pagina, errores: pagina.erroresNoCapturados, red };
+  }
+
+  /** The sign-in page in a fresh context (`op` as for nuevaPagina), its splash already gone. */
+  async function abrirInicio(op = {}) {
+    const { contexto, pagina } = await nuevaPagina(op);
+    await pagina.goto(url('index.html'));
+    await quitarSplash(pagina);
+    return { contexto, pagina };
   }
 
   return {
@@ -227,6 +299,7 @@ async function iniciarEntorno(opciones = {}) {
     navegador,
     nuevaPagina,
     abrirPuntoVenta,
+    abrirInicio,
     url,
     async cerrar() {
       for (const c of contextos) await c.close().catch(() => {});
@@ -272,8 +345,10 @@ module.exports = {
   iniciarEntorno,
   iniciarSandbox,
   iniciarServidorPaginas,
+  impresoraFalsa,
   lanzarNavegador,
   leerAlmacen,
   quitarSplash,
+  registrarPeticiones,
   sesionCajero,
 };

@@ -26,39 +26,6 @@ async function cerrarAlertas(pagina) {
 }
 const dialogo = (pagina, titulo) => pagina.locator('.norvek-dialog-card', { has: pagina.locator('.norvek-dialog-title', { hasText: titulo }) });
 
-// Bodies the page posts to the sandbox's hosts, in order.
-function registrarPeticiones(pagina) {
-  const lista = [];
-  pagina.on('request', (r) => {
-    if (r.method() !== 'POST' || !/:61869\//.test(r.url())) return;
-    let cuerpo = r.postData() || '';
-    try {
-      cuerpo = JSON.parse(cuerpo);
-    } catch (_) {
-      /* kept as text */
-    }
-    lista.push({ url: r.url(), ruta: new URL(r.url()).pathname, cuerpo });
-  });
-  return {
-    todas: () => lista,
-    ruta: (ruta) => lista.filter((p) => p.ruta === ruta),
-    procedimiento: (nombre) => lista.filter((p) => p.cuerpo && p.cuerpo.procedure === nombre),
-  };
-}
-
-async function abrir({ sesion = {}, rutas = [], antes } = {}) {
-  let red;
-  const r = await entorno.abrirPuntoVenta({
-    sesion,
-    rutas,
-    antes: async (contexto, pagina) => {
-      red = registrarPeticiones(pagina);
-      if (antes) await antes(contexto, pagina);
-    },
-  });
-  return { ...r, red };
-}
-
 // The first card's product at the quantity and price typed in its dialog, then Agregar.
 async function agregarPrimera(pagina, { cantidad, precio } = {}) {
   await abrirPrimeraTarjeta(pagina);
@@ -82,7 +49,7 @@ const celdas = (pagina) =>
 
 test('half a céntimo rounds up: 0.75 × S/ 6.30 is S/ 4.73 in the dialog, the cart, the total, the body and the stored sale', async () => {
   await control('/__test/reset');
-  const { contexto, pagina, red } = await abrir();
+  const { contexto, pagina, red } = await entorno.abrirPuntoVenta();
   try {
     const enDialogo = await agregarPrimera(pagina, { cantidad: '0.75', precio: '6.30' });
     assert.strictEqual(enDialogo, '4.73');
@@ -104,7 +71,7 @@ test('half a céntimo rounds up: 0.75 × S/ 6.30 is S/ 4.73 in the dialog, the c
 
 test('"Usar ítems" of 0.75 kg at S/ 6.30 brings back S/ 6.30, so 2 kg cost S/ 12.60', async () => {
   await control('/__test/reset');
-  const { contexto, pagina } = await abrir();
+  const { contexto, pagina } = await entorno.abrirPuntoVenta();
   try {
     await agregarPrimera(pagina, { cantidad: '0.75', precio: '6.30' });
     await pagarExactoYEmitir(pagina);
@@ -147,7 +114,7 @@ async function escanear(pagina, codigo) {
 
 async function conLector(sesion = {}, reglas = {}) {
   await control('/__test/company', { code: 'DEMO', rule_codigo_barra: 'si', ...reglas });
-  const r = await abrir({ sesion });
+  const r = await entorno.abrirPuntoVenta({ sesion });
   await r.pagina.waitForFunction(() => window.NorvekSystemConfig.estado().estado !== 'cargando');
   return r;
 }
@@ -365,7 +332,7 @@ test('a scan that finds nothing or fails is told on screen, with the block vibra
 
 test('with the reader switched off two scans give one notice and no lookup', async () => {
   await control('/__test/reset');
-  const { contexto, pagina, red } = await abrir();
+  const { contexto, pagina, red } = await entorno.abrirPuntoVenta();
   try {
     await pagina.waitForFunction(() => window.NorvekSystemConfig.estado().estado !== 'cargando');
     assert.strictEqual(await pagina.textContent('#lblpistola'), 'Desactivado');
@@ -387,7 +354,7 @@ test('with the reader switched off two scans give one notice and no lookup', asy
 
 test('with no printer the sale alert, with total, paid and change, comes first and the printer warning after it', async () => {
   await control('/__test/reset');
-  const { contexto, pagina } = await abrir();
+  const { contexto, pagina } = await entorno.abrirPuntoVenta();
   try {
     await agregarPrimera(pagina, { cantidad: '0.75', precio: '6.30' });
     await pagina.click('#btnpagarModal');
@@ -415,7 +382,7 @@ test('with no printer the sale alert, with total, paid and change, comes first a
 
 test('Separar: "Pedido concretado" first and the cart cleared; the same cart at EMITIR asks before it is sold too', async () => {
   await control('/__test/reset');
-  const { contexto, pagina, red } = await abrir();
+  const { contexto, pagina, red } = await entorno.abrirPuntoVenta();
   const carrito = [{ codigo: '101', descripcion: 'ARROZ SUPERIOR X KG', cantidad: 2, precio: 4.5 }];
   try {
     await pagina.evaluate((items) => window.norvekUsarItemsVenta(items), carrito);
@@ -475,7 +442,7 @@ async function clienteDni(pagina, { numero, nombre, direccion }) {
 
 test('a pre-sale is listed as one, previewed with nothing paid and no change, and "Usar ítems" on it keeps its customer', async () => {
   await control('/__test/reset');
-  const { contexto, pagina } = await abrir();
+  const { contexto, pagina } = await entorno.abrirPuntoVenta();
   try {
     await pagina.evaluate(() => window.norvekUsarItemsVenta([{ codigo: '101', descripcion: 'ARROZ SUPERIOR X KG', cantidad: 2, precio: 4.5 }]));
     await clienteDni(pagina, { numero: '45678912', nombre: 'ANA TORRES', direccion: 'JR. UNO 1' });
@@ -516,7 +483,7 @@ test('a pre-sale is listed as one, previewed with nothing paid and no change, an
 
 test('"Cargar Venta" searches when it opens, so two sales made since page start are listed; a failed search empties the list and says why', async () => {
   await control('/__test/reset');
-  const { contexto, pagina } = await abrir();
+  const { contexto, pagina } = await entorno.abrirPuntoVenta();
   try {
     await pagina.locator('#mensajeCargarVenta', { hasText: 'Sin ventas' }).waitFor({ state: 'attached' });
     for (const cantidad of ['1', '2']) {
@@ -542,7 +509,7 @@ test('"Cargar Venta" searches when it opens, so two sales made since page start 
 
 test('annulment: the question names the document and amount; a lost answer then a retry says "ya estaba anulada", with one annulment and one stock return', async () => {
   await control('/__test/reset');
-  const { contexto, pagina, red } = await abrir({ sesion: { gsUsuarioCaja: 'CAJERO01' } });
+  const { contexto, pagina, red } = await entorno.abrirPuntoVenta({ sesion: { gsUsuarioCaja: 'CAJERO01' } });
   try {
     await agregarPrimera(pagina, { cantidad: '2' });
     await pagarExactoYEmitir(pagina);
@@ -585,7 +552,7 @@ test('annulment: the question names the document and amount; a lost answer then 
 
 test('a RUC whose check digit fails is named at "Aceptar", and EMITIR gives that reason before asking for a name', async () => {
   await control('/__test/reset');
-  const { contexto, pagina, red } = await abrir();
+  const { contexto, pagina, red } = await entorno.abrirPuntoVenta();
   const malo = '20123456780'; // 20123456786 is the valid one
   try {
     await pagina.evaluate(() => window.norvekUsarItemsVenta([{ codigo: '101', descripcion: 'ARROZ SUPERIOR X KG', cantidad: 1, precio: 4.5 }]));
@@ -613,7 +580,7 @@ test('a RUC whose check digit fails is named at "Aceptar", and EMITIR gives that
 
 test('small texts: the test print names its printer and the active mode, an emptied printer name is forgotten, the preview offers the customer\'s phone', async () => {
   await control('/__test/reset');
-  const { contexto, pagina } = await abrir({ sesion: { nombreticketera: 'principal1', norvekUsarBluetooth: 'false', gsmac: 'principal1', norvekTicketeraModo: 'nombre' } });
+  const { contexto, pagina } = await entorno.abrirPuntoVenta({ sesion: { nombreticketera: 'principal1', norvekUsarBluetooth: 'false', gsmac: 'principal1', norvekTicketeraModo: 'nombre' } });
   try {
     await pagina.evaluate(() => window.appOstravin.abrirDialogoTicketera());
     await pagina.locator('#modalTicketeraBluetooth.show').waitFor();

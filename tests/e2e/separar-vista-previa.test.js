@@ -20,37 +20,10 @@ test.after(async () => {
 
 const ARROZ = { codigo: '101', descripcion: 'ARROZ SUPERIOR X KG' };
 
-// navigator.serial with one authorised port whose writes are kept in window.__bytesImpresora.
-function impresoraFalsa() {
-  window.__bytesImpresora = [];
-  const puerto = {
-    readable: null,
-    writable: null,
-    getInfo: () => ({ usbVendorId: 0x0416, usbProductId: 0x5011 }),
-    async open() {
-      this.readable = {};
-      this.writable = { getWriter: () => ({ write: async (b) => window.__bytesImpresora.push(...b), releaseLock() {} }) };
-    },
-    async close() {
-      this.readable = null;
-      this.writable = null;
-    },
-  };
-  Object.defineProperty(navigator, 'serial', { value: { getPorts: async () => [puerto], requestPort: async () => puerto }, configurable: true });
-}
-
+// The sale screen with the serial printer faked; preventas(): the pre-sale bodies posted, in order.
 async function abrir(sesion = {}) {
-  const peticiones = [];
-  const { contexto, pagina } = await entorno.abrirPuntoVenta({
-    sesion: { gsmac: 'webserial:0', ...sesion },
-    antes: async (ctx, p) => {
-      await ctx.addInitScript(impresoraFalsa);
-      p.on('request', (r) => {
-        if (r.method() === 'POST' && new URL(r.url()).pathname === '/Norvek/Emitir') peticiones.push(JSON.parse(r.postData()));
-      });
-    },
-  });
-  return { contexto, pagina, preventas: () => peticiones };
+  const abierto = await entorno.abrirPuntoVenta({ impresora: true, sesion: { gsmac: 'webserial:0', ...sesion } });
+  return { ...abierto, preventas: () => abierto.red.ruta('/Norvek/Emitir').map((p) => p.cuerpo) };
 }
 
 const control = (ruta, cuerpo) => entorno.sandbox.control(ruta, cuerpo);

@@ -22,13 +22,6 @@ test.after(async () => {
   if (e) await e.cerrar();
 });
 
-async function abrir(opciones = {}) {
-  const { contexto, pagina } = await e.nuevaPagina(opciones);
-  await pagina.goto(e.url('index.html'));
-  await quitarSplash(pagina);
-  return { contexto, pagina };
-}
-
 function opciones(pagina, id) {
   return pagina.locator(`#${id} option`).allTextContents();
 }
@@ -70,7 +63,7 @@ function semillaCache(edadMs) {
 }
 
 test('first start: BUSCAR EMPRESA, lists load, sign in reaches the point of sale with the session stored', async () => {
-  const { pagina } = await abrir();
+  const { pagina } = await e.abrirInicio();
   assert.deepEqual(await opciones(pagina, 'cbousuariologin'), []);
 
   // A code not in the directory is refused and nothing is stored.
@@ -144,7 +137,7 @@ function aspectoToast(pagina, texto) {
 }
 
 test('wrong password: an error toast like the page\'s other failures, and no cashier key stored', async () => {
-  const { contexto, pagina } = await abrir({ localStorage: { gsempresaglobal: TOKEN_DEMO } });
+  const { contexto, pagina } = await e.abrirInicio({ localStorage: { gsempresaglobal: TOKEN_DEMO } });
   await pagina.waitForFunction(() => document.querySelectorAll('#cbocajalogin option').length > 0);
   await pagina.selectOption('#cbousuariologin', { label: 'ADMIN' });
   await pagina.fill('#txtcontrasenialogin', 'equivocada');
@@ -173,7 +166,7 @@ test('wrong password: an error toast like the page\'s other failures, and no cas
 });
 
 test('an empty company code asks again; Enter in the password field signs in', async () => {
-  const { pagina } = await abrir();
+  const { pagina } = await e.abrirInicio();
   await pagina.click('#btnbuscarempresa');
   await pagina.click('.norvek-dialog-confirm');
   // The same question again, and no verdict about a code nobody typed.
@@ -192,7 +185,7 @@ test('an empty company code asks again; Enter in the password field signs in', a
 });
 
 test('WhatsApp number too short refuses the sign-in with the phone message', async () => {
-  const { pagina } = await abrir({ localStorage: { gsempresaglobal: TOKEN_DEMO } });
+  const { pagina } = await e.abrirInicio({ localStorage: { gsempresaglobal: TOKEN_DEMO } });
   await pagina.waitForFunction(() => document.querySelectorAll('#cbocajalogin option').length > 0);
   await pagina.click('summary');
   await pagina.fill('#txtcelularwhatsapp', '12345');
@@ -211,13 +204,13 @@ test('WhatsApp number too short refuses the sign-in with the phone message', asy
 
 test('backend down: a cache younger than 7 days fills the lists, an older one does not', async (t) => {
   await t.test('2-day-old cache', async () => {
-    const { pagina } = await abrir({ localStorage: semillaCache(2 * DIA_MS), sandboxCaido: true });
+    const { pagina } = await e.abrirInicio({ localStorage: semillaCache(2 * DIA_MS), sandboxCaido: true });
     assert.deepEqual(await opciones(pagina, 'cbousuariologin'), ['ADMIN (guardado)']);
     await toast(pagina, 'Se muestran los últimos datos guardados mientras el servicio se recupera.').waitFor({ timeout: 20000 });
     assert.deepEqual(await opciones(pagina, 'cbocajalogin'), ['CAJA (guardada)']);
   });
   await t.test('8-day-old cache', async () => {
-    const { pagina } = await abrir({ localStorage: semillaCache(8 * DIA_MS), sandboxCaido: true });
+    const { pagina } = await e.abrirInicio({ localStorage: semillaCache(8 * DIA_MS), sandboxCaido: true });
     await toast(pagina, 'No se pudo actualizar: usuarios, almacenes, cajas. Reintente en unos segundos.').waitFor({ timeout: 20000 });
     assert.deepEqual(await opciones(pagina, 'cbousuariologin'), []);
     // An older entry is ignored, not deleted.
@@ -232,7 +225,7 @@ test('outside working hours: the cashier keys are rolled back, the attempt keeps
   const hh = (h) => String(h).padStart(2, '0');
   await e.sandbox.control('/__test/company', { code: 'DEMO', hoursOpen: `${hh(abre)}:00`, hoursClose: `${hh(abre)}:59` });
   try {
-    const { pagina } = await abrir({ localStorage: { gsempresaglobal: TOKEN_DEMO } });
+    const { pagina } = await e.abrirInicio({ localStorage: { gsempresaglobal: TOKEN_DEMO } });
     let evento = null;
     pagina.on('request', (r) => {
       if (r.url().endsWith('/api/eventos/login') && r.method() === 'POST') evento = JSON.parse(r.postData());
@@ -256,7 +249,7 @@ test('outside working hours: the cashier keys are rolled back, the attempt keeps
 });
 
 test('three taps on the version label switch the API base; a fourth starts a new count', async () => {
-  const { pagina } = await abrir();
+  const { pagina } = await e.abrirInicio();
   const etiqueta = pagina.locator('#lblversion');
   assert.equal(await etiqueta.textContent(), VERSION_TEXTO);
   for (let i = 0; i < 3; i++) await etiqueta.click();

@@ -18,13 +18,6 @@ const LINEAS = [
   { codigo: '102', descripcion: 'ARROZ SUPERIOR X 5 KG', cantidad: 1, precio: 21 },
 ];
 
-async function abrir() {
-  const { contexto, pagina } = await e.abrirPuntoVenta();
-  // The catalog on the device is what a restored line is checked against.
-  await pagina.waitForFunction(() => (localStorage.getItem('productos') || '').length > 100, null, { timeout: 20000 });
-  return { contexto, pagina };
-}
-
 async function recargar(pagina) {
   await pagina.reload();
   await pagina.waitForSelector('html[data-norvek-listo="1"]');
@@ -59,7 +52,7 @@ async function llenarVenta(pagina) {
 }
 
 test('a reload brings back two lines, the customer, the document and a mixed payment', async () => {
-  const { contexto, pagina } = await abrir();
+  const { contexto, pagina } = await e.abrirPuntoVenta({ catalogo: 'guardado' });
   try {
     await llenarVenta(pagina);
     await pagina.waitForFunction((k) => (sessionStorage.getItem(k) || '').includes('"pagado":"30.00"'), CLAVE);
@@ -103,7 +96,7 @@ test('a sale, Cancel or sign-out leaves nothing to bring back', async (t) => {
   ];
   for (const [nombre, accion] of casos) {
     await t.test(nombre, async () => {
-      const { contexto, pagina } = await abrir();
+      const { contexto, pagina } = await e.abrirPuntoVenta({ catalogo: 'guardado' });
       try {
         await llenarVenta(pagina);
         await pagina.waitForFunction((k) => sessionStorage.getItem(k) !== null, CLAVE);
@@ -135,7 +128,7 @@ test('a damaged, foreign or outdated record is dropped with a log line and the p
     ['another company', JSON.stringify({ ...base, empresa: 'TKOTRA0002' })],
     ['product no longer in the catalog', JSON.stringify({ ...base, lineas: [{ ...base.lineas[0], ncodproducto: '999999' }] })],
   ];
-  const { contexto, pagina } = await abrir();
+  const { contexto, pagina } = await e.abrirPuntoVenta({ catalogo: 'guardado' });
   try {
     for (const [nombre, texto] of casos) {
       await t.test(nombre, async () => {
