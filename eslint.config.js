@@ -1,5 +1,7 @@
 'use strict';
 // Lint for the pages, their tests, the staging tools and the benchmarks.
+const fs = require('fs');
+const path = require('path');
 const js = require('@eslint/js');
 const globals = require('globals');
 
@@ -19,6 +21,44 @@ const paginas = {
 
 // Page scripts that are ES modules (the sale module and what it imports).
 const modulos = ['www/js/App.js', 'www/UI.js', 'www/Product.js', 'www/Peticiones.js', 'www/js/venta/**/*.js', 'www/js/whatsapp/**/*.js', 'www/js/norvek-voice-assistant.js', 'www/js/voz/**/*.js'];
+
+// House rules of docs/STYLE.md. Each names the files allowed to do what it refuses elsewhere in
+// the pages; a file on an allow-list keeps every other rule (tests/unit/reglas-casa.test.js).
+const reglasCasa = [
+  {
+    nombre: 'una alerta',
+    permitidos: ['www/js/comun/norvek-vista.js'],
+    sintaxis: [
+      {
+        selector: 'FunctionDeclaration[id.name=/^alertar?$/], VariableDeclarator[id.name=/^alertar?$/]',
+        message: 'Use NorvekVista.alertar(mensaje, titulo): the one acknowledged alert and its one fallback.',
+      },
+    ],
+  },
+];
+
+// One config object for all pages plus one per allowed file (exact paths, so no two overlap).
+function configReglasCasa() {
+  const reglasDe = (lista) => {
+    const sintaxis = lista.flatMap((r) => r.sintaxis || []);
+    const globales = lista.flatMap((r) => r.globales || []);
+    const propiedades = lista.flatMap((r) => r.propiedades || []);
+    return {
+      'no-restricted-syntax': sintaxis.length ? ['error', ...sintaxis] : 'off',
+      'no-restricted-globals': globales.length ? ['error', ...globales] : 'off',
+      'no-restricted-properties': propiedades.length ? ['error', ...propiedades] : 'off',
+    };
+  };
+  const archivos = [...new Set(reglasCasa.flatMap((r) => r.permitidos))];
+  // A moved file would silently lose its exception and leave the rule naming nothing.
+  for (const f of archivos) {
+    if (!fs.existsSync(path.join(__dirname, f))) throw new Error(`eslint.config.js: ${f}, allowed by a house rule, is missing; name it where it lies now`);
+  }
+  return [
+    { files: ['www/**/*.js'], rules: reglasDe(reglasCasa) },
+    ...archivos.map((f) => ({ files: [f], rules: reglasDe(reglasCasa.filter((r) => !r.permitidos.includes(f))) })),
+  ];
+}
 
 module.exports = [
   { ignores: ['build*/**', 'node_modules/**', 'www/vendor/**', 'tests/shell/fixture*/**'] },
@@ -45,4 +85,5 @@ module.exports = [
       'no-unused-vars': ['error', { args: 'none', caughtErrors: 'none' }],
     },
   },
+  ...configReglasCasa(),
 ];

@@ -491,11 +491,6 @@
     return piezas.length;
   }
 
-  function alerta(mensaje, titulo) {
-    if (typeof global.norvekMostrarAlerta === 'function') global.norvekMostrarAlerta(mensaje, titulo);
-    else if (global.NorvekVista) global.NorvekVista.avisar(titulo || 'Norvek', mensaje);
-  }
-
   const mixinLogs = {
     data() {
       return { logsServicio: [] };
@@ -520,13 +515,13 @@
       async enviarErroresPorWhatsApp() {
         const { errores, reporte } = construirReporteErrores(norvekObtenerLogsServicio(), leerTexto);
         if (!errores) {
-          alerta('No hay errores de servicio para enviar.');
+          global.NorvekVista.alertar('No hay errores de servicio para enviar.');
           return;
         }
         const piezas = partirReporte(reporte);
         try {
           await enviarReporteSoporte(piezas, global.fetch.bind(global));
-          alerta('Reporte enviado al soporte en ' + piezas.length + ' bloque(s).');
+          global.NorvekVista.alertar('Reporte enviado al soporte en ' + piezas.length + ' bloque(s).');
         } catch (error) {
           norvekRegistrarLogServicio(
             'ERROR',
@@ -535,7 +530,7 @@
             'enviarErroresPorWhatsApp'
           );
           this.cargarLogsServicio();
-          alerta('No se pudo enviar el reporte por WhatsApp. Revise los Logs e intente nuevamente.');
+          global.NorvekVista.alertar('No se pudo enviar el reporte por WhatsApp. Revise los Logs e intente nuevamente.');
         }
       },
     },

@@ -498,14 +498,13 @@
   }
 
   function abrirAjustesBluetooth() {
-    const alerta = (m, t) => (typeof global.norvekMostrarAlerta === 'function' ? global.norvekMostrarAlerta(m, t) : undefined);
     if (serialDisponible()) {
-      alerta(
+      global.NorvekVista.alertar(
         'Empareja primero la impresora en el sistema operativo. Luego vuelve a Norvek, pulsa Activar / autorizar y selecciona su puerto serial.',
         'Impresora web'
       );
     } else {
-      alerta('Usa la aplicación Android o Chrome/Edge en HTTPS o localhost para configurar la impresora.', 'Bluetooth');
+      global.NorvekVista.alertar('Usa la aplicación Android o Chrome/Edge en HTTPS o localhost para configurar la impresora.', 'Bluetooth');
     }
   }
 

@@ -62,8 +62,7 @@ function mostrarAviso(mensaje, titulo, bloqueante) {
     }
   }
   const texto = String(mensaje ?? '');
-  if (typeof global.norvekMostrarAlerta === 'function') global.norvekMostrarAlerta(texto, titulo || 'Asistente de ventas');
-  else global.alert(texto);
+  global.NorvekVista.alertar(texto, titulo || 'Asistente de ventas');
 }
 
 function hablarLocalmente(texto) {

@@ -13,11 +13,6 @@
   // The stored theme as soon as the page's scripts run, before the view is mounted.
   if (global.document && global.document.body) A.aplicarTemaNorvek(A.leerTema());
 
-  function alerta(mensaje, titulo) {
-    if (typeof global.norvekMostrarAlerta === 'function') global.norvekMostrarAlerta(mensaje, titulo);
-    else if (typeof global.alert === 'function') global.alert(mensaje);
-  }
-
   V.registrar('ajustes', {
     data() {
       return {
@@ -75,7 +70,7 @@
       },
       async probarPermiso(prueba) {
         const r = await prueba(this.estadoPermisos);
-        alerta(r.mensaje, r.titulo);
+        V.alertar(r.mensaje, r.titulo);
         return r.ok;
       },
       solicitarCamaraDesdePanel() {

@@ -9,11 +9,6 @@
   const doc = () => global.document;
   const $ = (id) => doc().getElementById(id);
 
-  function alerta(mensaje, titulo) {
-    if (typeof global.norvekMostrarAlerta === 'function') global.norvekMostrarAlerta(mensaje, titulo);
-    else if (typeof global.alert === 'function') global.alert(mensaje);
-  }
-
   function mensajeDe(error, porDefecto) {
     return String((error && error.message) || porDefecto);
   }
@@ -150,7 +145,7 @@
     const area = $('uploadResult');
     const editor = $('productModal');
     if (area && editor && editor.classList.contains('show')) area.textContent = mensaje;
-    else alerta(mensaje, 'Imagen del producto');
+    else V.alertar(mensaje, 'Imagen del producto');
   }
 
   // Upload, then the image record. A refused record is told: the photo is stored but the
@@ -251,11 +246,11 @@
           const jpeg = await C().canvasComoJpeg($('photoCanvas'));
           const direccion = await guardarImagen(jpeg, 'photo.jpg');
           mostrarResultado('Foto subida: ', direccion);
-          alerta('Foto subida exitosamente');
+          V.alertar('Foto subida exitosamente');
           V.panel('modalCamera', 'hide');
         } catch (error) {
           if (error.sinRegistro) mostrarResultado('Foto subida sin registrar: ', error.direccion);
-          alerta(`Error al subir la foto: ${mensajeDe(error, 'Sin detalle')}`);
+          V.alertar(`Error al subir la foto: ${mensajeDe(error, 'Sin detalle')}`);
         } finally {
           if (boton) boton.disabled = false;
         }
@@ -273,7 +268,7 @@
       elegirImagenEditor() {
         const codigo = Number(V.valorId('txtcodprodinventory'));
         if (!(codigo > 0)) {
-          alerta('Por favor llenar el campo código de producto');
+          V.alertar('Por favor llenar el campo código de producto');
           const campo = $('txtcodprodinventory');
           if (campo && campo.type !== 'hidden') campo.focus();
           return;
@@ -288,12 +283,12 @@
         const entrada = evento && evento.target;
         const archivo = entrada && entrada.files && entrada.files[0];
         if (!archivo) {
-          alerta('Por favor, selecciona una imagen para subir.');
+          V.alertar('Por favor, selecciona una imagen para subir.');
           return;
         }
         try {
           const direccion = await guardarImagen(archivo);
-          alerta('imagen actualizada');
+          V.alertar('imagen actualizada');
           mostrarResultado('Imagen subida exitosamente: ', direccion);
         } catch (error) {
           mostrarErrorSubida(`Error al subir la imagen: ${mensajeDe(error, 'Sin detalle')}`);

@@ -28,10 +28,6 @@
     if (s) s.quitar(clave);
   }
 
-  function alerta(mensaje, titulo) {
-    if (typeof global.norvekMostrarAlerta === 'function') global.norvekMostrarAlerta(mensaje, titulo);
-  }
-
   function mensaje(error, defecto) {
     return (error && error.message) || (typeof error === 'string' && error) || defecto;
   }
@@ -310,7 +306,7 @@
         const telefono = V.valorId('txtnrocelularws').trim();
         if (!P().telefonoValido(telefono)) {
           V.bloqueo();
-          alerta('Recuerda colocar el nro de celular al contacto que enviaras tu comprobante ❌');
+          V.alertar('Recuerda colocar el nro de celular al contacto que enviaras tu comprobante ❌');
           return;
         }
         V.avisar('Información', 'Estamos enviando tu comprobante, por favor espera... ⏳', 'info');
@@ -369,15 +365,15 @@
           V.registrarLog('ERROR', 'Anular venta', mensaje(error, 'Sin respuesta'), 'Anular');
         }
         if (yaAnulada) {
-          alerta('La venta ya estaba anulada');
+          V.alertar('La venta ya estaba anulada');
           await this.BuscarPedidos();
           return;
         }
         if (!exito) {
-          alerta('Error al anular la venta. Intente nuevamente.');
+          V.alertar('Error al anular la venta. Intente nuevamente.');
           return;
         }
-        alerta('Venta anulada correctamente');
+        V.alertar('Venta anulada correctamente');
         await this.BuscarPedidos();
       },
 
@@ -442,20 +438,20 @@
         if (leer('norvekUsarBluetooth') === 'true') {
           const bt = global.NorvekBluetooth;
           if (!bt) {
-            alerta('El administrador de ticketeras no está disponible.');
+            V.alertar('El administrador de ticketeras no está disponible.');
             return;
           }
           try {
             await bt.imprimirTexto(texto, { incluirLogo: false, corte: true });
           } catch (error) {
             V.bloqueo();
-            alerta(mensaje(error, 'No se pudo imprimir.'), 'No se pudo imprimir el cierre');
+            V.alertar(mensaje(error, 'No se pudo imprimir.'), 'No se pudo imprimir el cierre');
           }
           return;
         }
         const nombre = leer('nombreticketera').trim();
         if (nombre) {
-          alerta('Enviando el cierre de caja a la ticketera configurada…', 'Imprimiendo');
+          V.alertar('Enviando el cierre de caja a la ticketera configurada…', 'Imprimiendo');
           try {
             const envelope = await B().ejecutar('spvnt_imprimircsvweb', P().trabajoCierre(nombre, texto), {
               token: String(ajustes().PRINT_QUEUE_TOKEN || ''),
@@ -463,13 +459,13 @@
             if (B().esRechazo(envelope)) throw new Error(B().mensajeRechazo(envelope));
           } catch (error) {
             V.registrarLog('ERROR', 'Cierre de caja a la ticketera', mensaje(error, 'Sin respuesta'), 'ImprimirCierreCaja');
-            alerta('No se pudo enviar el cierre de caja a la ticketera configurada.', 'Error de impresión');
+            V.alertar('No se pudo enviar el cierre de caja a la ticketera configurada.', 'Error de impresión');
           }
           return;
         }
         const JsPdf = await constructorPdf();
         if (!JsPdf) {
-          alerta('No se pudo generar el PDF: el generador no está disponible.');
+          V.alertar('No se pudo generar el PDF: el generador no está disponible.');
           return;
         }
         P().crearPdfCierre(JsPdf, texto).save(NOMBRE_PDF_CIERRE);

@@ -173,8 +173,7 @@
           const mensaje = `El documento ${numero} no tiene nombre de cliente. Escríbalo en Comprobante o use CLIENTES VARIOS.`;
           this.avisoRuc = this.avisoRuc || mensaje;
           V.bloqueo();
-          if (typeof global.norvekMostrarAlerta === 'function') global.norvekMostrarAlerta(mensaje, 'Cliente sin nombre');
-          else V.avisar('Cliente sin nombre', mensaje, 'warning');
+          V.alertar(mensaje, 'Cliente sin nombre');
           return false;
         }
         this.establecerClienteVarios();
@@ -198,8 +197,7 @@
         if (!motivo) return false;
         this.avisoRuc = motivo;
         V.bloqueo();
-        if (typeof global.norvekMostrarAlerta === 'function') global.norvekMostrarAlerta(motivo, 'RUC inválido');
-        else V.avisar('RUC inválido', motivo, 'warning');
+        V.alertar(motivo, 'RUC inválido');
         return true;
       },
       aceptarComprobante() {

@@ -11,10 +11,6 @@
   const doc = () => global.document;
   const ESPERA_CIERRE_MS = 180;
 
-  function alerta(mensaje, titulo) {
-    if (typeof global.norvekMostrarAlerta === 'function') global.norvekMostrarAlerta(mensaje, titulo);
-  }
-
   function mensaje(error, defecto) {
     if (typeof error === 'string' && error) return error;
     return (error && error.message) || defecto;
@@ -106,7 +102,7 @@
     methods: {
       abrirCentroCotizaciones(vista) {
         if (!C()) {
-          alerta('El módulo de cotizaciones todavía no está disponible.', 'Cotizaciones');
+          V.alertar('El módulo de cotizaciones todavía no está disponible.', 'Cotizaciones');
           return;
         }
         this.RecargarCotizacionesLocales();
@@ -152,14 +148,14 @@
           if (!acepta) return null;
           const guardada = C().guardar(cotizacion, global.localStorage);
           this.RecargarCotizacionesLocales();
-          alerta(
+          V.alertar(
             `Se guardó ${guardada.numero} únicamente en este equipo. No se emitió un comprobante ni se sumó a caja. Puedes enviarla desde el chat de WhatsApp.`,
             'Cotización local guardada'
           );
           return guardada;
         } catch (error) {
           V.bloqueo();
-          alerta(mensaje(error, 'No se pudo guardar la cotización.'), 'Cotización pendiente');
+          V.alertar(mensaje(error, 'No se pudo guardar la cotización.'), 'Cotización pendiente');
           return null;
         }
       },
@@ -169,11 +165,11 @@
       async UsarCotizacionLocal(cotizacion) {
         const items = (cotizacion && cotizacion.items) || [];
         if (!items.length) {
-          alerta('La cotización no contiene productos.', 'Cotización pendiente');
+          V.alertar('La cotización no contiene productos.', 'Cotización pendiente');
           return;
         }
         if (typeof global.norvekUsarCotizacionVenta !== 'function') {
-          alerta('El punto de venta todavía no está listo.', 'Cotización pendiente');
+          V.alertar('El punto de venta todavía no está listo.', 'Cotización pendiente');
           return;
         }
         const acepta = await confirmar({
@@ -187,9 +183,9 @@
           const n = Number(await global.norvekUsarCotizacionVenta(cotizacion)) || 0;
           if (!n) throw new Error('No se pudo agregar ningún producto de la cotización.');
           V.panel('modalCentroCotizaciones', 'hide');
-          alerta(`${contar(n, 'producto agregado', 'productos agregados')} al punto de venta. Revisa el pedido antes de emitir.`, 'Cotización cargada');
+          V.alertar(`${contar(n, 'producto agregado', 'productos agregados')} al punto de venta. Revisa el pedido antes de emitir.`, 'Cotización cargada');
         } catch (error) {
-          alerta(mensaje(error, 'No se pudo usar la cotización.'), 'Cotización pendiente');
+          V.alertar(mensaje(error, 'No se pudo usar la cotización.'), 'Cotización pendiente');
         }
       },
       async EliminarCotizacionLocal(cotizacion) {
@@ -237,15 +233,15 @@
           await pausa();
           const r = await W.enviarCotizacionPorNumero(numero, cotizacion);
           if (r && !r.enviada && !r.requiereQr) {
-            alerta(r.mensaje || 'No se pudo enviar la cotización por WhatsApp.', 'Cotización pendiente');
+            V.alertar(r.mensaje || 'No se pudo enviar la cotización por WhatsApp.', 'Cotización pendiente');
           } else if (!r || !r.enviada) {
-            alerta(
+            V.alertar(
               (r && r.mensaje) || 'Debes crear o vincular una sesión de WhatsApp mediante el código QR antes de enviar la cotización.',
               'Conecta WhatsApp con QR'
             );
           }
         } catch (error) {
-          alerta(mensaje(error, 'No se pudo enviar la cotización por WhatsApp.'), 'Cotización pendiente');
+          V.alertar(mensaje(error, 'No se pudo enviar la cotización por WhatsApp.'), 'Cotización pendiente');
         } finally {
           this.cotizacionEnviando = false;
         }
@@ -264,7 +260,7 @@
       },
       abrirPlantillaCotizacionDesdeAjustes() {
         if (!C()) {
-          alerta('El módulo de cotizaciones todavía no está disponible.', 'Cotizaciones');
+          V.alertar('El módulo de cotizaciones todavía no está disponible.', 'Cotizaciones');
           return;
         }
         this.plantillaCotizacion = C().obtenerPlantilla(global.localStorage);
@@ -274,9 +270,9 @@
       guardarPlantillaCotizacion() {
         try {
           this.plantillaCotizacion = C().guardarPlantilla(this.plantillaCotizacion, global.localStorage);
-          alerta('La plantilla quedó guardada únicamente en este equipo y se aplicará a las nuevas cotizaciones.', 'Plantilla guardada');
+          V.alertar('La plantilla quedó guardada únicamente en este equipo y se aplicará a las nuevas cotizaciones.', 'Plantilla guardada');
         } catch (error) {
-          alerta(mensaje(error, 'No se pudo guardar la plantilla.'), 'Plantilla pendiente');
+          V.alertar(mensaje(error, 'No se pudo guardar la plantilla.'), 'Plantilla pendiente');
         }
       },
       restaurarPlantillaCotizacion() {
@@ -292,7 +288,7 @@
         const archivo = entrada && entrada.files && entrada.files[0];
         if (!archivo) return;
         if (!/^image\/(png|jpeg|jpg|webp)$/i.test(String(archivo.type || ''))) {
-          alerta('Selecciona una imagen PNG, JPG o WebP.', 'Logo no compatible');
+          V.alertar('Selecciona una imagen PNG, JPG o WebP.', 'Logo no compatible');
           entrada.value = '';
           return;
         }
@@ -301,7 +297,7 @@
         } catch (error) {
           V.registrarLog('ERROR', 'Logo de la cotización', mensaje(error, 'Sin detalle'), 'cargarLogoCotizacion');
           entrada.value = '';
-          alerta('No se pudo leer la imagen seleccionada.', 'Logo pendiente');
+          V.alertar('No se pudo leer la imagen seleccionada.', 'Logo pendiente');
         }
       },
     },

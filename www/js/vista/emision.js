@@ -40,11 +40,6 @@
     return ms > 0 ? new Promise((r) => global.setTimeout(r, ms)) : Promise.resolve();
   }
 
-  function alerta(mensaje, titulo) {
-    if (typeof global.norvekMostrarAlerta === 'function') global.norvekMostrarAlerta(mensaje, titulo);
-    else if (global.console) global.console.warn(titulo, mensaje);
-  }
-
   function numeroTexto(valor) {
     return global.NorvekEmisionCuerpo.numeroTexto(valor);
   }
@@ -192,7 +187,7 @@
         const decision = Dup().evaluarIntento({ ahora: Date.now(), bloqueo, ventaSimilar, claveDuplicado, firma });
         if (decision.accion === 'bloquear' && decision.motivo === 'pendiente') {
           V.bloqueo();
-          alerta('Esta venta ya se está emitiendo. Espere un momento antes de volver a intentar.', 'Emisión duplicada bloqueada');
+          V.alertar('Esta venta ya se está emitiendo. Espere un momento antes de volver a intentar.', 'Emisión duplicada bloqueada');
           return false;
         }
         if (decision.accion === 'bloquear') {
@@ -272,7 +267,7 @@
         }
         this.marcarEmisionComoIncierta(b.firma, new Error('La ventana se cerró o se recargó antes de recibir la respuesta de EmitirV3.'));
         V.bloqueo();
-        alerta(
+        V.alertar(
           'No se pudo confirmar la respuesta del servidor. No vuelva a emitir esta venta todavía; revise primero Cargar venta para verificar si ya fue registrada.' +
             `\n\nDetalle técnico:\n${propia ? 'La ventana se recargó' : 'La ventana que la envió se cerró'} mientras se esperaba la respuesta de la venta de S/ ${(Number(b.total) || 0).toFixed(2)}.`,
           'Resultado de emisión incierto'
@@ -440,7 +435,7 @@
         } catch (error) {
           // Nothing below may leave the page without its button; the block keeps its own state.
           V.registrarLog('ERROR', 'Emisión interrumpida', (error && error.message) || String(error), 'emitirComprobante');
-          alerta((error && error.message) || 'No se pudo emitir el comprobante.', 'Error de emisión');
+          V.alertar((error && error.message) || 'No se pudo emitir el comprobante.', 'Error de emisión');
         } finally {
           if (carga && typeof global.ocultarCargaFetch === 'function') global.ocultarCargaFetch();
           this.cambiarEstadoBotonEmitir(false);
@@ -500,12 +495,12 @@
           const t = numeroTexto(l.ntotal);
           const q = numeroTexto(l.ncantidad);
           if (!Number.isFinite(t) || !Number.isFinite(q) || !(q > 0)) {
-            alerta('La cantidad o el total de un producto no es válido para emitir.');
+            V.alertar('La cantidad o el total de un producto no es válido para emitir.');
             return;
           }
         }
         if (!lineas.length) {
-          alerta('Agregue productos antes de emitir.');
+          V.alertar('Agregue productos antes de emitir.');
           return;
         }
         let total = 0;
@@ -526,13 +521,13 @@
         const tipoDocumento = V.valorId('cbodoccliente');
         const validacion = D.validarComprobante({ tipoVenta, tipoCliente: tipoDocumento, numero });
         if (!validacion.valido) {
-          alerta(validacion.mensaje);
+          V.alertar(validacion.mensaje);
           return;
         }
         // 11. Payment type text
         const tipoPago = this.selectedTipoPago === null || this.selectedTipoPago === undefined ? 'EFECTIVO - CONTADO' : String(this.selectedTipoPago);
         if (!tipoPago.trim() || (tipoPago === 'Seleccione' && !vendedorPorVenta)) {
-          alerta('Por favor seleccionar el tipo de pago');
+          V.alertar('Por favor seleccionar el tipo de pago');
           return;
         }
         // 12. Customer name
@@ -547,7 +542,7 @@
         try {
           codigoCliente = await this.resolverCodigoClienteV2();
         } catch (error) {
-          alerta((error && error.message) || 'No se pudo validar el cliente antes de emitir.');
+          V.alertar((error && error.message) || 'No se pudo validar el cliente antes de emitir.');
           return;
         }
         // 14. Seller code
@@ -555,7 +550,7 @@
         try {
           codigoVendedor = await this.obtenerCodigoVendedorPorNombre(vendedorNombre);
         } catch (error) {
-          alerta((error && error.message) || 'No se pudo obtener el vendedor asignado a la caja.');
+          V.alertar((error && error.message) || 'No se pudo obtener el vendedor asignado a la caja.');
           return;
         }
         // 15. Content key and signature
@@ -618,7 +613,7 @@
         if (!(b && String(b.firma) === String(firma) && b.estado === 'emitido')) this.marcarEmisionComoIncierta(firma, error);
         V.bloqueo();
         const detalle = (error && (error.detallePantalla || error.message)) || '';
-        alerta(
+        V.alertar(
           'No se pudo confirmar la respuesta del servidor. No vuelva a emitir esta venta todavía; revise primero Cargar venta para verificar si ya fue registrada.' +
             (detalle ? '\n\nDetalle técnico:\n' + detalle : ''),
           'Resultado de emisión incierto'
@@ -636,7 +631,7 @@
           const comoTexto = (v) => (typeof v === 'string' ? v : JSON.stringify(v));
           if (respuesta.Rpta !== undefined && respuesta.Rpta !== null && respuesta.Rpta !== '') lineas.push(`Detalle: ${comoTexto(respuesta.Rpta).slice(0, 2000)}`);
           if (respuesta.Pila !== undefined && respuesta.Pila !== null && respuesta.Pila !== '') lineas.push(`Servicio: ${comoTexto(respuesta.Pila)}`);
-          alerta(lineas.join('\n'), 'Error de emisión V3');
+          V.alertar(lineas.join('\n'), 'Error de emisión V3');
           this.liberarBloqueoEmision(firma);
           return;
         }
@@ -662,7 +657,7 @@
         // First, so that a printer warning waits behind it; with the amounts, because the sale is
         // cleared while the cashier still counts the change.
         const monto = (n) => `S/ ${global.NorvekPayment.formatearMonto(n)}`;
-        alerta(`Venta concretada ${codigo}\nTotal: ${monto(u.total)}\nPagado: ${monto(u.montoPagado)}\nVuelto: ${monto(u.vuelto)}`);
+        V.alertar(`Venta concretada ${codigo}\nTotal: ${monto(u.total)}\nPagado: ${monto(u.montoPagado)}\nVuelto: ${monto(u.vuelto)}`);
         seguro('Sonido de venta', () => global.NorvekFeedback && global.NorvekFeedback.reproducirVentaExitosa());
         // The print's requests leave first: the cashier waits for the paper, nobody waits for
         // the event or the two bookkeeping requests (none of them is awaited).

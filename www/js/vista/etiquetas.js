@@ -17,10 +17,6 @@
     return global.NorvekSettings || {};
   }
 
-  function alerta(mensaje, titulo) {
-    if (typeof global.norvekMostrarAlerta === 'function') global.norvekMostrarAlerta(mensaje, titulo);
-  }
-
   function mensaje(error, defecto) {
     if (typeof error === 'string' && error) return error;
     return (error && error.message) || defecto;
@@ -110,7 +106,7 @@
         const codigo = String(p.codigoProducto ?? p.ncodproducto ?? p.NCODPRODUCTO ?? p.ncodigo ?? '').trim();
         const nombre = String(p.cdescripcion || p.cproducto || p.nombre || '').trim();
         if (!codigo || !nombre || !E()) {
-          alerta('El producto necesita código y nombre para generar el QR.', 'Imprimir etiqueta QR');
+          V.alertar('El producto necesita código y nombre para generar el QR.', 'Imprimir etiqueta QR');
           return;
         }
         this.etiquetaQrProducto = { codigoProducto: codigo, nombre };
@@ -301,7 +297,7 @@
         this.etiquetaQrCantidad = n;
         const BT = global.NorvekBluetooth;
         if (!BT || typeof BT.imprimirEtiquetaCodigo !== 'function') {
-          alerta('La impresión de etiquetas por Bluetooth no está disponible.', 'Imprimir etiqueta');
+          V.alertar('La impresión de etiquetas por Bluetooth no está disponible.', 'Imprimir etiqueta');
           return;
         }
         this.etiquetaQrImprimiendo = true;

@@ -16,10 +16,6 @@
     return v === null || v === undefined ? '' : String(v);
   }
 
-  function alerta(mensaje, titulo) {
-    if (typeof global.norvekMostrarAlerta === 'function') global.norvekMostrarAlerta(mensaje, titulo);
-  }
-
   function mensaje(error, defecto) {
     if (typeof error === 'string' && error) return error;
     return (error && error.message) || defecto;
@@ -161,7 +157,7 @@
           // An answer with an error status still completed: the job may be queued.
           if (!(error && error.status !== undefined)) {
             V.registrarLog('ERROR', procedure, mensaje(error, 'Sin respuesta'), 'enviarImpresionTicketeraConfigurada');
-            alerta('No se pudo enviar el comprobante a la ticketera configurada.', 'Error de impresión');
+            V.alertar('No se pudo enviar el comprobante a la ticketera configurada.', 'Error de impresión');
             return;
           }
         }
@@ -186,7 +182,7 @@
           return;
         }
         if (!bluetooth) {
-          alerta('Configura el nombre de la ticketera o activa Bluetooth antes de imprimir.', 'Ticketera no configurada');
+          V.alertar('Configura el nombre de la ticketera o activa Bluetooth antes de imprimir.', 'Ticketera no configurada');
           return;
         }
         this.ImprimirPrincipal(leer('gsempresaglobal'), codigo);
@@ -214,7 +210,7 @@
           await global.NorvekBluetooth.imprimirTexto(texto, { incluirLogo: true, corte: true });
         } catch (error) {
           V.bloqueo();
-          alerta(mensaje(error, 'No se pudo imprimir el comprobante.'), 'No se pudo imprimir el comprobante');
+          V.alertar(mensaje(error, 'No se pudo imprimir el comprobante.'), 'No se pudo imprimir el comprobante');
         }
       },
 
@@ -271,14 +267,14 @@
       async descargarTicketPdf() {
         if (!this.previewTicket || !this.ticketPreviewHtml) {
           V.bloqueo();
-          alerta('Primero abre la vista previa de un comprobante para preparar el PDF.', 'PDF no disponible');
+          V.alertar('Primero abre la vista previa de un comprobante para preparar el PDF.', 'PDF no disponible');
           return;
         }
         try {
           await this.crearTicketPdfWeb(T().nombreArchivoPdf(this.previewTicket.serie));
         } catch (error) {
           V.bloqueo();
-          alerta(mensaje(error, 'No se pudo generar el PDF.'), 'No se pudo generar el PDF');
+          V.alertar(mensaje(error, 'No se pudo generar el PDF.'), 'No se pudo generar el PDF');
         }
       },
 
@@ -566,9 +562,9 @@
         try {
           this.plantillaTicket = T().guardarPlantilla(this.plantillaTicket, global.localStorage);
           this.pintarFormularioPlantilla();
-          alerta('El diseño se guardó en este equipo y se aplicará a la vista previa y al PDF de los tickets.', 'Plantilla guardada');
+          V.alertar('El diseño se guardó en este equipo y se aplicará a la vista previa y al PDF de los tickets.', 'Plantilla guardada');
         } catch (error) {
-          alerta(mensaje(error, 'No se pudo guardar la plantilla del ticket.'), 'Plantilla pendiente');
+          V.alertar(mensaje(error, 'No se pudo guardar la plantilla del ticket.'), 'Plantilla pendiente');
         }
       },
       restaurarPlantillaTicket() {
@@ -586,7 +582,7 @@
         const archivo = entrada && entrada.files && entrada.files[0];
         if (!archivo) return;
         if (!/^image\/(png|jpeg|jpg|webp)$/i.test(String(archivo.type || ''))) {
-          alerta('Selecciona una imagen PNG, JPG o WebP.', 'Logo no compatible');
+          V.alertar('Selecciona una imagen PNG, JPG o WebP.', 'Logo no compatible');
           entrada.value = '';
           return;
         }
@@ -629,7 +625,7 @@
           V.registrarLog('ERROR', 'Logo del ticket', mensaje(error, 'Sin detalle'), 'cargarLogoTicket');
           // Cleared so that choosing the same file again tries again.
           entrada.value = '';
-          alerta('No se pudo leer la imagen seleccionada.', 'Logo pendiente');
+          V.alertar('No se pudo leer la imagen seleccionada.', 'Logo pendiente');
         }
       },
       cerrarDialogo(id) {

@@ -25,10 +25,6 @@
     },
   });
 
-  function alerta(mensaje, titulo) {
-    if (typeof global.norvekMostrarAlerta === 'function') global.norvekMostrarAlerta(mensaje, titulo);
-  }
-
   function mensaje(error, defecto) {
     if (typeof error === 'string' && error) return error;
     return (error && error.message) || defecto;
@@ -72,7 +68,7 @@
           V.avisarDescarga('Plantilla', a.nombreArchivo);
           return true;
         } catch (error) {
-          alerta(mensaje(error, 'No se pudo descargar la plantilla.'), 'Descarga pendiente');
+          V.alertar(mensaje(error, 'No se pudo descargar la plantilla.'), 'Descarga pendiente');
           return false;
         }
       },
@@ -81,7 +77,7 @@
         try {
           a = archivoPaquete(tipo, plantilla, nombre);
         } catch (error) {
-          alerta(mensaje(error, TEXTOS[tipo].compartirFallo), 'Compartir pendiente');
+          V.alertar(mensaje(error, TEXTOS[tipo].compartirFallo), 'Compartir pendiente');
           return;
         }
         const nav = global.navigator;
@@ -96,7 +92,7 @@
         );
         if (!puede) {
           ofrecerDescarga(a.blob, a.nombreArchivo);
-          alerta(
+          V.alertar(
             'El navegador no ofrece un menú para compartir archivos. La plantilla fue descargada para que puedas enviarla manualmente.',
             'Plantilla descargada'
           );
@@ -106,7 +102,7 @@
           await nav.share({ files: [archivo], title: 'Plantilla de Norvek Pro', text: 'Plantilla actual guardada en Norvek Pro.' });
         } catch (error) {
           if (error && error.name === 'AbortError') return;
-          alerta(mensaje(error, TEXTOS[tipo].compartirFallo), 'Compartir pendiente');
+          V.alertar(mensaje(error, TEXTOS[tipo].compartirFallo), 'Compartir pendiente');
         }
       },
       normalizarContenidoPlantilla(contenido, tipo, normalizar) {
@@ -141,9 +137,9 @@
           if (!plantilla) return;
           if (tipo === 'cotizacion') this.guardarCotizacionImportada(plantilla);
           else this.guardarTicketImportado(plantilla);
-          alerta(TEXTOS[tipo].cargada, 'Plantilla cargada');
+          V.alertar(TEXTOS[tipo].cargada, 'Plantilla cargada');
         } catch (error) {
-          alerta(mensaje(error, TEXTOS[tipo].cargarFallo), 'Archivo no compatible');
+          V.alertar(mensaje(error, TEXTOS[tipo].cargarFallo), 'Archivo no compatible');
         }
       },
       plantillaGuardada(tipo) {

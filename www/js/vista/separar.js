@@ -16,11 +16,6 @@
     return v === null || v === undefined ? '' : String(v);
   }
 
-  function alerta(mensaje, titulo) {
-    if (typeof global.norvekMostrarAlerta === 'function') global.norvekMostrarAlerta(mensaje, titulo);
-    else if (global.console) global.console.warn(titulo, mensaje);
-  }
-
   function textoOpcion(id) {
     const sel = doc().getElementById(id);
     const op = sel && sel.selectedIndex >= 0 ? sel.options[sel.selectedIndex] : null;
@@ -111,7 +106,7 @@
           montos.push(String(valor));
         }
         if (!Pv().pagoMixtoCuadra(montos, totalMostrado)) {
-          alerta('Por favor ingresar monto correcto');
+          V.alertar('Por favor ingresar monto correcto');
           return null;
         }
         return montos.join('|');
@@ -137,7 +132,7 @@
           const t = numeroTexto(l.ntotal);
           const q = numeroTexto(l.ncantidad);
           if (!Number.isFinite(t) || !Number.isFinite(q) || !(q > 0)) {
-            alerta('La cantidad o el total de un producto no es válido para emitir.');
+            V.alertar('La cantidad o el total de un producto no es válido para emitir.');
             return;
           }
           total += t;
@@ -150,7 +145,7 @@
         const tipoDocumento = V.valorId('cbodoccliente');
         const validacion = D.validarComprobante({ tipoVenta, tipoCliente: tipoDocumento, numero });
         if (!validacion.valido) {
-          alerta(validacion.mensaje);
+          V.alertar(validacion.mensaje);
           const campo = doc().getElementById('txtNumeroDni');
           if (campo) campo.focus();
           return;
@@ -159,7 +154,7 @@
         const elegido = this.selectedTipoPago;
         const tipoPago = elegido === null || elegido === undefined || elegido === '' ? 'EFECTIVO - CONTADO' : String(elegido);
         if (tipoPago === 'Seleccione') {
-          alerta('Por favor seleccionar el tipo de pago');
+          V.alertar('Por favor seleccionar el tipo de pago');
           return;
         }
         // 7. Mixed amounts
@@ -211,21 +206,21 @@
           respuesta = await global.NorvekBackend.ruta('Emitir', cuerpo);
         } catch (error) {
           V.registrarLog('ERROR', 'Preventa separada', (error && error.message) || String(error), 'btnSeparar');
-          alerta(MENSAJE_RED);
+          V.alertar(MENSAJE_RED);
           return;
         } finally {
           mostrarEmitir(true);
         }
         if (!respuesta || typeof respuesta !== 'object' || respuesta.Exito !== true) {
           V.registrarLog('ERROR', 'Preventa rechazada', String((respuesta && respuesta.MensajeError) || ''), 'btnSeparar');
-          alerta('Datos incorrectos llegaron al servidor , enviar captura a ' + String(ajustes().SUPPORT_EMAIL || ''));
+          V.alertar('Datos incorrectos llegaron al servidor , enviar captura a ' + String(ajustes().SUPPORT_EMAIL || ''));
           return;
         }
         // 11. Recorded
         const documento = global.NorvekDuplicados.leerCodigoFactura(respuesta.Rpta);
         const codigo = documento ? documento.NCODFACTURA : '';
         this.registrarPventaSeparada(total, nombreCliente, direccionCliente, codigo, lineas);
-        alerta(`Pedido concretado ${codigo}`);
+        V.alertar(`Pedido concretado ${codigo}`);
         // The goods are set aside: the cart is cleared at once, with no question whose "no" would
         // leave them ready to be emitted as well.
         const venta = global.NorvekVenta;

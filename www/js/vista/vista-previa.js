@@ -13,11 +13,6 @@
 
   const PULSACION_LARGA_MS = 800;
 
-  function alerta(mensaje, titulo) {
-    if (typeof global.norvekMostrarAlerta === 'function') global.norvekMostrarAlerta(mensaje, titulo);
-    else if (global.console) global.console.warn(titulo, mensaje);
-  }
-
   function mensaje(error, defecto) {
     if (typeof error === 'string' && error) return error;
     return (error && error.message) || defecto;
@@ -57,7 +52,7 @@
           await this.prepararTicketVenta(pedido);
         } catch (error) {
           V.bloqueo();
-          alerta(mensaje(error, 'No se pudo preparar el comprobante.'), 'No se pudo cargar la vista previa');
+          V.alertar(mensaje(error, 'No se pudo preparar el comprobante.'), 'No se pudo cargar la vista previa');
           return;
         }
         const d = dialogo('modalPreviewVenta');
@@ -132,10 +127,10 @@
           if (menu) menu.modal.hide();
           if (doc().getElementById('offcanvasWithBackdropCargarVenta')) V.panel('offcanvasWithBackdropCargarVenta', 'hide');
           this.ventaMenuContextual = null;
-          alerta(`${contar(agregados, 'ítem agregado', 'ítems agregados')} a la venta actual.${sinDatos}`, 'Ítems cargados');
+          V.alertar(`${contar(agregados, 'ítem agregado', 'ítems agregados')} a la venta actual.${sinDatos}`, 'Ítems cargados');
         } catch (error) {
           // The stock dialog has already told the cashier.
-          if (!(error && error.stockModalMostrado)) alerta(mensaje(error, 'No se pudieron usar los ítems.'), 'No se pudieron usar los ítems');
+          if (!(error && error.stockModalMostrado)) V.alertar(mensaje(error, 'No se pudieron usar los ítems.'), 'No se pudieron usar los ítems');
         } finally {
           this.usandoItemsVenta = false;
         }
@@ -165,15 +160,15 @@
         const bt = global.NorvekBluetooth;
         if (!this.previewTicket || !bt) {
           V.bloqueo();
-          alerta('El ticket o el administrador Bluetooth todavía no están disponibles.', 'Ticketera no disponible');
+          V.alertar('El ticket o el administrador Bluetooth todavía no están disponibles.', 'Ticketera no disponible');
           return;
         }
         try {
           await bt.imprimirTexto(T().generarTextoTicketSerial(this.previewTicket, this.plantillaTicket), { incluirLogo: true });
-          alerta('El ticket fue enviado a la impresora Bluetooth configurada.', 'Impresión enviada');
+          V.alertar('El ticket fue enviado a la impresora Bluetooth configurada.', 'Impresión enviada');
         } catch (error) {
           V.bloqueo();
-          alerta(mensaje(error, 'No se pudo imprimir el ticket.'), 'No se pudo imprimir');
+          V.alertar(mensaje(error, 'No se pudo imprimir el ticket.'), 'No se pudo imprimir');
         }
       },
       async compartirTicketWhatsApp() {

@@ -86,9 +86,6 @@ const confirmar = (op) =>
   global.NorvekDialog ? global.NorvekDialog.confirmar(op) : Promise.resolve(global.confirm(op.mensaje || ''));
 const pedirTexto = (op) =>
   global.NorvekDialog ? global.NorvekDialog.solicitarTexto(op) : Promise.resolve(global.prompt(op.mensaje || ''));
-const alerta = (mensaje, titulo) =>
-  typeof global.norvekMostrarAlerta === 'function' ? global.norvekMostrarAlerta(mensaje, titulo) : global.alert(mensaje);
-
 // ---- image viewer ------------------------------------------------------------------------------
 
 let visor = null;
@@ -157,7 +154,7 @@ const ctx = {
   registrarLog,
   confirmar,
   pedirTexto,
-  alerta,
+  alerta: (mensaje, titulo) => global.NorvekVista.alertar(mensaje, titulo),
   abrirVisor,
   cerrarVisor,
   enviosPendientes: new Map(),
@@ -485,7 +482,7 @@ function reiniciarCentro() {
 function abrirCentroWhatsapp() {
   if (!habilitado()) {
     if (global.NorvekFeedback) global.NorvekFeedback.vibrarBloqueo();
-    alerta('Habilita el centro de WhatsApp desde Ajustes.', 'WhatsApp');
+    global.NorvekVista.alertar('Habilita el centro de WhatsApp desde Ajustes.', 'WhatsApp');
     return;
   }
   mostrarVentana();

@@ -1,0 +1,34 @@
+'use strict';
+// The house rules of the lint config: each refuses its snippet in an ordinary page script and
+// lets the same code through in the file allowed to do it.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const path = require('node:path');
+const { ESLint } = require('eslint');
+
+const raiz = path.join(__dirname, '..', '..');
+const eslint = new ESLint({ cwd: raiz });
+const REGLAS = new Set(['no-restricted-syntax', 'no-restricted-globals', 'no-restricted-properties']);
+
+async function avisos(codigo, archivo) {
+  const [resultado] = await eslint.lintText(codigo, { filePath: path.join(raiz, archivo) });
+  return resultado.messages.filter((m) => REGLAS.has(m.ruleId)).map((m) => m.message);
+}
+
+// [snippet, where it is refused, what the message points to, where it is allowed (or null)]
+const CASOS = [
+  ['function alerta(m, t) { window.norvekMostrarAlerta(m, t); }\n', 'www/js/vista/nueva.js', /NorvekVista\.alertar/, 'www/js/comun/norvek-vista.js'],
+  ['const alertar = (m) => window.alert(m);\nalertar(1);\n', 'www/js/norvek-nuevo.js', /NorvekVista\.alertar/, null],
+];
+
+for (const [codigo, refusado, mensaje, permitido] of CASOS) {
+  test(`${JSON.stringify(codigo.trim())} in ${refusado}`, async () => {
+    const enPagina = await avisos(codigo, refusado);
+    assert.ok(enPagina.some((m) => mensaje.test(m)), `refused with a pointer to ${mensaje}: ${JSON.stringify(enPagina)}`);
+    if (permitido) assert.deepEqual(await avisos(codigo, permitido), [], `allowed in ${permitido}`);
+  });
+}
+
+test('the shared helpers themselves pass every house rule', async () => {
+  assert.deepEqual(await avisos("window.NorvekVista.alertar('Sin conexión', 'Ventas');\n", 'www/js/vista/nueva.js'), []);
+});
