@@ -35,6 +35,24 @@ const reglasCasa = [
       },
     ],
   },
+  {
+    nombre: 'un redondeo del dinero',
+    permitidos: ['www/js/payment-utils.js'],
+    sintaxis: [
+      {
+        selector: "CallExpression[callee.property.name='toFixed'][arguments.0.value=2]",
+        message: 'Money text is NorvekPayment.formatearMonto(valor) (céntimos rounded first); disable with a reason for what is not money.',
+      },
+      {
+        selector: "BinaryExpression[operator='/'][right.value=100] > CallExpression.left[callee.object.name='Math'][callee.property.name='round']",
+        message: 'Money is rounded by NorvekPayment.redondearCentimos(valor); disable with a reason for what is not money.',
+      },
+      {
+        selector: 'FunctionDeclaration[id.name=/^dosDecimales$/], VariableDeclarator[id.name=/^dosDecimales$/]',
+        message: 'Use NorvekPayment.formatearMonto(valor), the one money text.',
+      },
+    ],
+  },
 ];
 
 // One config object for all pages plus one per allowed file (exact paths, so no two overlap).

@@ -8,10 +8,6 @@ export function redondear2(valor) {
   return window.NorvekPayment.redondearCentimos(n);
 }
 
-export function dosDecimales(valor) {
-  return redondear2(valor).toFixed(2);
-}
-
 // A number typed by the cashier, or `porDefecto` when the text is not a number. The page's one
 // reader of typed amounts decides (a lone comma is the decimal point: "2,5" and "2,500" are
 // 2.5; otherwise commas group thousands: "1,050.00" is 1050; exponents are not numbers); the
@@ -51,7 +47,7 @@ export class Product {
       Id: entrada && entrada.NCODPRODUCTO,
       Nombre: (entrada && entrada.CPRODUCTODESC) || '',
       Cantidad: 1,
-      Precio: dosDecimales(precio),
+      Precio: window.NorvekPayment.formatearMonto(precio),
       Total: precio,
       IsEdit: false,
       CIMAGEN: (entrada && entrada.COBSERVACIONES) || '',
@@ -67,7 +63,7 @@ export function calcularLinea(product, cantidadExistente, agregarDefault) {
   if (agregarDefault && cantidadExistente !== null && cantidadExistente !== undefined) {
     cantidad = redondearCantidad(cantidad + leerNumero(cantidadExistente, 0));
   }
-  return { Cantidad: cantidad, Precio: precio.toFixed(2), Total: dosDecimales(cantidad * precio) };
+  return { Cantidad: cantidad, Precio: window.NorvekPayment.formatearMonto(precio), Total: window.NorvekPayment.formatearMonto(cantidad * precio) };
 }
 
 // Float noise of 1.5 + 1 style sums, without cutting the decimals a scale gives.

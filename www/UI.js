@@ -1,7 +1,7 @@
 // The cart: the rows of `tbodyproductos` are the sale's only state; this object reads and
 // writes them, and runs the stock check of the product dialog (which remembers, per product, the
 // base product its stock answer named).
-import { Product, calcularLinea, dosDecimales, leerNumero, redondear2 } from './Product.js';
+import { Product, calcularLinea, leerNumero, redondear2 } from './Product.js';
 import { pedirStock } from './Peticiones.js';
 
 const SIN_LIMITE = 999999;
@@ -187,7 +187,7 @@ export class UI {
       if (!agregarDefault) {
         // Without merge the given total stands when it is a number; the line is replaced.
         const dado = leerNumero(product.Total, NaN);
-        if (Number.isFinite(dado)) linea.Total = dosDecimales(dado);
+        if (Number.isFinite(dado)) linea.Total = window.NorvekPayment.formatearMonto(dado);
       }
       Object.assign(product, linea);
       this.pintarFila(fila, product);
@@ -251,7 +251,7 @@ export class UI {
     if (borrar && cuerpo) cuerpo.replaceChildren();
     let suma = 0;
     if (cuerpo) for (const celda of cuerpo.querySelectorAll('.countable')) suma += redondear2(leerNumero(celda.getAttribute('ntotal'), 0));
-    const total = dosDecimales(suma);
+    const total = window.NorvekPayment.formatearMonto(suma);
     const etiqueta = $('txttotalventa');
     if (etiqueta) etiqueta.textContent = total;
     for (const id of ['txtmontopagar', 'txtmontopagado']) {
@@ -294,7 +294,7 @@ export class UI {
     nombre.readOnly = !(editable || String(product.Nombre) === 'producto servicio');
     $('txtcantidad').value = String(cantidad);
     $('txtpreioventa').value = precio === undefined ? String(product.Precio) : String(precio);
-    $('txttotalproducto').value = total === undefined ? dosDecimales(leerNumero(product.Precio, 0) * cantidad) : String(total);
+    $('txttotalproducto').value = total === undefined ? window.NorvekPayment.formatearMonto(leerNumero(product.Precio, 0) * cantidad) : String(total);
     $('chkproductocortesia').checked = false;
     const area = $('areaImagenProducto');
     if (area) {
@@ -313,7 +313,7 @@ export class UI {
     const cantidad = leerNumero($('txtcantidad').value, NaN);
     const p = Number.isFinite(precio) && precio >= 0 ? precio : 0;
     const c = Number.isFinite(cantidad) && cantidad > 0 ? cantidad : 0;
-    $('txttotalproducto').value = dosDecimales(c * p);
+    $('txttotalproducto').value = window.NorvekPayment.formatearMonto(c * p);
   }
 
   editarProductoTable(control) {

@@ -19,6 +19,9 @@ async function avisos(codigo, archivo) {
 const CASOS = [
   ['function alerta(m, t) { window.norvekMostrarAlerta(m, t); }\n', 'www/js/vista/nueva.js', /NorvekVista\.alertar/, 'www/js/comun/norvek-vista.js'],
   ['const alertar = (m) => window.alert(m);\nalertar(1);\n', 'www/js/norvek-nuevo.js', /NorvekVista\.alertar/, null],
+  ['const t = (1.005).toFixed(2);\n', 'www/js/vista/nueva.js', /NorvekPayment\.formatearMonto/, 'www/js/payment-utils.js'],
+  ['const c = Math.round(1.005 * 100) / 100;\n', 'www/js/nuevo-utils.js', /NorvekPayment\.redondearCentimos/, 'www/js/payment-utils.js'],
+  ['export const dosDecimales = (n) => String(n);\n', 'www/js/venta/nuevo.js', /NorvekPayment\.formatearMonto/, null],
 ];
 
 for (const [codigo, refusado, mensaje, permitido] of CASOS) {
@@ -30,5 +33,6 @@ for (const [codigo, refusado, mensaje, permitido] of CASOS) {
 }
 
 test('the shared helpers themselves pass every house rule', async () => {
-  assert.deepEqual(await avisos("window.NorvekVista.alertar('Sin conexión', 'Ventas');\n", 'www/js/vista/nueva.js'), []);
+  const codigo = "window.NorvekVista.alertar('Sin conexión', 'Ventas');\nconst t = window.NorvekPayment.formatearMonto(2.5) + (0.5).toFixed(1);\n";
+  assert.deepEqual(await avisos(codigo, 'www/js/vista/nueva.js'), []);
 });

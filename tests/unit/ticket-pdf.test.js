@@ -12,8 +12,10 @@ const { filas: FILAS } = require('./fixtures/ticket-filas');
 
 const window = {};
 vm.createContext(window);
-const archivo = path.join(__dirname, '../../www/js/ticket-template-utils.js');
-vm.runInContext(fs.readFileSync(archivo, 'utf8'), window, { filename: archivo });
+for (const nombre of ['payment-utils.js', 'ticket-template-utils.js']) {
+  const archivo = path.join(__dirname, '../../www/js', nombre);
+  vm.runInContext(fs.readFileSync(archivo, 'utf8'), window, { filename: archivo });
+}
 const T = window.NorvekPlantillaTicket;
 const { jsPDF } = require('jspdf');
 

@@ -13,7 +13,7 @@ function cargar() {
   vm.createContext(window);
   const archivos = [
     require.resolve('@point-of-sale/codepage-encoder').replace(/[^/]+$/, 'codepage-encoder.umd.js'),
-    ...['hora-lima.js', 'texto-impresora.js', 'ticket-template-utils.js'].map((n) => sourceOf(path.join(__dirname, '../../www'), `js/${n}`)),
+    ...['hora-lima.js', 'payment-utils.js', 'texto-impresora.js', 'ticket-template-utils.js'].map((n) => sourceOf(path.join(__dirname, '../../www'), `js/${n}`)),
   ];
   for (const archivo of archivos) vm.runInContext(fs.readFileSync(archivo, 'utf8'), window, { filename: archivo });
   return window.NorvekPlantillaTicket;

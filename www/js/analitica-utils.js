@@ -109,7 +109,7 @@
     const top = prepararSerie([...clientes.values()].sort((a, b) => b.monto - a.monto).slice(0, 10));
     return {
       ventas,
-      total: Math.round(total * 100) / 100,
+      total: global.NorvekPayment.redondearCentimos(total),
       porDia,
       porHora,
       clientes: top,

@@ -12,11 +12,6 @@
     return String(texto ?? '').toLocaleLowerCase(LOCALE);
   }
 
-  function dosDecimales(valor) {
-    const n = typeof valor === 'number' ? valor : Number(String(valor ?? '').trim());
-    return Number.isFinite(n) ? global.NorvekPayment.formatearMonto(n) : '0.00';
-  }
-
   // Keys never hold the separator, so a term cannot match across two names.
   const SEPARADOR = '\n';
 
@@ -96,7 +91,7 @@
     const p = entrada.producto;
     return Object.freeze({
       ncodproducto: String(p.NCODPRODUCTO ?? ''),
-      name: dosDecimales(p.NPRECIO),
+      name: global.NorvekPayment.formatearMonto(p.NPRECIO),
       texto: entrada.nombre,
       ocupado: String(p.COBSERVACIONES ?? '').includes('ocupado'),
       producto: p,

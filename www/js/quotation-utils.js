@@ -78,7 +78,7 @@
   }
 
   function dinero(valor) {
-    return centimos(numero(valor)).toFixed(2);
+    return global.NorvekPayment.formatearMonto(numero(valor));
   }
 
   function entero(valor, minimo, maximo, defecto) {

@@ -121,10 +121,8 @@
     return Number.isFinite(n) && n !== 0 ? n : 0;
   }
 
-  // The page's money rule when it is loaded (the ticket is also rendered without it).
   function monedaTicket(valor) {
-    const P = global.NorvekPayment;
-    return P ? P.formatearMonto(numeroTicket(valor)) : numeroTicket(valor).toFixed(2);
+    return global.NorvekPayment.formatearMonto(numeroTicket(valor));
   }
 
   function tipoDocumentoDesdeSerie(serie) {

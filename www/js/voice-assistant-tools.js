@@ -108,10 +108,6 @@
     },
   ]);
 
-  function dosDecimales(n) {
-    return global.NorvekPayment.formatearMonto(n);
-  }
-
   // Amounts read off the sale screen: number or decimal text ("27,25" too), 0 otherwise.
   function leerNumero(valor) {
     if (typeof valor === 'number') return Number.isFinite(valor) ? valor : 0;
@@ -420,7 +416,7 @@
   // ---- a transcript read locally ------------------------------------------------------------
 
   function precioTexto(precio) {
-    return dosDecimales(typeof precio === 'number' ? precio : 0);
+    return global.NorvekPayment.formatearMonto(typeof precio === 'number' ? precio : 0);
   }
 
   // What to show, say and do for one transcript. opciones: { documentos: [{valor, texto}],
@@ -471,7 +467,7 @@
         if (propuesta) {
           plan.propuesta = propuesta;
           const item = propuesta.items[0];
-          const precio = typeof item.precio === 'number' ? ' a S/ ' + dosDecimales(item.precio) : '';
+          const precio = typeof item.precio === 'number' ? ' a S/ ' + global.NorvekPayment.formatearMonto(item.precio) : '';
           return fijar(
             'Propuesta local creada: ' + item.cantidad + ' × ' + item.nombre + precio,
             'Propuesta lista',
@@ -579,13 +575,13 @@
   function describirPropuesta(propuesta, textosPagos) {
     if (!esPropuesta(propuesta)) return { lineas: [], documento: etiquetaDocumento(''), pago: 'Sin cambio' };
     const forma = texto(propuesta.formaPago);
-    const monto = numeroPositivo(propuesta.montoPagado) ? ' · recibido S/ ' + dosDecimales(propuesta.montoPagado) : '';
+    const monto = numeroPositivo(propuesta.montoPagado) ? ' · recibido S/ ' + global.NorvekPayment.formatearMonto(propuesta.montoPagado) : '';
     let pago = forma ? forma + monto : 'Sin cambio';
     if (Array.isArray(textosPagos) && !pagoDisponible(propuesta, textosPagos)) pago = forma + ' · no disponible, el pago no se modificará';
     return {
       lineas: itemsDe(propuesta).map((i) => ({
         texto: texto(i.cantidad) + ' × ' + (texto(i.nombre) || texto(i.id)),
-        importe: agregable(i) ? 'S/ ' + dosDecimales(i.cantidad * i.precio) : 'Sin precio · no se agregará',
+        importe: agregable(i) ? 'S/ ' + global.NorvekPayment.formatearMonto(i.cantidad * i.precio) : 'Sin precio · no se agregará',
       })),
       documento: etiquetaDocumento(propuesta.tipoDocumento),
       pago,
@@ -660,10 +656,10 @@
         CodBarras: '',
         Nombre: texto(i.nombre),
         Cantidad: i.cantidad,
-        Precio: dosDecimales(precio),
+        Precio: global.NorvekPayment.formatearMonto(precio),
         SubTotal: 0,
         Igv: 0,
-        Total: dosDecimales(i.cantidad * precio),
+        Total: global.NorvekPayment.formatearMonto(i.cantidad * precio),
         IsEdit: true,
       };
     });
@@ -675,8 +671,8 @@
     if (!esPropuesta(propuesta) || !texto(propuesta.formaPago)) return null;
     const total = leerNumero(totalVenta);
     return {
-      montoPagar: dosDecimales(total),
-      montoPagado: dosDecimales(numeroPositivo(propuesta.montoPagado) ? propuesta.montoPagado : total),
+      montoPagar: global.NorvekPayment.formatearMonto(total),
+      montoPagado: global.NorvekPayment.formatearMonto(numeroPositivo(propuesta.montoPagado) ? propuesta.montoPagado : total),
     };
   }
 

@@ -256,6 +256,7 @@
       nombre: comoTexto(producto.CPRODUCTODESC),
       precio: precioNumero(producto.NPRECIO) ?? 0,
       observaciones: comoTexto(producto.COBSERVACIONES),
+      // eslint-disable-next-line no-restricted-syntax -- a match score, not money
       puntaje: Math.round(puntaje * 100) / 100,
       // Every significant spoken word is in the name; no such word proves nothing.
       coincidenciaCompleta: palabras.length > 0 && cuentaCoincidencias(entrada.palabras, palabras) === palabras.length,

@@ -1,6 +1,6 @@
 // Finding products without the family cards: the search box with its suggestions, and the
 // handheld barcode reader with its switch.
-import { Product, dosDecimales, leerNumero } from '../../Product.js';
+import { Product, leerNumero } from '../../Product.js';
 import { ui } from './carrito.js';
 import { abrirDesdeTarjeta } from './dialogo-producto.js';
 import { validarStockItemsVenta } from './items-venta.js';
@@ -88,7 +88,7 @@ function elegirSugerencia(li) {
   // The list item carries what is offered: its code, its name as text, its price.
   product.Id = String(li.getAttribute('ncodproducto') ?? '');
   product.Nombre = li.textContent;
-  product.Precio = dosDecimales(leerNumero(li.getAttribute('name'), 0));
+  product.Precio = window.NorvekPayment.formatearMonto(leerNumero(li.getAttribute('name'), 0));
   product.Total = product.Precio;
   // The selector names the list the price came from, the retail list as a rule.
   const sel = $('cboListaPrecio');
@@ -177,8 +177,8 @@ export async function addToTable(codbar) {
       Id: p.NCODPRODUCTO,
       Nombre: String(p.CPRODUCTODESC ?? ''),
       Cantidad: 1,
-      Precio: dosDecimales(precio),
-      Total: dosDecimales(precio),
+      Precio: window.NorvekPayment.formatearMonto(precio),
+      Total: window.NorvekPayment.formatearMonto(precio),
     });
     // The dialog's fields hold the scanned product, as after a card, without opening it.
     ui.mostrarEnDialogo(product, { cantidad: 1, precio: product.Precio, total: product.Total });

@@ -1,7 +1,7 @@
 // The product dialog: opening it from a card, rooms, Agregar with its stock check, the stock
 // alert and the notice to the administrator.
 import { cantidadTrasCambio, configuracionLista, equivalenciaConocida, stockObligatorioActivo, telefonoAdminPorDefecto } from '../../UI.js';
-import { Product, dosDecimales, leerNumero } from '../../Product.js';
+import { Product, leerNumero } from '../../Product.js';
 import * as Peticiones from '../../Peticiones.js';
 import { ui } from './carrito.js';
 import { ListarPreciosTodos } from './catalogo.js';
@@ -115,7 +115,7 @@ export async function agregarDesdeDialogo() {
     mostrarAlertaStock();
     return false;
   }
-  ui.addProduct(new Product({ Id: codigo, Nombre: nombre, Cantidad: cantidad, Precio: precio, Total: dosDecimales(total) }), false);
+  ui.addProduct(new Product({ Id: codigo, Nombre: nombre, Cantidad: cantidad, Precio: precio, Total: window.NorvekPayment.formatearMonto(total) }), false);
   campoCantidad.blur();
   V().panel('staticBackdrop', 'hide');
   ui.updateTotalVenta();

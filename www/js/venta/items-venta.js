@@ -1,6 +1,6 @@
 // Bulk adds to the cart (past sales, quotations, the voice assistant) with their stock check.
 import { PortadorAtributos, cantidadTrasCambio, configuracionLista, equivalenciaConocida, stockObligatorioActivo, telefonoAdminPorDefecto } from '../../UI.js';
-import { Product, dosDecimales, leerNumero } from '../../Product.js';
+import { Product, leerNumero } from '../../Product.js';
 import { ui } from './carrito.js';
 import { mostrarAlertaStock } from './dialogo-producto.js';
 
@@ -69,7 +69,7 @@ export async function norvekUsarItemsVenta(items) {
   await validarStockItemsVenta(validos);
   for (const it of validos) {
     ui.addProduct(
-      new Product({ Id: it.codigo, Nombre: it.descripcion, Cantidad: it.cantidad, Precio: it.precio, Total: dosDecimales(it.cantidad * it.precio) }),
+      new Product({ Id: it.codigo, Nombre: it.descripcion, Cantidad: it.cantidad, Precio: it.precio, Total: window.NorvekPayment.formatearMonto(it.cantidad * it.precio) }),
       true
     );
   }

@@ -1,5 +1,5 @@
 // The product dialog's price-list selector: its options and the re-pricing on change.
-import { dosDecimales, leerNumero, buscarProductoOptimizado } from '../../Product.js';
+import { leerNumero, buscarProductoOptimizado } from '../../Product.js';
 import * as Peticiones from '../../Peticiones.js';
 
 const S = () => window.NorvekStorage;
@@ -58,7 +58,7 @@ export async function alCambiarListaPrecio() {
     return;
   }
   ultimaListaValida = op.value;
-  $('txtpreioventa').value = dosDecimales(leerNumero(entrada.NPRECIO, 0));
+  $('txtpreioventa').value = window.NorvekPayment.formatearMonto(leerNumero(entrada.NPRECIO, 0));
   nombre.setAttribute('ncodproducto', String(entrada.NCODPRODUCTO));
   nombre.value = /por empaque/i.test(op.text) ? String(entrada.CPRODUCTODESCLARGA ?? '') : String(entrada.CPRODUCTODESC ?? '');
   nombre.readOnly = String(entrada.CPRODUCTODESCLARGA ?? '') !== 'producto servicio';

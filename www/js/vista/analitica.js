@@ -35,7 +35,7 @@
   }
 
   function soles(n) {
-    return 'S/ ' + (Number(n) || 0).toFixed(2);
+    return 'S/ ' + global.NorvekPayment.formatearMonto(n);
   }
 
   function fechaLocal(d) {

@@ -223,7 +223,7 @@
             this.mensajeCargarVenta = 'Sin ventas para los filtros seleccionados.';
           } else {
             this.cantidadVentasEmitidas = r.cantidadVentasEmitidas;
-            this.totalVentasEmitidas = r.totalVentasEmitidas.toFixed(2);
+            this.totalVentasEmitidas = global.NorvekPayment.formatearMonto(r.totalVentasEmitidas);
             this.mensajeCargarVenta = `Cargado ${contar(r.totalRegistros, 'registro', 'registros')}.`;
           }
         } catch (error) {

@@ -233,7 +233,7 @@
         const b = this.obtenerBloqueoEmision();
         if (bloqueoSinConfirmar(b)) {
           this.marcarEmisionComoIncierta(b.firma, new Error('Bloqueo liberado al cancelar la venta.'));
-          V.registrarLog('ADVERTENCIA', 'Bloqueo de emisión liberado al cancelar', `Total S/ ${Number(b.total).toFixed(2)}`, 'emitirComprobante');
+          V.registrarLog('ADVERTENCIA', 'Bloqueo de emisión liberado al cancelar', `Total S/ ${global.NorvekPayment.formatearMonto(b.total)}`, 'emitirComprobante');
         }
         this.liberarBloqueoEmision();
         this.cambiarEstadoBotonEmitir(false);
@@ -244,7 +244,7 @@
         const b = this.obtenerBloqueoEmision();
         if (!bloqueoSinConfirmar(b)) return '';
         return (
-          `Hay una emisión de S/ ${(Number(b.total) || 0).toFixed(2)} sin confirmar: pudo haberse registrado. ` +
+          `Hay una emisión de S/ ${global.NorvekPayment.formatearMonto(b.total)} sin confirmar: pudo haberse registrado. ` +
           'Cancelar no la anula. Revise Cargar venta antes de volver a emitirla, o podría cobrarse dos veces.'
         );
       },
@@ -269,14 +269,14 @@
         V.bloqueo();
         V.alertar(
           'No se pudo confirmar la respuesta del servidor. No vuelva a emitir esta venta todavía; revise primero Cargar venta para verificar si ya fue registrada.' +
-            `\n\nDetalle técnico:\n${propia ? 'La ventana se recargó' : 'La ventana que la envió se cerró'} mientras se esperaba la respuesta de la venta de S/ ${(Number(b.total) || 0).toFixed(2)}.`,
+            `\n\nDetalle técnico:\n${propia ? 'La ventana se recargó' : 'La ventana que la envió se cerró'} mientras se esperaba la respuesta de la venta de S/ ${global.NorvekPayment.formatearMonto(b.total)}.`,
           'Resultado de emisión incierto'
         );
         this.actualizarBotonEmitirPorBloqueo();
       },
       async confirmarNuevaVentaDuplicada(motivo, total, ventaSimilar) {
         V.bloqueo();
-        const t = Number(total).toFixed(2);
+        const t = global.NorvekPayment.formatearMonto(total);
         V.registrarLog('ADVERTENCIA', 'Posible venta duplicada detectada', `${motivo} · Total S/ ${t}`, 'emitirComprobante');
         let texto = 'Se detectó una venta con los mismos datos.\n\n';
         if (ventaSimilar) {
@@ -284,7 +284,7 @@
           texto +=
             'Coincidencia encontrada en el historial local' +
             (codigo ? ` (${codigo})` : '') +
-            ` por S/ ${(Number(ventaSimilar.total) || 0).toFixed(2)}.\n\n`;
+            ` por S/ ${global.NorvekPayment.formatearMonto(ventaSimilar.total)}.\n\n`;
         } else {
           texto += `${motivo} por S/ ${t}.\n\n`;
         }
@@ -312,7 +312,7 @@
           V.registrarLog(
             'ADVERTENCIA',
             'Bloqueo de emisión omitido por el usuario',
-            `${motivo || 'Resultado incierto'} · Total S/ ${Number(total).toFixed(2)}`,
+            `${motivo || 'Resultado incierto'} · Total S/ ${global.NorvekPayment.formatearMonto(total)}`,
             'emitirComprobante'
           );
         }
@@ -482,8 +482,8 @@
           V.avisar('Información', (error && error.message) || 'Pago no válido.', 'warning');
           return;
         }
-        V.textoId('txtpagado', resumen.montoPagado.toFixed(2));
-        V.textoId('txtvuelto', resumen.vuelto.toFixed(2));
+        V.textoId('txtpagado', global.NorvekPayment.formatearMonto(resumen.montoPagado));
+        V.textoId('txtvuelto', global.NorvekPayment.formatearMonto(resumen.vuelto));
         // 7. Payment description
         const descripcionPago = P.describirPago(this.isMixto ? this.dynamicInputs : [], this.selectedTipoPago, resumen.montoPagado)
           .trim()

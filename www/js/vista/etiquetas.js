@@ -27,6 +27,7 @@
   }
 
   function redondear(n) {
+    // eslint-disable-next-line no-restricted-syntax -- positions in percent of the label, not money
     return Math.round(n * 100) / 100;
   }
 

@@ -7,10 +7,6 @@
   const P = () => global.NorvekPayment;
   const doc = () => global.document;
 
-  function dosDecimales(n) {
-    return Number.isFinite(n) ? n.toFixed(2) : '';
-  }
-
   // After a sale the summary keeps the emitted total until the cart changes; a payment is
   // only taken for lines that are on the table now.
   function hayLineas() {
@@ -82,7 +78,7 @@
         }
       },
       sumarMontosMixtos() {
-        V.fijarValorId('txtmontopagado', P().sumarMontos(this.dynamicInputs).toFixed(2));
+        V.fijarValorId('txtmontopagado', P().formatearMonto(P().sumarMontos(this.dynamicInputs)));
       },
       pagarPanel() {
         if (!hayLineas()) return rechazarSinLineas();
@@ -95,8 +91,8 @@
           return false;
         }
         const pagado = P().normalizarImporte(V.valorId('txtmontopagado'));
-        V.textoId('txtpagado', dosDecimales(pagado));
-        V.textoId('txtvuelto', dosDecimales(vuelto));
+        V.textoId('txtpagado', Number.isFinite(pagado) ? P().formatearMonto(pagado) : '');
+        V.textoId('txtvuelto', P().formatearMonto(vuelto));
         V.panel('offcanvasWithBackdroppagar', 'hide');
         return true;
       },
@@ -112,8 +108,8 @@
           this.selectedTipoPago = efectivo.cdescripcion;
           this.accionestipopago();
         }
-        V.fijarValorId('txtmontopagar', total.toFixed(2));
-        V.fijarValorId('txtmontopagado', total.toFixed(2));
+        V.fijarValorId('txtmontopagar', P().formatearMonto(total));
+        V.fijarValorId('txtmontopagado', P().formatearMonto(total));
         return this.pagarPanel();
       },
       // Clearing the sale: a split never carries over to the next one.

@@ -177,7 +177,7 @@
             (await dialogo.confirmar({
               titulo: 'Posible preventa duplicada',
               mensaje:
-                `Se detectó una preventa separada con los mismos datos (S/ ${Pv().normalizarMonto(similar.total).toFixed(2)}).` +
+                `Se detectó una preventa separada con los mismos datos (S/ ${global.NorvekPayment.formatearMonto(Pv().normalizarMonto(similar.total))}).` +
                 '\n\n¿Deseas registrar otra preventa?',
               confirmarTexto: 'Registrar de todas formas',
               peligro: true,

@@ -122,6 +122,7 @@ export function textoTamano(bytes) {
   const n = Number(bytes) || 0;
   if (n <= 0) return '';
   if (n < 0.01 * 1048576) return Math.max(0.1, Math.round(n / 102.4) / 10).toFixed(1) + ' kB';
+  // eslint-disable-next-line no-restricted-syntax -- a file size, not money
   return (n / 1048576).toFixed(2) + ' MB';
 }
 

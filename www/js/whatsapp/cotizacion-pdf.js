@@ -28,7 +28,7 @@ function fechaLima(valor) {
 export function crearPdfCotizacion(JsPdf, cotizacion, plantilla, utilidades) {
   const t = plantilla || {};
   const q = cotizacion || {};
-  const dinero = (v) => (utilidades && utilidades.dinero ? utilidades.dinero(v) : (Number(v) || 0).toFixed(2));
+  const dinero = (v) => (utilidades && utilidades.dinero ? utilidades.dinero(v) : globalThis.NorvekPayment.formatearMonto(v));
   const pdf = new JsPdf({ unit: 'mm', format: 'a4', orientation: 'portrait' });
   const principal = rgb(t.color);
   const suave = principal.map((c) => Math.round(c + (255 - c) * 0.9));
