@@ -262,6 +262,44 @@ test('reprint from the list: one queued job and one relay ping by name; on the s
   }
 });
 
+test('the 58 mm preview never splits an amount across lines, whatever the name beside it', async () => {
+  await control('/__test/reset');
+  const cuerpo = venta('8', [['101', '3', 50.75], ['102', '1', 1234.5]], { CNOMBRECLIENTE: 'CLIENTES VARIOS' });
+  cuerpo.NMONTOPAGADO = 1300;
+  cuerpo.CUSERCREA = 'EFECTIVO:1300';
+  cuerpo.PagoCabs = [{ NPAGOTOTAL: 1300, NMONTOVENTA: 1285.25, NVUELTO: 14.75, NCAJA: '1' }];
+  const d = await emitir(cuerpo);
+  const plantilla = { anchoPapelMm: 58, fuentePx: 12, mostrarPrecioUnitario: true, mostrarPagado: true, mostrarVuelto: true };
+  const { contexto, pagina } = await abrir({ sesion: { norvekPlantillaTicketV1: JSON.stringify(plantilla) } });
+  try {
+    await listado(pagina, 'Cargado 1 registro.');
+    await abrirPanel(pagina);
+    await fila(pagina, d.CNUMFACTURA).locator('[data-accion="ver"]').click();
+    await pagina.waitForSelector('#modalPreviewVenta.show');
+    const marco = pagina.frameLocator('#marcoPreviewVenta');
+    await marco.locator('.item').first().waitFor();
+    // Every text that starts with "S/" and the amount after it, with the lines its glyphs sit on.
+    const { vistos: montos, ancho } = await marco.locator('body').evaluate((body) => {
+      const vistos = [];
+      const recorrer = body.ownerDocument.createTreeWalker(body, NodeFilter.SHOW_TEXT);
+      for (let n = recorrer.nextNode(); n; n = recorrer.nextNode()) {
+        for (const m of n.data.matchAll(/S\/ [\d.,]+/g)) {
+          const r = body.ownerDocument.createRange();
+          r.setStart(n, m.index);
+          r.setEnd(n, m.index + m[0].length);
+          vistos.push({ texto: m[0], lineas: new Set([...r.getClientRects()].map((c) => Math.round(c.top))).size });
+        }
+      }
+      return { vistos, ancho: body.ownerDocument.documentElement.scrollWidth - body.ownerDocument.documentElement.clientWidth };
+    });
+    assert.ok(montos.some((m) => m.texto === 'S/ 50.75'), JSON.stringify(montos));
+    assert.deepStrictEqual(montos.filter((m) => m.lineas !== 1), [], JSON.stringify(montos));
+    assert.ok(ancho <= 0, `the paper is ${ancho} px wider than its frame`);
+  } finally {
+    await contexto.close();
+  }
+});
+
 test('receipt sending: 8 or 10 digits are refused before any request; 9 digits reach the receipt service', async () => {
   await control('/__test/reset');
   const d = await emitir(venta('2', [['101', '1', 4]]));

@@ -198,7 +198,7 @@ test('HTML document escapes every value and follows the switches', () => {
   assert.ok(!html.includes('<b>ANDINA'));
   assert.ok(html.includes('src="data:image/png;base64,AAA&quot;onerror=&quot;x"'));
   assert.ok(html.includes('size:80mm auto') && html.includes('width:76mm'));
-  assert.ok(html.includes('Subtotal') && html.includes('P. unitario S/ 3.50'));
+  assert.ok(html.includes('Subtotal') && html.includes('P. unitario <span class="monto">S/ 3.50</span>'));
   const t = T.construirTicket(T.filasTicket(FILAS), { comprobantebuscar: 'T001-9' }, { anchoPapelMm: 58, separador: 'dotted', mostrarPrecioUnitario: false }, '');
   const h58 = T.generarHtmlTicket(t);
   assert.ok(h58.includes('size:58mm auto') && h58.includes('1px dotted #000'));

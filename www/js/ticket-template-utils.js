@@ -257,7 +257,7 @@
       .map(
         (it) =>
           `<div class="item"><div>${e(it.cantidad)} × ${e(it.descripcion)}` +
-          (p.mostrarPrecioUnitario ? `<small class="unitario">P. unitario S/ ${e(it.precioUnitario)}</small>` : '') +
+          (p.mostrarPrecioUnitario ? `<small class="unitario">P. unitario <span class="monto">S/ ${e(it.precioUnitario)}</span></small>` : '') +
           `</div><b>S/ ${e(it.total)}</b></div>`
       )
       .join('');
@@ -271,6 +271,8 @@
       '.columnas,.item,.linea{display:flex;justify-content:space-between;gap:6px}' +
       '.columnas{font-weight:bold;padding-bottom:3px;border-bottom:1px solid #000}' +
       '.item{padding:5px 0;border-bottom:1px dotted #777}.unitario{display:block}' +
+      // An amount is read whole: on 58 mm paper the name beside it wraps, never "S/" apart from it.
+      '.item>b,.linea>b,.monto{white-space:nowrap}' +
       '.totales{display:grid;gap:2px}' +
       '.total{padding:3px 0;border-top:1px solid #000;border-bottom:1px solid #000;font-size:12px}' +
       `.logo{display:block;max-width:${p.logoAnchoMm}mm;max-height:24mm;margin:0 auto 4px}` +
