@@ -247,6 +247,37 @@ test('stock on screen is read again: on reopening, after a refused exit, and bef
   assert.equal(await stock(producto), 14);
 });
 
+test('typing that starts before a delayed focus stays where it is typed: after reopening the panel and after Ajustar', async () => {
+  const { pagina } = await entorno.abrirPuntoVenta({ sesion: { listaalmacenes: ALMACENES } });
+  const nombre = (await otroEquipo('spINVPRODUCTOSTOCKCSVWEBV2', { CBUSQUEDA: '', NCODALMACEN: 1, NCODLISTAPRECIO: 1 })).resultado.find((f) => f.NCODPRODUCTO === 101).CPRODUCTODESC;
+  await abrirInventario(pagina);
+  await entrar(pagina);
+  await buscar(pagina, nombre);
+  await pagina.click('#offcanvasInventario .btn-close');
+  await pagina.waitForSelector('#offcanvasInventario', { state: 'hidden' });
+  // The page's timers wait for the test: the cashier is faster than the panel's focus timers,
+  // as on a loaded machine where those timers run late.
+  await pagina.clock.install();
+  await abrirInventario(pagina);
+  await pagina.click('.norvek-fila-stock .norvek-ajustar');
+  await pagina.click('#inventarioAjusteComentario');
+  await pagina.clock.runFor(1000);
+  await pagina.keyboard.type('merma');
+  assert.deepEqual(
+    await Promise.all(['#inventarioAjusteComentario', '#inventarioAjusteCantidad', '#inventarioProductoBuscar'].map((id) => pagina.inputValue(id))),
+    ['merma', '', nombre]
+  );
+
+  // The form is still open on the next opening: a quantity typed at once stays in its field.
+  await pagina.click('#offcanvasInventario .btn-close');
+  await pagina.waitForSelector('#offcanvasInventario', { state: 'hidden' });
+  await abrirInventario(pagina);
+  await pagina.click('#inventarioAjusteCantidad');
+  await pagina.clock.runFor(1000);
+  await pagina.keyboard.type('5');
+  assert.deepEqual(await Promise.all(['#inventarioAjusteCantidad', '#inventarioProductoBuscar'].map((id) => pagina.inputValue(id))), ['5', nombre]);
+});
+
 test('a barcode refused, then saved again with another one, leaves one product; its new name shows in the suggestions', async () => {
   const { pagina } = await entorno.abrirPuntoVenta({ sesion: { listaalmacenes: ALMACENES } });
   const ajeno = (await otroEquipo('spINVPRODUCTOSTOCKCSVWEBV2', { CBUSQUEDA: '', NCODALMACEN: 1, NCODLISTAPRECIO: 1 })).resultado.find((f) => String(f.CCODBARRAS || '').trim());

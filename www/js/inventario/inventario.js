@@ -11,10 +11,16 @@
   const FLAG = 'norvekInventarioAdminAutorizado';
   const HISTORIAL = 'norvekInventarioMovimientos';
 
+  // The focus waits for the panel or the form to show; if the user has moved to another element
+  // meanwhile it stays there, or what is typed next would land in a field left behind.
   function enfocar(id, ms, seleccionar) {
+    const doc = global.document;
+    const antes = doc && doc.activeElement;
     global.setTimeout(() => {
-      const el = global.document && global.document.getElementById(id);
+      const el = doc && doc.getElementById(id);
       if (!el) return;
+      const ahora = doc.activeElement;
+      if (ahora && ahora !== antes && ahora !== doc.body && ahora !== el) return;
       el.focus();
       if (seleccionar && typeof el.select === 'function') el.select();
     }, ms);
