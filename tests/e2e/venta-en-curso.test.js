@@ -79,6 +79,36 @@ test('a reload brings back two lines, the customer, the document and a mixed pay
   }
 });
 
+test('what changes is kept as it changes: a lookup answer with nothing typed after it, an amount still in its field', async () => {
+  const { contexto, pagina } = await e.abrirPuntoVenta({ catalogo: 'guardado' });
+  try {
+    assert.strictEqual(await pagina.evaluate((l) => window.norvekUsarItemsVenta(l), LINEAS.slice(0, 1)), 1);
+    // The number is typed; the name, address and phone come later with the lookup's answer, and
+    // nothing the cashier does follows it.
+    await pagina.click('#btncomprobante');
+    await pagina.waitForSelector('#offcanvasWithBackdrop.show');
+    await pagina.fill('#txtNumeroDni', '41234567');
+    await pagina.waitForFunction(() => document.getElementById('txtrazonsocial').value === 'PEDRO RUIZ');
+    await pagina.waitForFunction((k) => /"nombre":"PEDRO RUIZ".*"direccion":"AV\. SOL 1/.test(sessionStorage.getItem(k) || ''), CLAVE);
+    await pagina.click('#offcanvasWithBackdrop .btn-close');
+    // An amount typed in the payment panel that has not left its field (no change, no Enter).
+    await pagina.click('#btnpagarModal');
+    await pagina.waitForSelector('#offcanvasWithBackdroppagar.show');
+    await pagina.fill('#txtmontopagado', '50');
+    await pagina.waitForFunction((k) => (sessionStorage.getItem(k) || '').includes('"monto":"50"'), CLAVE);
+    assert.strictEqual(await pagina.evaluate(() => document.activeElement.id), 'txtmontopagado');
+    await recargar(pagina);
+    assert.deepStrictEqual(await lineas(pagina), [['101', '2', '4.50', '9.00']]);
+    assert.deepStrictEqual(
+      await Promise.all(['#txtNumeroDni', '#txtrazonsocial', '#txtdireccioncliente', '#txttelefonocliente', '#txtmontopagado'].map((id) => pagina.inputValue(id))),
+      ['41234567', 'PEDRO RUIZ', 'AV. SOL 1, LIMA', '987111222', '50']
+    );
+    assert.deepStrictEqual(pagina.erroresNoCapturados, []);
+  } finally {
+    await contexto.close();
+  }
+});
+
 test('a sale, Cancel or sign-out leaves nothing to bring back', async (t) => {
   const casos = [
     ['sale', async (pagina) => {

@@ -44,12 +44,19 @@ function capturar() {
 }
 
 let ultimo = null;
-let programado = false;
+let programado = null;
+// After a sale, Cancel or sign-out the screen may still show the sale's lines for a moment
+// (until the next page, at sign-out): nothing is kept again until they are gone.
+let olvidada = false;
 
 function guardar() {
-  programado = false;
+  programado = null;
   if (!S() || !R()) return;
   const registro = capturar();
+  if (olvidada) {
+    if (registro.lineas.length) return;
+    olvidada = false;
+  }
   const texto = R().esVacia(registro) ? '' : JSON.stringify(registro);
   if (texto === ultimo) return;
   ultimo = texto;
@@ -57,14 +64,17 @@ function guardar() {
   else S().sesion.quitar(R().CLAVE);
 }
 
-// Many changes in one task make one write, at its end.
+// Many changes make one write, once the task that made them and the handlers of the same event
+// (a number typed that also switches the document kind) have run.
 function programar() {
-  if (programado) return;
-  programado = true;
-  queueMicrotask(guardar);
+  if (programado !== null) return;
+  programado = setTimeout(guardar, 0);
 }
 
 export function olvidarVentaEnCurso() {
+  if (programado !== null) clearTimeout(programado);
+  programado = null;
+  olvidada = true;
   ultimo = '';
   if (S() && R()) S().sesion.quitar(R().CLAVE);
 }
@@ -128,10 +138,10 @@ export function restaurarVentaEnCurso() {
   return true;
 }
 
-// Changes come from typing (input, change), from scripts writing the cart and the payment
-// texts (observed) and from the view's payment state (watched); values scripts set in fields
-// without an event (a customer lookup) are caught by a check every second that writes only
-// when the record changed.
+// Changes come from typing (input, change), from buttons whose handlers write fields (click),
+// from scripts writing the cart and the payment texts (observed), from the view's payment
+// state (watched) and from the customer set by a lookup's answer or a pre-sale (its event).
+// A write happens only when the record changed.
 export function vigilarVentaEnCurso() {
   const observador = new MutationObserver(programar);
   for (const id of ['tbodyproductos', 'txtpagado', 'txtvuelto', 'txtdocumentoventa']) {
@@ -140,6 +150,8 @@ export function vigilarVentaEnCurso() {
   }
   document.addEventListener('input', programar, true);
   document.addEventListener('change', programar, true);
+  document.addEventListener('click', programar, true);
+  window.addEventListener('norvek:cliente-cambiado', programar);
   const v = vista();
   if (v && typeof v.$watch === 'function') {
     v.$watch('selectedTipoPago', programar);
@@ -148,5 +160,4 @@ export function vigilarVentaEnCurso() {
   }
   window.addEventListener('norvek:venta-emitida', olvidarVentaEnCurso);
   window.addEventListener('norvek:venta-cancelada', olvidarVentaEnCurso);
-  setInterval(guardar, 1000);
 }

@@ -25,6 +25,13 @@
     return partes.length ? partes.map(String).join(' · ') : String(error);
   }
 
+  // Fields a script fills raise no input event: whoever keeps the sale in progress hears it here.
+  function clienteCambiado() {
+    if (typeof global.dispatchEvent === 'function' && typeof global.CustomEvent === 'function') {
+      global.dispatchEvent(new global.CustomEvent('norvek:cliente-cambiado'));
+    }
+  }
+
   function textoOpcion(idSelect) {
     const sel = doc().getElementById(idSelect);
     const op = sel && sel.options[sel.selectedIndex];
@@ -128,6 +135,8 @@
             V.fijarValorId('txtdireccioncliente', respaldo.direccion || '');
             V.fijarValorId('txttelefonocliente', respaldo.telefono || '');
           }
+        } finally {
+          clienteCambiado();
         }
       },
       async resolverCodigoClienteV2() {
@@ -184,6 +193,7 @@
         V.fijarValorId('txtNumeroDni', GENERICO.numero);
         V.fijarValorId('cbodoccliente', GENERICO.tipo);
         this.avisoRuc = '';
+        clienteCambiado();
       },
       // The reason an 11-digit number cannot be a RUC (its check digit), else ''.
       motivoRucInvalido() {

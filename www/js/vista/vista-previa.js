@@ -154,6 +154,7 @@
         for (const [id, i] of [['txtrazonsocial', 48], ['txtdireccioncliente', 70], ['txttelefonocliente', 63]]) {
           if (valor(i)) V.fijarValorId(id, valor(i));
         }
+        if (typeof global.CustomEvent === 'function') global.dispatchEvent(new global.CustomEvent('norvek:cliente-cambiado'));
       },
       // Always the local serial/Bluetooth printer, whatever the printer mode.
       async imprimirTicketPreviewBluetooth() {
