@@ -4,13 +4,10 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
-const path = require('path');
 const { JSDOM } = require('jsdom');
-const { sourceOf } = require('../../tools/stage-pages/served-names');
+const { cargarEn } = require('./helpers/load-script');
 
-const WWW = path.join(__dirname, '..', '..', 'www');
 const VUE = fs.readFileSync(require.resolve('vue/dist/vue.min.js'), 'utf8');
-const SCRIPTS = ['js/inventario-utils.js', 'js/vista/autocompletar-producto.js'].map((s) => fs.readFileSync(sourceOf(WWW, s), 'utf8'));
 
 const CATALOGO = [
   { codigo: '101', nombre: 'ARROZ SUPERIOR X KG' },
@@ -21,13 +18,14 @@ const CATALOGO = [
 
 // The page as the point of sale loads it: Vue, then the scripts, then a root view using the tag.
 function pagina(plantilla, datos) {
-  const { window } = new JSDOM(`<!doctype html><body><div id="raiz">${plantilla}</div></body>`, { runScripts: 'outside-only', pretendToBeVisual: true });
+  const dom = new JSDOM(`<!doctype html><body><div id="raiz">${plantilla}</div></body>`, { runScripts: 'outside-only', pretendToBeVisual: true });
+  const { window } = dom;
   window.eval(VUE);
   window.Vue.config.productionTip = false;
   window.Vue.config.devtools = false;
   const avisos = [];
   window.Vue.config.warnHandler = (m) => avisos.push(m);
-  for (const s of SCRIPTS) window.eval(s);
+  cargarEn(dom, ['js/inventario-utils.js', 'js/vista/autocompletar-producto.js']);
   const eventos = [];
   const vm = new window.Vue({
     el: '#raiz',

@@ -1,18 +1,9 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const fs = require('fs');
-const path = require('path');
-const vm = require('vm');
+const { cargarEn, cargarScripts } = require('./helpers/load-script');
 
-function cargar() {
-  const window = {};
-  vm.createContext(window);
-  const archivo = path.join(__dirname, '../../www/js/duplicate-utils.js');
-  vm.runInContext(fs.readFileSync(archivo, 'utf8'), window, { filename: archivo });
-  return window.NorvekDuplicados;
-}
-const D = cargar();
+const D = cargarEn({}, ['js/duplicate-utils.js']).NorvekDuplicados;
 
 test('signature hash of known texts', () => {
   for (const [texto, esperado] of [
@@ -173,7 +164,7 @@ test('buscarVentaSimilar: the newest entry with the same key, or the same total 
 });
 
 test('compactarClave: one short text per content key, stable, and different for another sale', () => {
-  const { window: w } = require('./helpers/load-script').cargarScripts(['js/duplicate-utils.js']);
+  const { window: w } = cargarScripts(['js/duplicate-utils.js']);
   const D = w.NorvekDuplicados;
   const clave = (total) => D.crearClaveVenta({ empresa: 'E', caja: '1', almacen: '1', tipoDocumento: '12', numeroCliente: '88888888', total, detalle: [{ producto: '101', cantidad: '2', total }] });
   const a = D.compactarClave(clave(9));

@@ -2,17 +2,11 @@
 // Lima time as the cashier reads it: the same text with full time-zone data and without it.
 const test = require('node:test');
 const assert = require('node:assert');
-const fs = require('fs');
-const path = require('path');
-const vm = require('vm');
-const { sourceOf } = require('../../tools/stage-pages/served-names');
-
-const ARCHIVO = sourceOf(path.join(__dirname, '../../www'), 'js/hora-lima.js');
+const { cargarEn } = require('./helpers/load-script');
 
 // sinZonas: a webview whose Intl knows no time zones (it throws, as engines without tz data do).
 function cargar({ sinZonas = false } = {}) {
   const window = {};
-  vm.createContext(window);
   if (sinZonas) {
     window.Intl = {
       DateTimeFormat() {
@@ -20,8 +14,7 @@ function cargar({ sinZonas = false } = {}) {
       },
     };
   }
-  vm.runInContext(fs.readFileSync(ARCHIVO, 'utf8'), window, { filename: ARCHIVO });
-  return window.NorvekHoraLima;
+  return cargarEn(window, ['js/hora-lima.js']).NorvekHoraLima;
 }
 
 const CASOS = [

@@ -1,12 +1,9 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('fs');
 const { JSDOM } = require('jsdom');
-const { WWW } = require('./helpers/load-script');
-const { sourceOf } = require('../../tools/stage-pages/served-names');
+const { cargarEn } = require('./helpers/load-script');
 
-const CODIGO = fs.readFileSync(sourceOf(WWW, 'js/norvek-touch-keyboard.js'), 'utf8');
 const ESCRITORIO = 'Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Safari/537.36 Edg/120.0';
 const ANDROID = 'Mozilla/5.0 (Linux; Android 13; SM-A145M) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Mobile Safari/537.36';
 const LANZADOR = '<button id="norvekTecladoLanzador" type="button" class="btn btn-outline-secondary"><i class="bi bi-keyboard"></i><span>Teclado</span></button>';
@@ -21,7 +18,7 @@ function pagina(html, { ua = ESCRITORIO, almacen = {} } = {}) {
   let reloj = 1000;
   Object.defineProperty(w.performance, 'now', { value: () => reloj, configurable: true });
   for (const [k, v] of Object.entries(almacen)) w.localStorage.setItem(k, v);
-  w.eval(CODIGO);
+  cargarEn(dom, ['js/norvek-touch-keyboard.js']);
   const doc = w.document;
   return {
     // The launcher is looked up once the document is ready.

@@ -3,21 +3,12 @@
 // emitted-series rule, the receipt phone, and the cash-closing report, wire text and PDF.
 const test = require('node:test');
 const assert = require('node:assert');
-const fs = require('fs');
-const path = require('path');
-const vm = require('vm');
 const { jsPDF } = require('jspdf');
 
-const { TEXTO_IMPRESORA } = require('./helpers/load-script');
+const { TEXTO_IMPRESORA, cargarEn } = require('./helpers/load-script');
 
 // The page loads the printer text service before these rules: long closing lines wrap through it.
-const window = { structuredClone, TextEncoder };
-vm.createContext(window);
-for (const rel of [...TEXTO_IMPRESORA, 'js/payment-utils.js', 'js/pedidos-utils.js']) {
-  const archivo = path.isAbsolute(rel) ? rel : path.join(__dirname, '../../www', rel);
-  vm.runInContext(fs.readFileSync(archivo, 'utf8'), window, { filename: archivo });
-}
-const P = window.NorvekPedidos;
+const P = cargarEn({ structuredClone, TextEncoder }, [...TEXTO_IMPRESORA, 'js/payment-utils.js', 'js/pedidos-utils.js']).NorvekPedidos;
 
 const plano = (v) => JSON.parse(JSON.stringify(v));
 const filas = (...f) => f.map((c) => c.join('|')).join('¬');

@@ -1,15 +1,8 @@
 'use strict';
 // The cart's line rules (UI.js, Product.js) and the catalog helpers of the sale module. The two
-// files are ES modules of the page: they are copied as .mjs files and imported, with a small
-// fake document that holds the sale table.
+// files are ES modules of the page, imported with a small fake document that holds the sale table.
 const test = require('node:test');
 const assert = require('node:assert');
-const fs = require('fs');
-const os = require('os');
-const path = require('path');
-const { pathToFileURL } = require('url');
-
-const WWW = path.resolve(__dirname, '..', '..', 'www');
 
 // ---- a fake document: just what the cart touches ---------------------------------------------
 
@@ -109,7 +102,7 @@ for (const id of ['tbodyproductos', 'txttotalventa', 'txtmontopagar', 'txtmontop
 
 const almacen = new Map();
 globalThis.document = documento;
-const { cargarScripts } = require('./helpers/load-script');
+const { cargarScripts, importarModulo } = require('./helpers/load-script');
 globalThis.window = {
   NorvekPayment: cargarScripts(['js/payment-utils.js']).window.NorvekPayment,
   NorvekSettings: { ADMIN_PHONE: '51900000002' },
@@ -125,13 +118,8 @@ let UI;
 let P;
 let U;
 test.before(async () => {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'norvek-carrito-'));
-  for (const nombre of ['Product', 'UI', 'Peticiones']) {
-    const fuente = fs.readFileSync(path.join(WWW, `${nombre}.js`), 'utf8').replace(/from '\.\/(\w+)\.js'/g, "from './$1.mjs'");
-    fs.writeFileSync(path.join(dir, `${nombre}.mjs`), fuente);
-  }
-  P = await import(pathToFileURL(path.join(dir, 'Product.mjs')).href);
-  U = await import(pathToFileURL(path.join(dir, 'UI.mjs')).href);
+  P = await importarModulo('Product.js');
+  U = await importarModulo('UI.js');
   UI = new U.UI();
 });
 

@@ -1,11 +1,8 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('fs');
-const path = require('path');
 const { JSDOM, VirtualConsole } = require('jsdom');
-const { WWW, ajustesSandbox, crearFetch, respuestaJson, respuestaTexto, simple } = require('./helpers/load-script');
-const { sourceOf } = require('../../tools/stage-pages/served-names');
+const { ajustesSandbox, cargarEn, crearFetch, leerFuente, respuestaJson, respuestaTexto, simple } = require('./helpers/load-script');
 
 const AJUSTES = ajustesSandbox();
 const HOST = AJUSTES.API_HOST;
@@ -21,7 +18,7 @@ const ADMIN = { ...DATOS, usuario: { cusuario: 'admin1', esadmin: true } };
 
 // The real page in jsdom, with Materialize replaced by a recorder of its toasts.
 async function abrirPagina({ datos, manejador } = {}) {
-  const html = fs.readFileSync(path.join(WWW, 'reportescontador.html'), 'utf8');
+  const html = leerFuente('reportescontador.html');
   const navegaciones = [];
   const consola = new VirtualConsole();
   consola.on('jsdomError', (e) => navegaciones.push(String(e.message)));
@@ -39,9 +36,7 @@ async function abrirPagina({ datos, manejador } = {}) {
     Dropdown: { init() {} },
     Sidenav: { init: () => ({ isOpen: false, close() {} }) },
   };
-  for (const s of ['js/norvek-storage.js', 'js/norvek-backend.js', 'js/reportes-contador.js']) {
-    w.eval(fs.readFileSync(sourceOf(WWW, s), 'utf8'));
-  }
+  cargarEn(dom, ['js/norvek-storage.js', 'js/norvek-backend.js', 'js/reportes-contador.js']);
   if (w.document.readyState === 'loading') await new Promise((r) => w.document.addEventListener('DOMContentLoaded', r, { once: true }));
   const $ = (sel) => w.document.querySelector(sel);
   const pagina = {

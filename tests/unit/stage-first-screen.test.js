@@ -5,12 +5,11 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
-const path = require('path');
 const { JSDOM } = require('jsdom');
 const { precompilarVista } = require('../../tools/stage-pages/precompile-view');
 const { prepararPrimeraPantalla } = require('../../tools/stage-pages/first-screen');
+const { leerFuente } = require('./helpers/load-script');
 
-const RAIZ = path.join(__dirname, '..', '..');
 const VUE = fs.readFileSync(require.resolve('vue/dist/vue.min.js'), 'utf8');
 const VUE_RUNTIME = fs.readFileSync(require.resolve('vue/dist/vue.runtime.min.js'), 'utf8');
 
@@ -40,7 +39,7 @@ function vistaIngreso(llamadas) {
 }
 
 test('the sign-in view compiled at build time renders, updates and answers events as the in-page compile does', async () => {
-  const html = fs.readFileSync(path.join(RAIZ, 'www', 'index.html'), 'utf8');
+  const html = leerFuente('index.html');
   const resultados = [];
   for (const compilada of [false, true]) {
     const llamadas = [];

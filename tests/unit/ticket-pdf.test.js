@@ -6,17 +6,12 @@ const assert = require('node:assert');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const vm = require('vm');
 const { execFileSync } = require('child_process');
 const { filas: FILAS } = require('./fixtures/ticket-filas');
 
-const window = {};
-vm.createContext(window);
-for (const nombre of ['payment-utils.js', 'ticket-template-utils.js']) {
-  const archivo = path.join(__dirname, '../../www/js', nombre);
-  vm.runInContext(fs.readFileSync(archivo, 'utf8'), window, { filename: archivo });
-}
-const T = window.NorvekPlantillaTicket;
+const { cargarEn } = require('./helpers/load-script');
+
+const T = cargarEn({}, ['js/payment-utils.js', 'js/ticket-template-utils.js']).NorvekPlantillaTicket;
 const { jsPDF } = require('jspdf');
 
 const hayPdftoppm = (() => {

@@ -3,20 +3,12 @@ const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
-const { sourceOf } = require('../../tools/stage-pages/served-names');
-const vm = require('vm');
+const { TEXTO_IMPRESORA, cargarEn } = require('./helpers/load-script');
 const { filas: FILAS, fila, cabecera } = require('./fixtures/ticket-filas');
 
 // The printer texts are laid out by the printer text service over the code-page library.
 function cargar() {
-  const window = { structuredClone, TextEncoder };
-  vm.createContext(window);
-  const archivos = [
-    require.resolve('@point-of-sale/codepage-encoder').replace(/[^/]+$/, 'codepage-encoder.umd.js'),
-    ...['hora-lima.js', 'payment-utils.js', 'texto-impresora.js', 'ticket-template-utils.js'].map((n) => sourceOf(path.join(__dirname, '../../www'), `js/${n}`)),
-  ];
-  for (const archivo of archivos) vm.runInContext(fs.readFileSync(archivo, 'utf8'), window, { filename: archivo });
-  return window.NorvekPlantillaTicket;
+  return cargarEn({ structuredClone, TextEncoder }, ['js/hora-lima.js', 'js/payment-utils.js', ...TEXTO_IMPRESORA, 'js/ticket-template-utils.js']).NorvekPlantillaTicket;
 }
 const T = cargar();
 const plano = (v) => JSON.parse(JSON.stringify(v));

@@ -4,8 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const { importarWhatsApp } = require('./helpers/whatsapp-modulos');
-const { WWW } = require('./helpers/load-script');
-const { sourceOf } = require('../../tools/stage-pages/served-names');
+const { cargarEn } = require('./helpers/load-script');
 
 class Almacen {
   constructor(d = {}) {
@@ -229,7 +228,7 @@ test('WAV encoder: 44-byte header and clamped 16-bit samples', async () => {
 
 test('capture failures in Spanish: no device, refused, busy, other; never the engine\'s text', async () => {
   const ar = await importarWhatsApp('archivos.js');
-  require(sourceOf(WWW, 'js/norvek-medios.js'));
+  cargarEn(globalThis, ['js/norvek-medios.js']);
   const M = globalThis.NorvekMedios.MENSAJES;
   const OCUPADO = 'El micrófono está ocupado por otra captura o aplicación. Cierra la cámara, el asistente de voz u otra app que esté grabando y vuelve a intentarlo.';
   for (const [error, recurso, esperado] of [

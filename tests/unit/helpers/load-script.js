@@ -1,6 +1,12 @@
 'use strict';
-// Loads the pages' classic scripts into a `vm` context whose global is a fake `window`, with
-// storage, fetch and timers that the test controls. Every page-script test builds on this.
+// The one way unit tests load page code, always by the name the pages load it (`js/x.js`), which
+// the staging map turns into the file's place in the source tree:
+//   cargarScripts(servidos, opciones)  classic scripts into a `vm` context whose global is a fake
+//                                      `window`, with storage, fetch and timers the test controls;
+//   cargarEn(destino, servidos)        classic scripts into a global the test made itself (a plain
+//                                      object, a JSDOM instance, node's own global);
+//   importarModulo(servido)            an ES module, imported as the webview would resolve it;
+//   fuente(servido), leerFuente(servido)  the source file's path and text.
 //
 //   const { cargarScripts, respuestaJson } = require('./helpers/load-script');
 //   const pagina = cargarScripts(['js/norvek-storage.js', 'js/norvek-backend.js'], {
@@ -10,9 +16,11 @@
 //   pagina.window.NorvekBackend ...; pagina.fetch.llamadas; await pagina.reloj.avanzar(650);
 
 const fs = require('fs');
+const os = require('os');
 const path = require('path');
+const { pathToFileURL } = require('url');
 const vm = require('vm');
-const { sourceOf } = require('../../../tools/stage-pages/served-names');
+const { servedFiles, sourceOf } = require('../../../tools/stage-pages/served-names');
 
 const RAIZ = path.resolve(__dirname, '..', '..', '..');
 const WWW = path.join(RAIZ, 'www');
@@ -20,6 +28,60 @@ const WWW = path.join(RAIZ, 'www');
 // and the two scripts every printer test loads first.
 const CODIFICADOR = path.join(RAIZ, 'node_modules', '@point-of-sale', 'codepage-encoder', 'dist', 'codepage-encoder.umd.js');
 const TEXTO_IMPRESORA = [CODIFICADOR, 'js/texto-impresora.js'];
+
+// An absolute path is taken as it is (a library from node_modules); any other is a served name.
+const fuente = (servido) => (path.isAbsolute(servido) ? servido : sourceOf(WWW, servido));
+const leerFuente = (servido) => fs.readFileSync(fuente(servido), 'utf8');
+
+/**
+ * Runs classic scripts, in order, with `destino` as their global: a JSDOM instance (built with
+ * `runScripts: 'outside-only'`), a `vm` context, node's own global, or a plain object (made a
+ * context here). Returns the global the scripts ran in.
+ */
+function cargarEn(destino, servidos) {
+  let correr;
+  if (destino && typeof destino.getInternalVMContext === 'function') {
+    const contexto = destino.getInternalVMContext();
+    correr = (codigo, archivo) => vm.runInContext(codigo, contexto, { filename: archivo });
+    destino = destino.window;
+  } else if (destino === globalThis) {
+    correr = (codigo, archivo) => vm.runInThisContext(codigo, { filename: archivo });
+  } else {
+    if (!vm.isContext(destino)) vm.createContext(destino);
+    correr = (codigo, archivo) => vm.runInContext(codigo, destino, { filename: archivo });
+  }
+  for (const servido of [].concat(servidos)) {
+    const archivo = fuente(servido);
+    correr(fs.readFileSync(archivo, 'utf8'), archivo);
+  }
+  return destino;
+}
+
+// The page's ES modules, copied once per test process under their served names as .mjs files
+// with their relative imports renamed to match, so node resolves them as the webview does.
+const IMPORTACION = /(\b(?:from|import)\s*\(?\s*(['"])\.{1,2}\/[^'"]*?)\.js\2/g;
+let arbolModulos = null;
+function arbolDeModulos() {
+  if (arbolModulos) return arbolModulos;
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'norvek-modulos-'));
+  process.on('exit', () => fs.rmSync(dir, { recursive: true, force: true }));
+  for (const [servido, archivo] of servedFiles(WWW)) {
+    if (!servido.endsWith('.js')) continue;
+    const copia = path.join(dir, servido.replace(/\.js$/, '.mjs'));
+    fs.mkdirSync(path.dirname(copia), { recursive: true });
+    fs.writeFileSync(copia, fs.readFileSync(archivo, 'utf8').replace(IMPORTACION, '$1.mjs$2'));
+  }
+  arbolModulos = dir;
+  return dir;
+}
+
+/** Imports the ES module the pages load as `servido` (e.g. 'js/voz/sesion.js', 'UI.js'). */
+function importarModulo(servido) {
+  const nombre = path.posix.normalize(String(servido).replace(/^\.?\//, '').replace(/^www\//, ''));
+  const copia = path.join(arbolDeModulos(), nombre.replace(/\.js$/, '.mjs'));
+  if (!fs.existsSync(copia)) throw new Error(`no page module is served as ${nombre}`);
+  return import(pathToFileURL(copia).href);
+}
 
 function congelar(v) {
   if (v && typeof v === 'object') {
@@ -224,12 +286,7 @@ function cargarScripts(scripts, opciones = {}) {
   ventana.self = ventana;
   const contexto = vm.createContext(ventana);
 
-  const cargar = (lista) => {
-    for (const rel of [].concat(lista)) {
-      const archivo = path.isAbsolute(rel) ? rel : sourceOf(WWW, rel);
-      vm.runInContext(fs.readFileSync(archivo, 'utf8'), contexto, { filename: archivo });
-    }
-  };
+  const cargar = (lista) => cargarEn(contexto, lista);
   cargar(scripts);
   return { window: ventana, contexto, reloj, fetch: fetchFalso, localStorage: local, sessionStorage: sesion, consola, cargar };
 }
@@ -272,10 +329,14 @@ module.exports = {
   WWW,
   AlmacenFalso,
   ajustesSandbox,
+  cargarEn,
   cargarScripts,
   crearFetch,
   crearReloj,
   documentoMinimo,
+  fuente,
+  importarModulo,
+  leerFuente,
   respuestaJson,
   respuestaTexto,
 };

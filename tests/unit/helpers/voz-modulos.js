@@ -1,26 +1,9 @@
 'use strict';
-// The voice assistant's ES modules (www/js/voz/), copied as .mjs files with their imports
-// rewritten so node can import them; and the fakes their session runs on: a clock, a
-// microphone, a peer connection with its data channel, and the backend access.
-const fs = require('fs');
-const os = require('os');
-const path = require('path');
-const { pathToFileURL } = require('url');
+// The voice assistant's ES modules by their names in js/voz/, and the fakes their session runs
+// on: a clock, a microphone, a peer connection with its data channel, and the backend access.
+const { importarModulo } = require('./load-script');
 
-const DIR = path.resolve(__dirname, '..', '..', '..', 'www', 'js', 'voz');
-let copia;
-
-async function importarVoz(nombre) {
-  if (!copia) {
-    copia = fs.mkdtempSync(path.join(os.tmpdir(), 'norvek-voz-'));
-    for (const f of fs.readdirSync(DIR).filter((n) => n.endsWith('.js'))) {
-      const fuente = fs.readFileSync(path.join(DIR, f), 'utf8').replace(/(from\s+'\.\/[\w-]+)\.js'/g, "$1.mjs'");
-      fs.writeFileSync(path.join(copia, f.replace(/\.js$/, '.mjs')), fuente);
-    }
-    process.on('exit', () => fs.rmSync(copia, { recursive: true, force: true }));
-  }
-  return import(pathToFileURL(path.join(copia, nombre.replace(/\.js$/, '.mjs'))).href);
-}
+const importarVoz = (nombre) => importarModulo(`js/voz/${nombre}`);
 
 /** A clock that runs timers only when told to. */
 class RelojFalso {
