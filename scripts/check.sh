@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test layer. Quiet when green (one summary per layer), the whole log of a red layer.
 set -uo pipefail
+# `**` in a layer's pattern reaches tests in subfolders too.
+shopt -s globstar
 cd "$(dirname "$0")/.."
 build_dir=$(realpath "${1:-build}")
 export NORVEK_BUILD_DIR="$build_dir"
@@ -56,7 +58,7 @@ layer() { # name, what it runs (a script, or a pattern of test files), command..
 layer lint scripts/lint.sh scripts/lint.sh
 layer cpp "$build_dir/CTestTestfile.cmake" \
   ctest --test-dir "$build_dir" --output-on-failure -j2 --timeout 300
-layer unit "tests/unit/*.test.js" node --test --test-concurrency=2 tests/unit/
+layer unit "tests/unit/**/*.test.js" node --test --test-concurrency=2 tests/unit/
 layer e2e "tests/e2e/*.test.js" node --test --test-concurrency=2 --test-timeout=240000 tests/e2e/
 layer desktop tests/desktop/run.sh tests/desktop/run.sh "$build_dir"
 layer desktop-sale tests/desktop/sale.sh tests/desktop/sale.sh "$build_dir"
