@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarScripts, respuestaJson, respuestaTexto, simple, ajustesSandbox } = require('./helpers/load-script');
+const { cargarScripts, respuestaJson, respuestaTexto, simple, ajustesSandbox } = require('../helpers/load-script');
 
 const AJ = ajustesSandbox();
 const SCRIPTS = ['js/norvek-storage.js', 'js/norvek-backend.js'];

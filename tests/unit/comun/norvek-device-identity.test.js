@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarScripts, AlmacenFalso } = require('./helpers/load-script');
+const { cargarScripts, AlmacenFalso } = require('../helpers/load-script');
 
 const FORMA = /^WEB-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 

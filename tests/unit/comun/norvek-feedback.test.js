@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarScripts } = require('./helpers/load-script');
+const { cargarScripts } = require('../helpers/load-script');
 
 test('blocking messages', async (t) => {
   const { NorvekFeedback: F } = cargarScripts(['js/norvek-feedback.js']).window;

@@ -2,7 +2,7 @@
 // Lima time as the cashier reads it: the same text with full time-zone data and without it.
 const test = require('node:test');
 const assert = require('node:assert');
-const { cargarEn } = require('./helpers/load-script');
+const { cargarEn } = require('../helpers/load-script');
 
 // sinZonas: a webview whose Intl knows no time zones (it throws, as engines without tz data do).
 function cargar({ sinZonas = false } = {}) {

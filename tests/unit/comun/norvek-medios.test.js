@@ -2,7 +2,7 @@
 // The shared Spanish wording of a failed camera or microphone request.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarScripts } = require('./helpers/load-script');
+const { cargarScripts } = require('../helpers/load-script');
 
 const M = cargarScripts(['js/norvek-medios.js']).window.NorvekMedios;
 const error = (name, message = '') => Object.assign(new Error(message), { name });

@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarScripts } = require('./helpers/load-script');
+const { cargarScripts } = require('../helpers/load-script');
 
 const P = cargarScripts(['js/norvek-palabras.js']).window.NorvekPalabras;
 

@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarScripts, respuestaJson, ajustesSandbox } = require('./helpers/load-script');
+const { cargarScripts, respuestaJson, ajustesSandbox } = require('../helpers/load-script');
 
 function cargar(fetch, localStorage = { gsempresaglobal: 'TK', nombrevendedor: 'ADMIN', gsCodAlmacen: '1' }) {
   return cargarScripts(['js/norvek-storage.js', 'js/norvek-backend.js', 'js/norvek-push-notifications.js'], { fetch, localStorage });

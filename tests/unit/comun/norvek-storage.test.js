@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarScripts, AlmacenFalso, simple } = require('./helpers/load-script');
+const { cargarScripts, AlmacenFalso, simple } = require('../helpers/load-script');
 
 test('key register: names equal their texts and the sign-out lists', () => {
   const { NorvekStorage: S } = cargarScripts(['js/norvek-storage.js']).window;

@@ -2,7 +2,7 @@
 // Company switches: unwrapping of the answer, the rule table and the cashier's changes.
 const test = require('node:test');
 const assert = require('node:assert');
-const { cargarScripts, respuestaJson, respuestaTexto } = require('./helpers/load-script');
+const { cargarScripts, respuestaJson, respuestaTexto } = require('../helpers/load-script');
 
 function cargar(manejador, local = {}) {
   const pagina = cargarScripts(['js/norvek-storage.js', 'js/system-config-service.js'], {

@@ -3,7 +3,7 @@
 // iziToast would insert it as markup.
 const test = require('node:test');
 const assert = require('node:assert');
-const { cargarScripts } = require('./helpers/load-script');
+const { cargarScripts } = require('../helpers/load-script');
 
 test('sale-screen toasts show backend text as text', () => {
   const mostrados = [];
