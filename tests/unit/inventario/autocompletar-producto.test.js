@@ -5,7 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const { JSDOM } = require('jsdom');
-const { cargarEn } = require('./helpers/load-script');
+const { cargarEn } = require('../helpers/load-script');
 
 const VUE = fs.readFileSync(require.resolve('vue/dist/vue.min.js'), 'utf8');
 
