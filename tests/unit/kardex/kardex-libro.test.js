@@ -2,7 +2,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const ExcelJS = require('exceljs');
-const { cargarScripts } = require('./helpers/load-script');
+const { cargarScripts } = require('../helpers/load-script');
 
 const { window: w } = cargarScripts(['js/kardex-utils.js', 'js/kardex-libro.js'], {});
 
