@@ -3,8 +3,8 @@
 // with its 180 ms commit and 3500 ms no-phrase rule, the realtime events, and stopping.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { importarVoz, RelojFalso, crearMedios, crearPeerFalso, crearAuth, vaciar } = require('./helpers/voz-modulos');
-const { cargarScripts } = require('./helpers/load-script');
+const { importarVoz, RelojFalso, crearMedios, crearPeerFalso, crearAuth, vaciar } = require('../helpers/voz-modulos');
+const { cargarScripts } = require('../helpers/load-script');
 
 const Medios = cargarScripts(['js/norvek-medios.js']).window.NorvekMedios;
 

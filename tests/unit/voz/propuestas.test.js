@@ -4,8 +4,8 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { JSDOM } = require('jsdom');
-const { cargarScripts } = require('./helpers/load-script');
-const { importarVoz } = require('./helpers/voz-modulos');
+const { cargarScripts } = require('../helpers/load-script');
+const { importarVoz } = require('../helpers/voz-modulos');
 
 const T = cargarScripts(['js/payment-utils.js', 'js/voice-assistant-utils.js', 'js/voice-assistant-tools.js']).window.NorvekVoiceTools;
 let crearPropuestas;
