@@ -3,7 +3,7 @@
 // confirmations, and the live socket's de-duplication and reconnection.
 const test = require('node:test');
 const assert = require('node:assert');
-const { importarWhatsApp } = require('./helpers/whatsapp-modulos');
+const { importarWhatsApp } = require('../helpers/whatsapp-modulos');
 
 function respuesta(status, cuerpo) {
   const texto = typeof cuerpo === 'string' ? cuerpo : JSON.stringify(cuerpo);

@@ -3,8 +3,8 @@
 // contact merging, Lima days, attachment types and the WAV encoder.
 const test = require('node:test');
 const assert = require('node:assert');
-const { importarWhatsApp } = require('./helpers/whatsapp-modulos');
-const { cargarEn } = require('./helpers/load-script');
+const { importarWhatsApp } = require('../helpers/whatsapp-modulos');
+const { cargarEn } = require('../helpers/load-script');
 
 class Almacen {
   constructor(d = {}) {
