@@ -6,9 +6,9 @@ const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
 const { JSDOM } = require('jsdom');
-const { precompilarVista } = require('../../tools/stage-pages/precompile-view');
-const { prepararPrimeraPantalla } = require('../../tools/stage-pages/first-screen');
-const { leerFuente } = require('./helpers/load-script');
+const { precompilarVista } = require('../../../tools/stage-pages/precompile-view');
+const { prepararPrimeraPantalla } = require('../../../tools/stage-pages/first-screen');
+const { leerFuente } = require('../helpers/load-script');
 
 const VUE = fs.readFileSync(require.resolve('vue/dist/vue.min.js'), 'utf8');
 const VUE_RUNTIME = fs.readFileSync(require.resolve('vue/dist/vue.runtime.min.js'), 'utf8');

@@ -8,9 +8,9 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { execFileSync, spawnSync } = require('child_process');
-const { carriedCompanies } = require('../../tools/stage-pages/companies');
+const { carriedCompanies } = require('../../../tools/stage-pages/companies');
 
-const RAIZ = path.join(__dirname, '..', '..');
+const RAIZ = path.join(__dirname, '..', '..', '..');
 const UNA_TIENDA = JSON.parse(fs.readFileSync(path.join(RAIZ, 'tests/shell/release-one-shop.json'), 'utf8'));
 
 function conCambios(cambios) {

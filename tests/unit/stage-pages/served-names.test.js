@@ -8,10 +8,10 @@ const assert = require('node:assert');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { FIXTURE, PAGINAS, escenificar, resumen } = require('./helpers/paginas-servidas');
-const { assemblePage, checkPanels, servedFiles, sourceOf } = require('../../tools/stage-pages/served-names');
+const { FIXTURE, PAGINAS, escenificar, resumen } = require('../helpers/paginas-servidas');
+const { assemblePage, checkPanels, servedFiles, sourceOf } = require('../../../tools/stage-pages/served-names');
 
-const WWW = path.resolve(__dirname, '..', '..', 'www');
+const WWW = path.resolve(__dirname, '..', '..', '..', 'www');
 const AVISO = 'if the change is meant, run: node tests/unit/helpers/paginas-servidas.js --actualizar';
 
 test('the staged pages serve the same paths, ids, scripts and style sheets as the fixture', (t) => {
