@@ -19,8 +19,10 @@ const paginas = {
   appOstravin: 'writable',
 };
 
-// Page scripts that are ES modules (the sale module and what it imports).
+// Page scripts that are ES modules (the sale module and what it imports). In a feature folder
+// a published service (norvek-*.js) and a root-view mixin (vista-*.js) are classic scripts.
 const modulos = ['www/js/App.js', 'www/UI.js', 'www/Product.js', 'www/Peticiones.js', 'www/js/venta/**/*.js', 'www/js/whatsapp/**/*.js', 'www/js/norvek-voice-assistant.js', 'www/js/voz/**/*.js'];
+const clasicosEnModulos = ['www/js/{venta,voz}/{norvek,vista}-*.js'];
 
 // House rules of docs/STYLE.md. Each names the files allowed to do what it refuses elsewhere in
 // the pages; a file on an allow-list keeps every other rule (tests/unit/reglas-casa.test.js).
@@ -37,7 +39,7 @@ const reglasCasa = [
   },
   {
     nombre: 'un redondeo del dinero',
-    permitidos: ['www/js/payment-utils.js'],
+    permitidos: ['www/js/venta/norvek-payment.js'],
     sintaxis: [
       {
         selector: "CallExpression[callee.property.name='toFixed'][arguments.0.value=2]",
@@ -87,6 +89,7 @@ module.exports = [
   },
   {
     files: modulos,
+    ignores: clasicosEnModulos,
     languageOptions: { sourceType: 'module' },
   },
   {

@@ -8,9 +8,10 @@
 const fs = require('fs');
 const path = require('path');
 const { cargarScripts } = require('../../tests/unit/helpers/load-script');
+const { sourceOf } = require('../../tools/stage-pages/served-names');
 
 const RAIZ = path.resolve(__dirname, '..', '..');
-const SCRIPT = path.join(RAIZ, 'www', 'js', 'product-search.js');
+const SCRIPT = sourceOf(path.join(RAIZ, 'www'), 'js/product-search.js');
 const OBJETIVO_MS = 8;
 const REPETICIONES = 101;
 const TOTAL = 20317;

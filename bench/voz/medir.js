@@ -7,6 +7,7 @@
 // Usage: node bench/voz/medir.js. Exits non-zero when a median exceeds the target.
 const fs = require('fs');
 const path = require('path');
+const { sourceOf } = require('../../tools/stage-pages/served-names');
 
 const RAIZ = path.resolve(__dirname, '..', '..');
 const OBJETIVO_MS = 300;
@@ -56,7 +57,7 @@ function mediana(v) {
 // The page's own engine runs the scripts on its global object; a vm context would slow every
 // built-in call, so they are loaded as plain scripts here.
 globalThis.window = globalThis;
-for (const s of ['voice-assistant-utils.js', 'voice-assistant-tools.js']) require(path.join(RAIZ, 'www', 'js', s));
+for (const s of ['voice-assistant-utils.js', 'voice-assistant-tools.js']) require(sourceOf(path.join(RAIZ, 'www'), `js/${s}`));
 const T = globalThis.NorvekVoiceTools;
 
 const productos = catalogo();

@@ -19,8 +19,8 @@ async function avisos(codigo, archivo) {
 const CASOS = [
   ['function alerta(m, t) { window.norvekMostrarAlerta(m, t); }\n', 'www/js/vista/nueva.js', /NorvekVista\.alertar/, 'www/js/comun/norvek-vista.js'],
   ['const alertar = (m) => window.alert(m);\nalertar(1);\n', 'www/js/norvek-nuevo.js', /NorvekVista\.alertar/, null],
-  ['const t = (1.005).toFixed(2);\n', 'www/js/vista/nueva.js', /NorvekPayment\.formatearMonto/, 'www/js/payment-utils.js'],
-  ['const c = Math.round(1.005 * 100) / 100;\n', 'www/js/nuevo-utils.js', /NorvekPayment\.redondearCentimos/, 'www/js/payment-utils.js'],
+  ['const t = (1.005).toFixed(2);\n', 'www/js/vista/nueva.js', /NorvekPayment\.formatearMonto/, 'www/js/venta/norvek-payment.js'],
+  ['const c = Math.round(1.005 * 100) / 100;\n', 'www/js/nuevo-utils.js', /NorvekPayment\.redondearCentimos/, 'www/js/venta/norvek-payment.js'],
   ['export const dosDecimales = (n) => String(n);\n', 'www/js/venta/nuevo.js', /NorvekPayment\.formatearMonto/, null],
 ];
 
