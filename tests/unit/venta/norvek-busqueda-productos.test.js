@@ -2,7 +2,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { JSDOM } = require('jsdom');
-const { cargarScripts, simple } = require('./helpers/load-script');
+const { cargarScripts, simple } = require('../helpers/load-script');
 
 const B = cargarScripts(['js/payment-utils.js', 'js/product-search.js']).window.NorvekBusquedaProductos;
 

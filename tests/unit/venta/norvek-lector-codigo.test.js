@@ -2,7 +2,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { JSDOM } = require('jsdom');
-const { cargarScripts, respuestaJson, simple } = require('./helpers/load-script');
+const { cargarScripts, respuestaJson, simple } = require('../helpers/load-script');
 
 const cargar = (opciones) => cargarScripts(['js/barcode-reader.js'], opciones);
 const L = cargar().window.NorvekLectorCodigo;

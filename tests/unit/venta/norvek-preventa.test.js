@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { cargarScripts } = require('./helpers/load-script');
+const { cargarScripts } = require('../helpers/load-script');
 
 function cargar(localStorage = {}) {
   const p = cargarScripts(['js/norvek-storage.js', 'js/document-utils.js', 'js/payment-utils.js', 'js/emision-cuerpo.js', 'js/preventa-utils.js'], {

@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { cargarEn, cargarScripts } = require('./helpers/load-script');
+const { cargarEn, cargarScripts } = require('../helpers/load-script');
 
 const D = cargarEn({}, ['js/duplicate-utils.js']).NorvekDuplicados;
 

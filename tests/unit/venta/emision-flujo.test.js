@@ -3,9 +3,9 @@
 // page (elements by id, the cart's cells), a scripted backend and fake timers.
 const test = require('node:test');
 const assert = require('node:assert');
-const { cargarScripts, respuestaJson, respuestaTexto, AlmacenFalso, TEXTO_IMPRESORA, historialGuardado } = require('./helpers/load-script');
-const { filas: FILAS_TICKET } = require('./fixtures/ticket-filas');
-const { leer } = require('./helpers/lector-escpos');
+const { cargarScripts, respuestaJson, respuestaTexto, AlmacenFalso, TEXTO_IMPRESORA, historialGuardado } = require('../helpers/load-script');
+const { filas: FILAS_TICKET } = require('../fixtures/ticket-filas');
+const { leer } = require('../helpers/lector-escpos');
 
 class Elemento {
   constructor(id, extra = {}) {

@@ -2,7 +2,7 @@
 // Money rules and customer number rules of the point-of-sale page.
 const test = require('node:test');
 const assert = require('node:assert');
-const { cargarScripts } = require('./helpers/load-script');
+const { cargarScripts } = require('../helpers/load-script');
 
 const { window } = cargarScripts(['js/payment-utils.js', 'js/document-utils.js']);
 const P = window.NorvekPayment;

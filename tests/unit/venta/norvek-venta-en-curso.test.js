@@ -3,7 +3,7 @@
 // a record is dropped.
 const test = require('node:test');
 const assert = require('node:assert');
-const { cargarScripts } = require('./helpers/load-script');
+const { cargarScripts } = require('../helpers/load-script');
 
 const R = cargarScripts(['js/venta-en-curso-utils.js']).window.NorvekVentaEnCurso;
 const CONTEXTO = { empresa: 'TKDEMO0001', caja: '1', enCatalogo: (c) => c !== '999' };
