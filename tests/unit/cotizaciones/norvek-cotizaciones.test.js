@@ -2,7 +2,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { JSDOM } = require('jsdom');
-const { cargarScripts, AlmacenFalso, simple } = require('./helpers/load-script');
+const { cargarScripts, AlmacenFalso, simple } = require('../helpers/load-script');
 
 const ENLACES = { URL_OSTRABOT: 'https://wa.me/51900000009?text=Hola%20quiero%20cotizar', URL_NORVEK_PRO: 'https://tienda.example/norvek' };
 
