@@ -5,7 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const { jsPDF } = require('jspdf');
 
-const { TEXTO_IMPRESORA, cargarEn } = require('./helpers/load-script');
+const { TEXTO_IMPRESORA, cargarEn } = require('../helpers/load-script');
 
 // The page loads the printer text service before these rules: long closing lines wrap through it.
 const P = cargarEn({ structuredClone, TextEncoder }, [...TEXTO_IMPRESORA, 'js/payment-utils.js', 'js/pedidos-utils.js']).NorvekPedidos;
