@@ -3,13 +3,13 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
-const { cargarScripts, simple, TEXTO_IMPRESORA } = require('./helpers/load-script');
+const { cargarScripts, simple, TEXTO_IMPRESORA } = require('../helpers/load-script');
 
 const E = cargarScripts([...TEXTO_IMPRESORA, 'js/label-commands.js'], { settings: { LABEL_DEFAULT_TEXT: 'NORVEK PRO' } }).window.NorvekEtiquetaComandos;
 
 // Golden files hold the exact bytes a printer receives for one label; UPDATE_GOLDEN=1 rewrites them.
 function dorado(nombre, bytes) {
-  const archivo = path.join(__dirname, 'fixtures', 'etiquetas', nombre);
+  const archivo = path.join(__dirname, '..', 'fixtures', 'etiquetas', nombre);
   const obtenido = Buffer.from(bytes);
   if (process.env.UPDATE_GOLDEN === '1') {
     fs.mkdirSync(path.dirname(archivo), { recursive: true });

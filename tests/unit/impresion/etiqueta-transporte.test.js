@@ -3,7 +3,7 @@
 // the checks refuse neither connects nor writes anything.
 const test = require('node:test');
 const assert = require('node:assert');
-const { cargarScripts, TEXTO_IMPRESORA } = require('./helpers/load-script');
+const { cargarScripts, TEXTO_IMPRESORA } = require('../helpers/load-script');
 
 function pagina() {
   const escrito = [];

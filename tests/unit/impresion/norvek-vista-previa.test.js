@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { cargarScripts } = require('./helpers/load-script');
+const { cargarScripts } = require('../helpers/load-script');
 
 const { window: w } = cargarScripts(['js/ticket-template-utils.js', 'js/vista-previa-utils.js']);
 const VP = w.NorvekVistaPrevia;

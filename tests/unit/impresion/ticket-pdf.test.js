@@ -7,9 +7,9 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { execFileSync } = require('child_process');
-const { filas: FILAS } = require('./fixtures/ticket-filas');
+const { filas: FILAS } = require('../fixtures/ticket-filas');
 
-const { cargarEn } = require('./helpers/load-script');
+const { cargarEn } = require('../helpers/load-script');
 
 const T = cargarEn({}, ['js/payment-utils.js', 'js/ticket-template-utils.js']).NorvekPlantillaTicket;
 const { jsPDF } = require('jspdf');

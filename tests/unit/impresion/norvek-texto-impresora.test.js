@@ -7,9 +7,9 @@ const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
-const { cargarScripts, TEXTO_IMPRESORA } = require('./helpers/load-script');
-const { leer } = require('./helpers/lector-escpos');
-const { fila, cabecera } = require('./fixtures/ticket-filas');
+const { cargarScripts, TEXTO_IMPRESORA } = require('../helpers/load-script');
+const { leer } = require('../helpers/lector-escpos');
+const { fila, cabecera } = require('../fixtures/ticket-filas');
 
 const TABLAS = ['pc850', 'pc858', 'wpc1252', 'pc437', 'utf8'];
 
@@ -148,7 +148,7 @@ function documentos(p) {
 }
 
 function dorado(nombre, bytes) {
-  const archivo = path.join(__dirname, 'fixtures', 'impresion', nombre);
+  const archivo = path.join(__dirname, '..', 'fixtures', 'impresion', nombre);
   if (process.env.UPDATE_GOLDEN === '1') {
     fs.mkdirSync(path.dirname(archivo), { recursive: true });
     fs.writeFileSync(archivo, bytes);

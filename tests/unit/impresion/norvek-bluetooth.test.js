@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { cargarScripts, TEXTO_IMPRESORA } = require('./helpers/load-script');
+const { cargarScripts, TEXTO_IMPRESORA } = require('../helpers/load-script');
 
 // A serial port that records every write, as the page's Web Serial sees it.
 function puertoFalso(info = {}) {

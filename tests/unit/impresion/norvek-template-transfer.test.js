@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarScripts, simple } = require('./helpers/load-script');
+const { cargarScripts, simple } = require('../helpers/load-script');
 
 // A 1×1 PNG, as the logo loaders store it.
 const LOGO_PNG =

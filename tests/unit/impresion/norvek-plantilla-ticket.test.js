@@ -3,8 +3,8 @@ const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
-const { TEXTO_IMPRESORA, cargarEn } = require('./helpers/load-script');
-const { filas: FILAS, fila, cabecera } = require('./fixtures/ticket-filas');
+const { TEXTO_IMPRESORA, cargarEn } = require('../helpers/load-script');
+const { filas: FILAS, fila, cabecera } = require('../fixtures/ticket-filas');
 
 // The printer texts are laid out by the printer text service over the code-page library.
 function cargar() {
@@ -14,7 +14,7 @@ const T = cargar();
 const plano = (v) => JSON.parse(JSON.stringify(v));
 
 function dorado(nombre, obtenido) {
-  const archivo = path.join(__dirname, 'fixtures', nombre);
+  const archivo = path.join(__dirname, '..', 'fixtures', nombre);
   if (process.env.UPDATE_GOLDEN === '1') fs.writeFileSync(archivo, obtenido);
   assert.strictEqual(obtenido, fs.readFileSync(archivo, 'utf8'), `differs from ${nombre}`);
 }
