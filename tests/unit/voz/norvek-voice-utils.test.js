@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarScripts, simple } = require('./helpers/load-script');
+const { cargarScripts, simple } = require('../helpers/load-script');
 
 const pagina = cargarScripts(['js/voice-assistant-utils.js']);
 const V = pagina.window.NorvekVoiceUtils;

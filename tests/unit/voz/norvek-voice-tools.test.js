@@ -2,7 +2,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { JSDOM } = require('jsdom');
-const { cargarScripts, simple, AlmacenFalso } = require('./helpers/load-script');
+const { cargarScripts, simple, AlmacenFalso } = require('../helpers/load-script');
 
 const pagina = cargarScripts(['js/payment-utils.js', 'js/voice-assistant-utils.js', 'js/voice-assistant-tools.js']);
 const T = pagina.window.NorvekVoiceTools;

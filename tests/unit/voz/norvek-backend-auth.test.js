@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarScripts, respuestaJson, respuestaTexto, simple } = require('./helpers/load-script');
+const { cargarScripts, respuestaJson, respuestaTexto, simple } = require('../helpers/load-script');
 
 const BASE = 'http://127.0.0.1:61869/api/norvek-pro';
 const AHORA = 1_700_000_000_000;
