@@ -2,7 +2,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { JSDOM } = require('jsdom');
-const { cargarScripts, AlmacenFalso, simple } = require('./helpers/load-script');
+const { cargarScripts, AlmacenFalso, simple } = require('../helpers/load-script');
 
 const cargar = (opciones = {}) => cargarScripts(['js/norvek-medios.js', 'js/norvek-ajustes.js'], opciones);
 
