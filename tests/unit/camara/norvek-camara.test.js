@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarScripts, respuestaJson, simple } = require('./helpers/load-script');
+const { cargarScripts, respuestaJson, simple } = require('../helpers/load-script');
 
 const HOST = 'http://127.0.0.1:61869/imagenes';
 
