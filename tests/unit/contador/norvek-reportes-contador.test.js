@@ -2,7 +2,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { JSDOM, VirtualConsole } = require('jsdom');
-const { ajustesSandbox, cargarEn, crearFetch, leerFuente, respuestaJson, respuestaTexto, simple } = require('./helpers/load-script');
+const { ajustesSandbox, cargarEn, crearFetch, leerFuente, respuestaJson, respuestaTexto, simple } = require('../helpers/load-script');
 
 const AJUSTES = ajustesSandbox();
 const HOST = AJUSTES.API_HOST;
