@@ -8,7 +8,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { jsPDF } = require('jspdf');
-const { importarWhatsApp } = require('./helpers/whatsapp-modulos');
+const { importarWhatsApp } = require('../helpers/whatsapp-modulos');
 
 const PLANTILLA = {
   empresa: 'BODEGA <b>DEMO</b>',
