@@ -21,7 +21,7 @@ const paginas = {
 
 // Page scripts that are ES modules (the sale module and what it imports). In a feature folder
 // a published service (norvek-*.js) and a root-view mixin (vista-*.js) are classic scripts.
-const modulos = ['www/js/App.js', 'www/UI.js', 'www/Product.js', 'www/Peticiones.js', 'www/js/venta/**/*.js', 'www/js/whatsapp/**/*.js', 'www/js/norvek-voice-assistant.js', 'www/js/voz/**/*.js'];
+const modulos = ['www/js/App.js', 'www/UI.js', 'www/Product.js', 'www/Peticiones.js', 'www/js/venta/**/*.js', 'www/js/whatsapp/**/*.js', 'www/js/cotizaciones/{cotizacion-pdf,whatsapp-cotizaciones}.js', 'www/js/norvek-voice-assistant.js', 'www/js/voz/**/*.js'];
 const clasicosEnModulos = ['www/js/{venta,voz}/{norvek,vista}-*.js'];
 
 // House rules of docs/STYLE.md. Each names the files allowed to do what it refuses elsewhere in

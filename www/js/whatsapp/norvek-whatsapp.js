@@ -9,6 +9,7 @@ import * as dias from './dias.js';
 import { crearConversacion } from './conversacion.js';
 import { crearCompositor } from './compositor.js';
 import { crearCamaraCaptura } from './camara-captura.js';
+// Served beside this module; its source lies with the quotations (js/cotizaciones/whatsapp-cotizaciones.js).
 import { crearCotizaciones } from './cotizaciones.js';
 import { crearImportacion } from './importacion.js';
 import { enlazarEscape, devolverFoco } from './capas.js';

@@ -1,6 +1,6 @@
 // The quotations panel of an open conversation: send one as text or as an A4 PDF, copy it into
 // the sale, or delete it. Quotations live on the device (window.NorvekCotizaciones).
-import * as id from './identidad.js';
+import * as id from '../whatsapp/identidad.js';
 import { crearPdfCotizacion, nombreArchivoCotizacion } from './cotizacion-pdf.js';
 
 const RUTA_JSPDF = 'vendor/jspdf/jspdf.umd.min.js';
