@@ -8,6 +8,7 @@ const SIN_LIMITE = 999999;
 const ATRIBUTOS_LINEA = ['ncodproducto', 'cproductodesc', 'ncantidad', 'nprecio', 'ntotal'];
 
 const $ = (id) => document.getElementById(id);
+const presentaciones = (n) => (window.NorvekPalabras ? window.NorvekPalabras.contar(n, 'presentación', 'presentaciones') : `${n} presentaciones`);
 
 // Attribute holder with the element's get/set/remove surface, for checks outside the dialog.
 export class PortadorAtributos {
@@ -410,7 +411,7 @@ export class UI {
         return SIN_LIMITE;
       }
       const presentacion = leido.base && leido.base !== codigo;
-      const detalle = presentacion && Number.isFinite(leido.kilos) ? `${leido.stock} presentaciones (${leido.kilos} kg)` : `${leido.stock} kg`;
+      const detalle = presentacion && Number.isFinite(leido.kilos) ? `${presentaciones(leido.stock)} (${leido.kilos} kg)` : `${leido.stock} kg`;
       if (leido.stock > 0) pintarBadge(badge, `Stock: ${detalle}`, BADGE.verde);
       else pintarBadge(badge, `Stock: ${detalle} - SIN STOCK`, BADGE.rojo);
       return leido.stock;
@@ -452,7 +453,7 @@ export class UI {
       control.className = `btn ${stock > 0 ? 'btn-success' : 'btn-danger'} btn-stock-linea`;
       control.title =
         Number.isFinite(kilos) && kilos !== stock
-          ? `Stock disponible: ${formato(stock)} presentaciones (${formato(kilos)} kg). Presione para actualizar.`
+          ? `Stock disponible: ${presentaciones(formato(stock))} (${formato(kilos)} kg). Presione para actualizar.`
           : `Stock disponible: ${formato(stock)}. Presione para actualizar.`;
     }
     control.disabled = false;

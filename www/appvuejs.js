@@ -521,7 +521,8 @@
         const piezas = partirReporte(reporte);
         try {
           await enviarReporteSoporte(piezas, global.fetch.bind(global));
-          global.NorvekVista.alertar('Reporte enviado al soporte en ' + piezas.length + ' bloque(s).');
+          const bloques = global.NorvekPalabras ? global.NorvekPalabras.contar(piezas.length, 'bloque', 'bloques') : piezas.length + ' bloques';
+          global.NorvekVista.alertar('Reporte enviado al soporte en ' + bloques + '.');
         } catch (error) {
           norvekRegistrarLogServicio(
             'ERROR',

@@ -109,7 +109,7 @@ if wait_line "$work/label.out" "norvek-test: (etiqueta|error)" 90; then
   check "the designer opens on the product's code as a barcode ($(line label disenador))" \
     grep -q "norvek-test: disenador barras 775123456789$" "$work/label.out"
   check "the designer reports both copies sent ($(line label etiqueta))" \
-    grep -q "norvek-test: etiqueta 2 etiqueta(s) enviada(s) correctamente.$" "$work/label.out"
+    grep -q "norvek-test: etiqueta 2 etiquetas enviadas correctamente.$" "$work/label.out"
   sleep 1
 else
   fail "the label is printed in the window" "$(grep norvek-test "$work/label.out" | tail -n 3) $(tail -n 3 "$work/label.err")"

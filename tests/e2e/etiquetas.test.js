@@ -52,9 +52,9 @@ test('TSPL barcode label: three copies of the golden bytes; the status and the s
     await pagina.fill('#etiquetaQrTexto', 'Arroz Costeño 1 kg');
     await pagina.locator('#etiquetaQrTexto').blur();
     await pagina.fill('#etiquetaQrCantidad', '3');
-    assert.strictEqual((await pagina.textContent('#btnImprimirEtiquetaQr')).trim(), 'Imprimir 3 etiqueta(s)');
+    assert.strictEqual((await pagina.textContent('#btnImprimirEtiquetaQr')).trim(), 'Imprimir 3 etiquetas');
     await pagina.click('#btnImprimirEtiquetaQr');
-    await pagina.locator('#etiquetaQrEstado', { hasText: '3 etiqueta(s) enviada(s) correctamente.' }).waitFor();
+    await pagina.locator('#etiquetaQrEstado', { hasText: '3 etiquetas enviadas correctamente.' }).waitFor();
 
     const esperado = dorado('tspl-barras-12.bin').toString('hex');
     assert.deepStrictEqual((await escrituras(pagina)).map((b) => Buffer.from(b).toString('hex')), [esperado, esperado, esperado]);
@@ -90,7 +90,7 @@ test('ESC/POS large text, quantity 250 prints 100 copies; a dragged code stops a
     await pagina.locator('#etiquetaQrTexto').blur();
     await pagina.fill('#etiquetaQrCantidad', '250');
     await pagina.click('#btnImprimirEtiquetaQr');
-    await pagina.locator('#etiquetaQrEstado', { hasText: '100 etiqueta(s) enviada(s) correctamente.' }).waitFor();
+    await pagina.locator('#etiquetaQrEstado', { hasText: '100 etiquetas enviadas correctamente.' }).waitFor();
     assert.strictEqual(await pagina.inputValue('#etiquetaQrCantidad'), '100');
     const todas = await escrituras(pagina);
     assert.strictEqual(todas.length, 100);

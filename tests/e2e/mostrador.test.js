@@ -197,7 +197,8 @@ async function primerProductoConStock(pagina) {
   await pagina.waitForSelector('#staticBackdrop', { state: 'hidden' });
   const { stock } = await control('/__test/stock', { product: Number(codigo), warehouse: 1 });
   const enUnidad = (n) => (/\bX KG\b/.test(nombre) ? `${n.toFixed(3)} kg` : `${n} ${n === 1 ? 'unidad' : 'unidades'}`);
-  const mensaje = (pedido) => `Se solicitaron ${enUnidad(pedido)} pero solo hay ${enUnidad(stock)} disponibles.`;
+  const disponibles = enUnidad(stock).endsWith(' unidad') ? 'disponible' : 'disponibles';
+  const mensaje = (pedido) => `Se solicitaron ${enUnidad(pedido)} pero solo hay ${enUnidad(stock)} ${disponibles}.`;
   return { codigo, nombre, stock, mensaje };
 }
 

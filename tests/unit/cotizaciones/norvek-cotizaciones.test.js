@@ -7,7 +7,7 @@ const { cargarScripts, AlmacenFalso, simple } = require('../helpers/load-script'
 const ENLACES = { URL_OSTRABOT: 'https://wa.me/51900000009?text=Hola%20quiero%20cotizar', URL_NORVEK_PRO: 'https://tienda.example/norvek' };
 
 function cargar(opciones = {}) {
-  const pagina = cargarScripts(['js/norvek-storage.js', 'js/payment-utils.js', 'js/quotation-utils.js'], { settings: ENLACES, ...opciones });
+  const pagina = cargarScripts(['js/norvek-palabras.js', 'js/norvek-storage.js', 'js/payment-utils.js', 'js/quotation-utils.js'], { settings: ENLACES, ...opciones });
   return { ...pagina, C: pagina.window.NorvekCotizaciones };
 }
 
@@ -198,6 +198,9 @@ test('WhatsApp text of a quotation', () => {
   assert.match(C.fechaPeru('2026-07-27T15:04:05Z'), /27.*jul.*2026.*10:04/);
   // Without an active template the record's own shapes the text.
   assert.match(C.textoParaWhatsApp({ plantilla: { empresa: 'La del registro' } }), /^\*La del registro · COTIZACIÓN\*/);
+  for (const [dias, linea] of [[1, 'Vigencia: 1 día'], [2, 'Vigencia: 2 días']]) {
+    assert.ok(C.textoParaWhatsApp({}, { ...plantilla, vigenciaDias: dias }).split('\n').includes(linea), linea);
+  }
 });
 
 test('a WhatsApp number is nine digits starting with 9; +51 is added', () => {

@@ -221,7 +221,7 @@ test('serial ports are listed with their USB ids and, in the desktop shell, wher
     ['webserial:4', 'Impresora web 5 · Puerto serial autorizado (/dev/rfcomm1)', 'Impresora web 5'],
   ]);
   assert.strictEqual(sel.value, 'webserial:1');
-  assert.strictEqual(estadoCaja.textContent, '5 impresora(s) disponible(s). Selecciona una y pulsa Conectar.');
+  assert.strictEqual(estadoCaja.textContent, '5 impresoras disponibles. Selecciona una y pulsa Conectar.');
 });
 
 test('authorising a port selects it in the dialog; cancelling the chooser shows its message', async () => {

@@ -97,6 +97,52 @@ test('JID kinds, phones, names and recipients', async () => {
   assert.strictEqual(id.telefonoVisible({ jid: 'x@lid' }), 'Esperando que WhatsApp entregue el teléfono real del contacto');
 });
 
+test('counted words of the WhatsApp centre read in the singular for one', async () => {
+  const [dias, id, ar, imp, cot] = await Promise.all(
+    ['dias.js', 'identidad.js', 'archivos.js', 'importacion.js', 'cotizaciones.js'].map((m) => importarWhatsApp(m)),
+  );
+  const ahora = Date.parse('2026-12-16T15:00:00Z');
+  const textos = (r) => imp.textosImportacion(r);
+  for (const [caso, texto, esperado] of [
+    ['day with one message', dias.etiquetaEntradaDia({ day: '2026-12-16', messageCount: 1 }, ahora), 'Hoy · 1 mensaje'],
+    ['day with a counted text', dias.etiquetaEntradaDia({ day: '2026-12-16', messageCount: '1' }, ahora), 'Hoy · 1 mensaje'],
+    ['day with two', dias.etiquetaEntradaDia({ day: '2026-12-15', messageCount: 2 }, ahora), 'Ayer · 2 mensajes'],
+    ['day without a count', dias.etiquetaEntradaDia({ day: '2026-12-16', messageCount: 0 }, ahora), 'Hoy'],
+    ['group of one', id.telefonoVisible({ jid: 'g@g.us', participantCount: 1 }), '1 participante'],
+    ['group of four', id.telefonoVisible({ jid: 'g@g.us', participantCount: 4 }), '4 participantes'],
+    ['one file in at the limit', ar.textoLimiteAdjuntos(1), 'Se agregó 1 archivo. El límite es 5 adjuntos.'],
+    ['none in at the limit', ar.textoLimiteAdjuntos(0), 'Se agregaron 0 archivos. El límite es 5 adjuntos.'],
+    ['three in at the limit', ar.textoLimiteAdjuntos(3), 'Se agregaron 3 archivos. El límite es 5 adjuntos.'],
+    [
+      'import of one of each',
+      textos({ contactsResolved: 1, groupsImported: 1, groupParticipantsProcessed: 1 }).estado,
+      'Importación finalizada: 1 contacto identificado, 1 grupo importado y 1 participante procesado.',
+    ],
+    [
+      'import of several',
+      textos({ contactsResolved: 12, groupsImported: 0, groupParticipantsProcessed: 40 }).estado,
+      'Importación finalizada: 12 contactos identificados, 0 grupos importados y 40 participantes procesados.',
+    ],
+    ['import notice, one contact', textos({ contactsResolved: 1, groupsImported: 2 }).aviso, 'Importación finalizada: 1 contacto y 2 grupos actualizados desde WhatsApp.'],
+    ['import without an answer', textos(null).aviso, 'Importación finalizada: 0 contactos y 0 grupos actualizados desde WhatsApp.'],
+    [
+      'one product into a sale of one line',
+      cot.preguntaUsarParaVenta(1, 'COT-1', 1),
+      '¿Deseas copiar 1 producto de COT-1 al punto de venta? Se agregarán al producto que ya tienes. La cotización seguirá guardada y la caja no cambiará hasta emitir.',
+    ],
+    [
+      'two products into a sale of three lines',
+      cot.preguntaUsarParaVenta(2, 'COT-2', 3),
+      '¿Deseas copiar 2 productos de COT-2 al punto de venta? Se agregarán a los 3 productos que ya tienes. La cotización seguirá guardada y la caja no cambiará hasta emitir.',
+    ],
+    [
+      'one product into an empty sale',
+      cot.preguntaUsarParaVenta(1, 'COT-3', 0),
+      '¿Deseas copiar 1 producto de COT-3 al punto de venta? La cotización seguirá guardada y la caja no cambiará hasta emitir.',
+    ],
+  ]) assert.strictEqual(texto, esperado, caso);
+});
+
 test('the JID map keeps the last 300 by first insertion; a changed number keeps its place', async () => {
   const id = await importarWhatsApp('identidad.js');
   const almacen = new Almacen({ norvekWhatsAppJidPhoneMap: '[1,2]' });

@@ -3,6 +3,8 @@
 (function (global) {
   'use strict';
 
+  const contar = (n, uno, varios) => (global.NorvekPalabras ? global.NorvekPalabras.contar(n, uno, varios) : `${n} ${varios}`);
+
   // Key texts are fixed: data written by earlier versions must still be found.
   const NOMBRES = [
     // Session written at sign-in
@@ -205,7 +207,7 @@
       const ids = v.filter((id) => typeof id === 'string' && id !== '');
       if (ids.length !== v.length) {
         local.escribirJson(indice, ids);
-        avisar(`Índice ${indice}: ${v.length - ids.length} id(s) no válidos descartados`);
+        avisar(`Índice ${indice}: ${contar(v.length - ids.length, 'id no válido descartado', 'ids no válidos descartados')}`);
       }
       return ids;
     }
@@ -278,7 +280,7 @@
       }
       if (malas.length) {
         for (const id of malas) local.quitar(prefijo + id);
-        avisar(`${indice}: ${malas.length} entrada(s) dañadas o ausentes descartadas`);
+        avisar(`${indice}: ${contar(malas.length, 'entrada dañada o ausente descartada', 'entradas dañadas o ausentes descartadas')}`);
         escribirIndice(leerIndice().filter((id) => !malas.includes(id)));
       }
       return r;

@@ -127,7 +127,7 @@ export function crearPdfCotizacion(JsPdf, cotizacion, plantilla, utilidades) {
     ['FORMA DE PAGO', t.formaPago],
     ['ENTREGA', t.formaEntrega],
     ['PLAZO', t.tiempoEntrega],
-    ['VIGENCIA', vigencia + ' días'],
+    ['VIGENCIA', globalThis.NorvekPalabras.contar(vigencia, 'día', 'días')],
   ];
   celdas.forEach(([titulo, valor], i) => {
     const cx = MARGEN + i * 45.5;

@@ -9,6 +9,7 @@
   const STORAGE_KEY = registro.norvekCotizacionesLocalesV1 || 'norvekCotizacionesLocalesV1';
   const STORAGE_TEMPLATE_KEY = registro.norvekPlantillaCotizacionV1 || 'norvekPlantillaCotizacionV1';
   const MAX_COTIZACIONES = 150;
+  const contar = (n, uno, varios) => (global.NorvekPalabras ? global.NorvekPalabras.contar(n, uno, varios) : `${n} ${varios}`);
 
   const ajustes = global.NorvekSettings || {};
   const URL_NORVEK_PRO = typeof ajustes.URL_NORVEK_PRO === 'string' ? ajustes.URL_NORVEK_PRO : '';
@@ -303,7 +304,7 @@
       l.push(`${i + 1}. ${it.descripcion} · ${cantidadTexto(it.cantidad)} x S/ ${dinero(it.precio)} = S/ ${dinero(it.total)}`);
     });
     l.push('', `*TOTAL COTIZADO: S/ ${dinero(c.total)}*`);
-    l.push(`Vigencia: ${p.vigenciaDias} días`, `Forma de pago: ${p.formaPago}`, `Entrega: ${p.formaEntrega}`, p.condiciones);
+    l.push(`Vigencia: ${contar(p.vigenciaDias, 'día', 'días')}`, `Forma de pago: ${p.formaPago}`, `Entrega: ${p.formaEntrega}`, p.condiciones);
     if (p.cuentasBancarias) l.push('', '*Cuentas bancarias:*', p.cuentasBancarias);
     l.push('', '*Términos y condiciones:*', p.terminos);
     if (p.pie) l.push(p.pie);

@@ -95,6 +95,9 @@
         if (!q) return this.cotizacionesLocales;
         return this.cotizacionesLocales.filter((c) => normalizarBusqueda([c.numero, c.cliente, c.documento, c.almacen].join(' ')).includes(q));
       },
+      vigenciaCotizacionTexto() {
+        return contar(this.plantillaCotizacion.vigenciaDias, 'día', 'días');
+      },
       muestraLogoCotizacionPx() {
         return Math.round(Number(this.plantillaCotizacion.logoAnchoMm || 29) * 3.2);
       },

@@ -5,6 +5,15 @@ import { crearPdfCotizacion, nombreArchivoCotizacion } from './cotizacion-pdf.js
 
 const RUTA_JSPDF = 'vendor/jspdf/jspdf.umd.min.js';
 
+// The question before a quotation's `n` products join a sale that already has `lineas` lines.
+export function preguntaUsarParaVenta(n, numero, lineas) {
+  const contar = globalThis.NorvekPalabras.contar;
+  let mensaje = '¿Deseas copiar ' + contar(n, 'producto', 'productos') + ' de ' + numero + ' al punto de venta?';
+  if (lineas === 1) mensaje += ' Se agregarán al producto que ya tienes.';
+  else if (lineas) mensaje += ' Se agregarán a los ' + lineas + ' productos que ya tienes.';
+  return mensaje + ' La cotización seguirá guardada y la caja no cambiará hasta emitir.';
+}
+
 export function crearCotizaciones(ctx) {
   const { $, doc } = ctx;
   const global = window;
@@ -134,9 +143,7 @@ export function crearCotizaciones(ctx) {
     if (!n) throw new Error('La cotización no contiene productos disponibles.');
     if (typeof global.norvekUsarCotizacionVenta !== 'function') throw new Error('El punto de venta todavía no está listo.');
     const lineas = doc.querySelectorAll('#tbodyproductos tr').length;
-    let mensaje = '¿Deseas copiar ' + n + (n === 1 ? ' producto' : ' productos') + ' de ' + q.numero + ' al punto de venta?';
-    if (lineas) mensaje += ' Se agregarán a los ' + lineas + ' productos que ya tienes.';
-    mensaje += ' La cotización seguirá guardada y la caja no cambiará hasta emitir.';
+    const mensaje = preguntaUsarParaVenta(n, q.numero, lineas);
     const ok = await ctx.confirmar({
       titulo: 'Usar cotización para venta',
       mensaje,

@@ -12,6 +12,7 @@
   const AVANCE = [0x0a, 0x0a, 0x0a];
   const SALTO_IZQUIERDA = [0x0a, 0x1b, 0x61, 0x00];
   const PREFIJO_SERIAL = 'webserial:';
+  const contar = (n, uno, varios) => (global.NorvekPalabras ? global.NorvekPalabras.contar(n, uno, varios) : `${n} ${varios}`);
 
   const estado = {
     dispositivos: [],
@@ -230,7 +231,8 @@
     if (!estado.dispositivos.length) {
       mostrarEstado('No hay puertos autorizados. Pulsa Activar / autorizar y elige la impresora serial.', 'error');
     } else {
-      mostrarEstado(estado.dispositivos.length + ' impresora(s) disponible(s). Selecciona una y pulsa Conectar.', 'exito');
+      const n = estado.dispositivos.length;
+      mostrarEstado(`${contar(n, 'impresora disponible', 'impresoras disponibles')}. Selecciona una y pulsa Conectar.`, 'exito');
     }
     return estado.dispositivos;
   }

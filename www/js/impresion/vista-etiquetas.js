@@ -9,6 +9,7 @@
   const E = () => global.NorvekEtiquetaComandos;
   const doc = () => global.document;
   const CLAVE_DISENO = 'norvekEtiquetaDiseno';
+  const contar = (n, uno, varios) => (global.NorvekPalabras ? global.NorvekPalabras.contar(n, uno, varios) : `${n} ${varios}`);
   const RUTA_JSBARCODE = 'vendor/jsbarcode/JsBarcode.all.min.js';
   const RUTA_QR = 'vendor/qrcode-generator/qrcode.js';
   const LADO_MINIMO_QR_PX = 30;
@@ -79,7 +80,7 @@
     },
     computed: {
       etiquetaQrBotonImprimir() {
-        return this.etiquetaQrImprimiendo ? 'Imprimiendo…' : `Imprimir ${this.cantidadEtiquetaQr()} etiqueta(s)`;
+        return this.etiquetaQrImprimiendo ? 'Imprimiendo…' : `Imprimir ${this.etiquetasContadas()}`;
       },
       // An empty text prints the default label text, so the preview shows it too.
       textoEtiquetaQrVista() {
@@ -130,6 +131,9 @@
       },
       cantidadEtiquetaQr() {
         return E() ? E().copias(this.etiquetaQrCantidad) : 1;
+      },
+      etiquetasContadas(n = this.cantidadEtiquetaQr()) {
+        return contar(n, 'etiqueta', 'etiquetas');
       },
       CargarDisenoEtiquetaQr() {
         this.etiquetaQrDiseno = leerDiseno();
@@ -302,7 +306,7 @@
           return;
         }
         this.etiquetaQrImprimiendo = true;
-        this.etiquetaQrEstadoConexion = `Enviando ${n} etiqueta(s) a la ticketera…`;
+        this.etiquetaQrEstadoConexion = `Enviando ${this.etiquetasContadas(n)} a la ticketera…`;
         try {
           const d = this.etiquetaQrDiseno;
           await BT.imprimirEtiquetaCodigo(this.ContenidoEtiquetaQr(), d.texto, n, this.etiquetaQrFormato, {
@@ -316,7 +320,7 @@
             posTexto: d.posTexto,
           });
           this.GuardarDisenoEtiquetaQr();
-          this.etiquetaQrEstadoConexion = `${n} etiqueta(s) enviada(s) correctamente.`;
+          this.etiquetaQrEstadoConexion = `${contar(n, 'etiqueta enviada', 'etiquetas enviadas')} correctamente.`;
         } catch (error) {
           this.etiquetaQrEstadoConexion = mensaje(error, 'No se pudo imprimir la etiqueta.');
         } finally {

@@ -129,14 +129,20 @@ export function cantidadEnUnidad(cantidad, producto) {
   const v = Number.isFinite(n) ? n : 0;
   if (/\b(KGS?|KILOS?|KILOGRAMOS?)\b/i.test(String(producto ?? ''))) return `${v.toFixed(3)} kg`;
   const entero = Math.round(v * 1000) / 1000;
-  return `${entero} ${entero === 1 ? 'unidad' : 'unidades'}`;
+  return window.NorvekPalabras ? window.NorvekPalabras.contar(entero, 'unidad', 'unidades') : `${entero} ${entero === 1 ? 'unidad' : 'unidades'}`;
+}
+
+// "1 unidad disponible", "3 unidades disponibles", "0.500 kg disponibles".
+export function disponibles(cantidad, producto) {
+  const texto = cantidadEnUnidad(cantidad, producto);
+  return `${texto} ${texto.endsWith(' unidad') ? 'disponible' : 'disponibles'}`;
 }
 
 export function mostrarAlertaStock() {
   const d = window.stockAlertData || {};
   V().bloqueo();
   $('stockAlertMensaje').textContent =
-    `El producto "${d.producto}" no tiene suficiente stock. Se solicitaron ${cantidadEnUnidad(d.cantidadSolicitada, d.producto)} pero solo hay ${cantidadEnUnidad(d.stockActual, d.producto)} disponibles.`;
+    `El producto "${d.producto}" no tiene suficiente stock. Se solicitaron ${cantidadEnUnidad(d.cantidadSolicitada, d.producto)} pero solo hay ${disponibles(d.stockActual, d.producto)}.`;
   $('stockAlertAlmacen').textContent = String(d.almacen ?? '');
   $('stockAlertStock').textContent = String(d.stockActual ?? '');
   V().panel('modalStockAlert', 'show');

@@ -5,6 +5,8 @@
 (function (global) {
   'use strict';
 
+  const contar = (n, uno, varios) => (global.NorvekPalabras ? global.NorvekPalabras.contar(n, uno, varios) : `${n} ${varios}`);
+
   const CLAVE = 'gslistapreciodet';
   const BASE = 'norvek';
   const ALMACEN = 'cache';
@@ -77,7 +79,7 @@
       await operar('readwrite', (a) => a.put(lista, CLAVE));
       return 'indexeddb';
     } catch (e) {
-      log('ADVERTENCIA', 'Detalles de listas de precio sin guardar en el dispositivo', `${lista.length} detalle(s); ${(e && e.message) || e}`);
+      log('ADVERTENCIA', 'Detalles de listas de precio sin guardar en el dispositivo', `${contar(lista.length, 'detalle', 'detalles')}; ${(e && e.message) || e}`);
       return null;
     }
   }

@@ -7,6 +7,7 @@ import { productoEnCatalogo } from './catalogo.js';
 const S = () => window.NorvekStorage;
 const R = () => window.NorvekVentaEnCurso;
 const V = () => window.NorvekVista;
+const contar = (n, uno, varios) => (window.NorvekPalabras ? window.NorvekPalabras.contar(n, uno, varios) : `${n} ${varios}`);
 const $ = (id) => document.getElementById(id);
 const vista = () => window.appOstravin || null;
 const valor = (id) => ($(id) ? String($(id).value ?? '') : '');
@@ -134,7 +135,7 @@ export function restaurarVentaEnCurso() {
   fijarTexto('txtpagado', p.pagado);
   fijarTexto('txtvuelto', p.vuelto);
   ultimo = JSON.stringify(registro);
-  if (V()) V().registrarLog('INFO', 'Venta en curso recuperada', `${registro.lineas.length} productos`, 'restaurarVentaEnCurso');
+  if (V()) V().registrarLog('INFO', 'Venta en curso recuperada', contar(registro.lineas.length, 'producto', 'productos'), 'restaurarVentaEnCurso');
   return true;
 }
 

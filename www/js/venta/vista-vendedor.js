@@ -6,6 +6,7 @@
   const V = global.NorvekVista;
   if (!V) return;
   const doc = () => global.document;
+  const contar = (n, uno, varios) => (global.NorvekPalabras ? global.NorvekPalabras.contar(n, uno, varios) : `${n} ${varios}`);
   const leer = (clave) => String(V.leer(clave, '') ?? '');
   const escribir = (clave, valor) => global.NorvekStorage && global.NorvekStorage.escribirTexto(clave, valor);
 
@@ -59,7 +60,7 @@
           if (error && error.tiempoAgotado) {
             const s = Math.round(B.tiempoLimiteConsultaMs() / 1000);
             V.registrarLog('ERROR', 'Vendedor de la caja', `Sin respuesta en ${s} s`, 'obtenerCodigoVendedorPorNombre');
-            throw new Error(`No se pudo validar el vendedor ${n}: el servicio Norvek no respondió en ${s} segundos. La venta no se envió; intente nuevamente.`);
+            throw new Error(`No se pudo validar el vendedor ${n}: el servicio Norvek no respondió en ${contar(s, 'segundo', 'segundos')}. La venta no se envió; intente nuevamente.`);
           }
           if (error && error.detalle) V.registrarLog('ERROR', 'Vendedor de la caja', `${error.message} (${error.detalle})`, 'obtenerCodigoVendedorPorNombre');
           throw error;

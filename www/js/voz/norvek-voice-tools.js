@@ -600,7 +600,8 @@
     return { items, sinPrecio };
   }
 
-  const plural = (n, singular, varios) => n + ' ' + (n === 1 ? singular : varios);
+  const plural = (n, singular, varios) =>
+    global.NorvekPalabras ? global.NorvekPalabras.contar(n, singular, varios) : n + ' ' + (n === 1 ? singular : varios);
 
   // The comprehension panel and the spoken answer after "Confirmar y agregar", telling only
   // what was done. r: { agregados (what the cart reports), pedidos (lines handed to it),

@@ -62,6 +62,12 @@ export function textoNoAdmitidos(notados) {
   return 'Formato no admitido por WhatsApp Norvek: ' + notados.join(', ') + '.';
 }
 
+// Told when files were left out at the attachment limit; `agregados` is how many went in.
+export function textoLimiteAdjuntos(agregados) {
+  const verbo = Number(agregados) === 1 ? 'agregó' : 'agregaron';
+  return `Se ${verbo} ${globalThis.NorvekPalabras.contar(agregados, 'archivo', 'archivos')}. El límite es ${MAX_ADJUNTOS_WHATSAPP} adjuntos.`;
+}
+
 export function valorNotado(archivo, datos) {
   return datos.declarado || datos.extension || (archivo && archivo.name) || 'desconocido';
 }

@@ -146,7 +146,7 @@ export function crearCompositor(ctx) {
     if (notados.length) ctx.mostrarMensaje(ar.textoNoAdmitidos(notados));
     else if (grandes.length) {
       ctx.mostrarMensaje(`El archivo ${grandes.join(', ')} supera el límite de ${ar.MAX_BYTES_ADJUNTO / 1048576} MB de WhatsApp.`);
-    } else if (fuera) ctx.mostrarMensaje(`Se agregaron ${agregados} archivos. El límite es 5 adjuntos.`);
+    } else if (fuera) ctx.mostrarMensaje(ar.textoLimiteAdjuntos(agregados));
     else if (agregados) ctx.mostrarMensaje((agregados === 1 ? 'Adjunto agregado · ' : agregados + ' adjuntos agregados · ') + total, true);
     return agregados > 0;
   }

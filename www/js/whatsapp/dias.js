@@ -55,7 +55,7 @@ export function fechaCorta(valor, ahora = Date.now()) {
 export function etiquetaEntradaDia(entrada, ahora = Date.now()) {
   const base = etiquetaDiaPeru(String(entrada.day) + 'T12:00:00-05:00', ahora);
   const n = Number(entrada.messageCount);
-  return n > 0 ? `${base} · ${n} ${n === 1 ? 'mensaje' : 'mensajes'}` : base;
+  return n > 0 ? `${base} · ${globalThis.NorvekPalabras.contar(n, 'mensaje', 'mensajes')}` : base;
 }
 
 // Days without `day` and repeated days (the first kept) are dropped.

@@ -159,7 +159,7 @@ export function esContactoEnviable(item, mapa = {}) {
 export function telefonoVisible(item, mapa = {}) {
   if (esGrupoWhatsapp(item)) {
     const n = Number(item.participantCount);
-    return n > 0 ? n + ' participantes' : 'Grupo de WhatsApp';
+    return n > 0 ? globalThis.NorvekPalabras.contar(n, 'participante', 'participantes') : 'Grupo de WhatsApp';
   }
   const t = telefonoItem(item, mapa);
   return t ? '+' + t : TEXTO_PENDIENTE;

@@ -2,6 +2,21 @@
 // two minutes of waiting.
 const LIMITE_MS = 120000;
 
+// The status line and the notice of a finished import, from the gateway's counts.
+export function textosImportacion(r) {
+  const n = (k) => Number((r && r[k]) || 0) || 0;
+  const contar = (k, uno, varios) => globalThis.NorvekPalabras.contar(n(k), uno, varios);
+  const contactos = (uno, varios) => contar('contactsResolved', uno, varios);
+  const grupos = (uno, varios) => contar('groupsImported', uno, varios);
+  return {
+    estado:
+      `Importación finalizada: ${contactos('contacto identificado', 'contactos identificados')}, ` +
+      `${grupos('grupo importado', 'grupos importados')} y ` +
+      `${contar('groupParticipantsProcessed', 'participante procesado', 'participantes procesados')}.`,
+    aviso: `Importación finalizada: ${contactos('contacto', 'contactos')} y ${grupos('grupo', 'grupos')} actualizados desde WhatsApp.`,
+  };
+}
+
 export function crearImportacion(ctx) {
   const { $ } = ctx;
   let enCurso = false;
@@ -58,16 +73,13 @@ export function crearImportacion(ctx) {
         body: JSON.stringify({ contacts, groups }),
         signal: corte.signal,
       });
-      const n = (k) => Number((r && r[k]) || 0) || 0;
       // The import is done whatever the lists do next: a failed reload is only logged.
       await Promise.all([ctx.conversacion.cargarContactos(), ctx.conversacion.cargarGrupos(), ctx.conversacion.cargarChats()]).catch(
         (e) => ctx.registrarError('No se pudieron recargar las listas después de la importación', e),
       );
-      estado.textContent = `Importación finalizada: ${n('contactsResolved')} contactos identificados, ${n('groupsImported')} grupos importados y ${n('groupParticipantsProcessed')} participantes procesados.`;
-      ctx.mostrarMensaje(
-        `Importación finalizada: ${n('contactsResolved')} contactos y ${n('groupsImported')} grupos actualizados desde WhatsApp.`,
-        true,
-      );
+      const textos = textosImportacion(r);
+      estado.textContent = textos.estado;
+      ctx.mostrarMensaje(textos.aviso, true);
       ctx.conversacion.renderLista();
     } catch (error) {
       ctx.registrarError('Importación desde WhatsApp', error);
