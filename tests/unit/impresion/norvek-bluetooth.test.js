@@ -159,6 +159,11 @@ test('stored device problems give their messages', async () => {
     [{ gsmac: '0' }, [], 'Configura y conecta una ticketera Bluetooth antes de imprimir.'],
     [{}, [], 'Configura y conecta una ticketera Bluetooth antes de imprimir.'],
     [{ gsmac: 'webserial:x' }, [], 'La impresora web seleccionada no es válida.'],
+    [
+      { gsmac: '00:11:22:33:44:55' },
+      [],
+      'Esta ticketera no es un puerto serial. Empareja la impresora en el sistema operativo, pulsa Activar / autorizar y selecciona su puerto serial.',
+    ],
   ]) {
     const p = pagina({ puertos, localStorage: almacen });
     await assert.rejects(p.window.NorvekBluetooth.imprimirTexto('x'), { message: mensaje }, JSON.stringify(almacen));

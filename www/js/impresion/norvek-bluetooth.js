@@ -12,6 +12,9 @@
   const AVANCE = [0x0a, 0x0a, 0x0a];
   const SALTO_IZQUIERDA = [0x0a, 0x1b, 0x61, 0x00];
   const PREFIJO_SERIAL = 'webserial:';
+  // A printer address that is not a serial port (a Bluetooth address saved by the phone app).
+  const SOLO_PUERTO_SERIAL =
+    'Esta ticketera no es un puerto serial. Empareja la impresora en el sistema operativo, pulsa Activar / autorizar y selecciona su puerto serial.';
   const contar = (n, uno, varios) => (global.NorvekPalabras ? global.NorvekPalabras.contar(n, uno, varios) : `${n} ${varios}`);
 
   const estado = {
@@ -282,7 +285,7 @@
     const nombre = opcion ? (opcion.dataset && opcion.dataset.nombre) || String(opcion.textContent || '').split(' · ')[0] : '';
     if (!direccion) throw new Error('Selecciona una ticketera antes de conectar.');
     if (direccion.startsWith(PREFIJO_SERIAL)) return conectarSerial(direccion, nombre);
-    throw new Error('Este equipo no tiene el complemento Bluetooth de Android. Conecta la impresora como puerto serial.');
+    throw new Error(SOLO_PUERTO_SERIAL);
   }
 
   async function asegurarConexion() {
@@ -292,7 +295,7 @@
     if (!mac || mac === '0' || !mac.includes(':')) {
       throw new Error('Configura y conecta una ticketera Bluetooth antes de imprimir.');
     }
-    throw new Error('Este equipo no tiene el complemento Bluetooth de Android. Conecta la impresora como puerto serial.');
+    throw new Error(SOLO_PUERTO_SERIAL);
   }
 
   function unir(...partes) {
