@@ -28,5 +28,5 @@ fs.writeFileSync(
   fs
     .readFileSync(plantilla, 'utf8')
     .replace('  /* __PRELUDIO__ */', () => preludio)
-    .replace('__SESION__', () => texto)
+    .replace(/__SESION__/g, () => texto)
 );

@@ -1,7 +1,9 @@
-# Sourced by sale.sh after the card check (its sandbox, display and session are still up): the
-# camera button of the sale screen opens the scanner dialog on the window's camera (WebKit's
-# stand-in devices through the test hook NORVEK_TEST_MOCK_CAPTURE), and closing it lets the camera
-# go. Uses $exe, $work, $here, $root, started[], wait_line and check/pass/fail from the caller.
+# Sourced by sale.sh, not run, after the card check (its sandbox, display and session are
+# still up): the camera button of the sale screen opens the scanner dialog on the window's
+# camera (WebKit's stand-in devices through the test hook NORVEK_TEST_MOCK_CAPTURE), and closing
+# it lets the camera go. Uses $exe, $work, $here, $root, started[], wait_line and check/pass/fail
+# from the caller.
+[ "${BASH_SOURCE[0]}" != "$0" ] || { echo "escaner.sh is a part of tests/desktop/sale.sh, sourced by it: run that" >&2; exit 2; }
 node "$here/cashier-session.js" "$root/config/sandbox.json" "$here/scripts/escaner.js" "$work/escaner.js"
 
 env NORVEK_TEST_SCRIPT="$work/escaner.js" NORVEK_TEST_START_URL="norvek://localhost/norvek.html" \

@@ -2,6 +2,7 @@
 # printer stood in for by a pseudo-terminal pair: the window's port chooser is given
 # $work/printer, and a reader on $work/printer-side keeps the tickets (see printer-reader.js).
 # The caller sets $work and the array `started`.
+[ "${BASH_SOURCE[0]}" != "$0" ] || { echo "printer.sh holds helpers that the desktop checks and benches source: run one of those" >&2; exit 2; }
 
 start_printer() { # tickets seconds: sets printer_reader_pid; the reader's lines go to $work/printer.out
   local here

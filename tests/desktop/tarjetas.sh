@@ -1,7 +1,8 @@
-# Sourced by sale.sh once its sale is done (its sandbox, display and session are still up): the
-# first family's cards and the sale screen's layout in the real window, at 1280×800, at 960×640
-# and after growing back to 1280×800. Uses $exe, $work, $here, $root, started[],
-# wait_line and check/pass/fail from the caller.
+# Sourced by sale.sh, not run, once its sale is done (its sandbox, display and session are
+# still up): the first family's cards and the sale screen's layout in the real window, at
+# 1280×800, at 960×640 and after growing back to 1280×800. Uses $exe, $work, $here, $root,
+# started[], wait_line and check/pass/fail from the caller.
+[ "${BASH_SOURCE[0]}" != "$0" ] || { echo "tarjetas.sh is a part of tests/desktop/sale.sh, sourced by it: run that" >&2; exit 2; }
 node "$here/cashier-session.js" "$root/config/sandbox.json" "$here/scripts/tarjetas.js" "$work/tarjetas.js"
 
 env NORVEK_TEST_SCRIPT="$work/tarjetas.js" NORVEK_TEST_START_URL="norvek://localhost/norvek.html" \

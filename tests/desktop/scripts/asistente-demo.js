@@ -4,7 +4,7 @@
 // demo's portal token (__PORTAL__) into "Configurar acceso", holds the button again (the keyboard's
 // space) and releases it: the demo's speech service hears the last line of its file, and the
 // proposal for it is confirmed into the cart. Each result goes to standard output.
-/* global report, esperar */
+/* global report, esperar, prepararSesion */
 (async function () {
   'use strict';
   if (location.pathname !== '/norvek.html') return;
@@ -15,14 +15,7 @@
   const alerta = () => ($('#norvekAlertVisual.norvek-alert-visible') ? $('#norvekAlertVisual .norvek-alert-message').textContent.replace(/\s+/g, ' ').trim() : '');
 
   try {
-    if (!localStorage.getItem('__norvekDemoPreparado')) {
-      const sesion = JSON.parse('__SESION__');
-      for (const [clave, valor] of Object.entries(sesion)) localStorage.setItem(clave, valor);
-      localStorage.setItem('__norvekDemoPreparado', '1');
-      location.reload();
-      return;
-    }
-    await esperar(() => document.documentElement.getAttribute('data-norvek-listo') === '1');
+    if (await prepararSesion('__norvekDemoPreparado')) return;
     await esperar(() => (localStorage.getItem('productos') || '').includes('GARBANZOS X KG'), 60000);
     const estado = () => window.NorvekVoiceAssistant.estado;
 

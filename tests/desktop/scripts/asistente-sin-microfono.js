@@ -1,7 +1,7 @@
 // Injected into every page of the window: a machine without a microphone (WebKit answers
 // "OverconstrainedError: Invalid constraint"). Holding the assistant's button and the settings'
 // microphone and camera tests each say in Spanish what is missing. Results go to standard output.
-/* global report, esperar */
+/* global report, esperar, prepararSesion */
 (async function () {
   'use strict';
   if (location.pathname !== '/norvek.html') return;
@@ -14,14 +14,7 @@
     await esperar(() => !$('#norvekAlertVisual.norvek-alert-visible'));
   };
   try {
-    if (!localStorage.getItem('__norvekSinMicrofono')) {
-      const sesion = JSON.parse('__SESION__');
-      for (const [clave, valor] of Object.entries(sesion)) localStorage.setItem(clave, valor);
-      localStorage.setItem('__norvekSinMicrofono', '1');
-      location.reload();
-      return;
-    }
-    await esperar(() => document.documentElement.getAttribute('data-norvek-listo') === '1');
+    if (await prepararSesion('__norvekSinMicrofono')) return;
     await esperar(() => (localStorage.getItem('productos') || '').length > 2, 60000);
     tecla('keydown');
     await esperar(() => alerta(), 20000);

@@ -2,7 +2,7 @@
 // engine. On the first load it writes the session and reloads; then it pays a 38.00 sale with
 // "27,25" + "10,75" in a mixed split, types an unknown RUC, reads the service log's time and
 // leaves the ticket template editor open for a screenshot. Each result goes to standard output.
-/* global report, esperar */
+/* global report, esperar, prepararSesion */
 (async function () {
   'use strict';
   if (location.pathname !== '/norvek.html') return;
@@ -16,14 +16,7 @@
   const mostrado = (id, evento) => new Promise((resolve) => document.getElementById(id).addEventListener(evento, resolve, { once: true }));
 
   try {
-    if (!localStorage.getItem('__norvekCobroPreparado')) {
-      const sesion = JSON.parse('__SESION__');
-      for (const [clave, valor] of Object.entries(sesion)) localStorage.setItem(clave, valor);
-      localStorage.setItem('__norvekCobroPreparado', '1');
-      location.reload();
-      return;
-    }
-    await esperar(() => document.documentElement.getAttribute('data-norvek-listo') === '1');
+    if (await prepararSesion('__norvekCobroPreparado')) return;
     const tarjeta = await esperar(() => $('#product-form .norvek-tarjeta'));
     const abierto = mostrado('staticBackdrop', 'shown.bs.modal');
     tarjeta.click();

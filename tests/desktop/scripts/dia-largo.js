@@ -6,7 +6,7 @@
 // product and the closing text. With __CIFRAS__ true it also pauses every 50 sales after
 // freeing what it can ("medir n"), so the runner can read memory and storage, and reports
 // each sale's time. __IMPRESORA__ is "nombre" (the print relay) or "serial" (a port).
-/* global report, esperar */
+/* global report, esperar, prepararSesion */
 (async function () {
   'use strict';
   if (location.pathname !== '/norvek.html') return;
@@ -41,23 +41,13 @@
   const lineas = () => document.querySelectorAll('#tbodyproductos .countable').length;
 
   try {
-    if (!localStorage.getItem('__norvekDiaPreparado')) {
-      const sesion = JSON.parse('__SESION__');
-      for (const [clave, valor] of Object.entries(sesion)) localStorage.setItem(clave, valor);
-      if (IMPRESORA === 'serial') {
-        // The serial printer of the session, authorised through the window's port chooser.
-        await navigator.serial.requestPort();
-      } else {
-        // The relay's named printer: no dialog, no device.
-        for (const [clave, valor] of Object.entries({ norvekUsarBluetooth: 'false', norvekTicketeraModo: 'nombre', nombreticketera: 'principal1', gsmac: 'principal1' })) {
-          localStorage.setItem(clave, valor);
-        }
-      }
-      localStorage.setItem('__norvekDiaPreparado', '1');
-      location.reload();
-      return;
-    }
-    await esperar(() => document.documentElement.getAttribute('data-norvek-listo') === '1');
+    // The serial printer of the session, authorised through the window's port chooser, or the
+    // relay's named printer: no dialog, no device.
+    const impresora =
+      IMPRESORA === 'serial'
+        ? { antes: () => navigator.serial.requestPort() }
+        : { extra: { norvekUsarBluetooth: 'false', norvekTicketeraModo: 'nombre', nombreticketera: 'principal1', gsmac: 'principal1' } };
+    if (await prepararSesion('__norvekDiaPreparado', impresora)) return;
     await esperar(() => $('#product-form .norvek-tarjeta'));
     await esperar(() => window.appOstravin && window.appOstravin.tipopagos.length > 1);
 

@@ -1,21 +1,14 @@
 // Injected into the real window: the sale screen's camera button opens the scanner dialog, and
 // the dialog shows the window's camera (WebKit's stand-in device) playing; closing the dialog
 // lets the camera go. Every line on standard output starts "norvek-test:".
-/* global report, esperar */
+/* global report, esperar, prepararSesion */
 (async function () {
   'use strict';
   if (location.pathname !== '/norvek.html') return;
   /* __PRELUDIO__ */
 
   try {
-    if (!localStorage.getItem('__norvekEscanerPreparado')) {
-      const sesion = JSON.parse('__SESION__');
-      for (const [clave, valor] of Object.entries(sesion)) localStorage.setItem(clave, valor);
-      localStorage.setItem('__norvekEscanerPreparado', '1');
-      location.reload();
-      return;
-    }
-    await esperar(() => document.documentElement.getAttribute('data-norvek-listo') === '1');
+    if (await prepararSesion('__norvekEscanerPreparado')) return;
     const modal = document.getElementById('modalScanner');
     let abierto = false;
     modal.addEventListener('shown.bs.modal', () => (abierto = true), { once: true });

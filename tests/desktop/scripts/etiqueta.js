@@ -3,7 +3,7 @@
 // port chooser and reloads; then it opens the label designer for a product, types the bottom
 // text, asks for two copies and presses the print button. Every line on standard output starts
 // "norvek-test:".
-/* global report, esperar */
+/* global report, esperar, prepararSesion */
 (async function () {
   'use strict';
   if (location.pathname !== '/norvek.html') return;
@@ -17,15 +17,7 @@
   };
 
   try {
-    if (!localStorage.getItem('__norvekEtiquetaPreparada')) {
-      const sesion = JSON.parse('__SESION__');
-      for (const [clave, valor] of Object.entries(sesion)) localStorage.setItem(clave, valor);
-      await navigator.serial.requestPort();
-      localStorage.setItem('__norvekEtiquetaPreparada', '1');
-      location.reload();
-      return;
-    }
-    await esperar(() => document.documentElement.getAttribute('data-norvek-listo') === '1');
+    if (await prepararSesion('__norvekEtiquetaPreparada', { antes: () => navigator.serial.requestPort() })) return;
     const modal = $('#modalEtiquetaQrInventario');
     let abierto = false;
     modal.addEventListener('shown.bs.modal', () => (abierto = true), { once: true });

@@ -2,7 +2,7 @@
 // Locked, the panel holds only the login card and its operations send nothing; the password opens
 // it; the kardex's eighteen columns keep a visible scrollbar; "Salir" and a new sign-in give a
 // locked panel again. Each result goes to standard output.
-/* global report, esperar */
+/* global report, esperar, escribirSesion */
 (async function () {
   'use strict';
   /* __PRELUDIO__ */
@@ -50,9 +50,7 @@
     }
     if (location.pathname !== '/norvek.html') return;
     if (!fase) {
-      const sesion = JSON.parse('__SESION__');
-      for (const [clave, valor] of Object.entries(sesion)) localStorage.setItem(clave, valor);
-      localStorage.setItem(FASE, 'bloqueo');
+      escribirSesion({ [FASE]: 'bloqueo' });
       location.reload();
       return;
     }

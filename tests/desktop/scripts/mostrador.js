@@ -3,7 +3,7 @@
 // the same cart at EMITIR, the pre-sale's preview, the past-sales panel on opening, a wrong
 // RUC at "Aceptar", an unknown scanned code and the touch keyboard beside the quantity field.
 // Each result goes to standard output.
-/* global report, esperar */
+/* global report, esperar, prepararSesion */
 (async function () {
   'use strict';
   if (location.pathname !== '/norvek.html') return;
@@ -25,17 +25,9 @@
 
   try {
     // Each window of the check starts from a clean device: no emission or pre-sale history.
-    if (localStorage.getItem('__norvekMostradorPreparado') !== '__VUELTA__') {
-      localStorage.clear();
-      const sesion = JSON.parse('__SESION__');
-      for (const [clave, valor] of Object.entries(sesion)) localStorage.setItem(clave, valor);
-      // No printer: the sale must still say that nothing was printed.
-      for (const clave of ['norvekUsarBluetooth', 'gsmac', 'norvekTicketeraModo']) localStorage.removeItem(clave);
-      localStorage.setItem('__norvekMostradorPreparado', '__VUELTA__');
-      location.reload();
-      return;
-    }
-    await esperar(() => document.documentElement.getAttribute('data-norvek-listo') === '1');
+    // No printer: the sale must still say that nothing was printed.
+    const sinImpresora = () => ['norvekUsarBluetooth', 'gsmac', 'norvekTicketeraModo'].forEach((clave) => localStorage.removeItem(clave));
+    if (await prepararSesion('__norvekMostradorPreparado', { valor: '__VUELTA__', limpiar: true, antes: sinImpresora })) return;
 
     // 0.75 kg at S/ 6.30.
     const tarjeta = await esperar(() => $('#product-form .norvek-tarjeta'));

@@ -1,5 +1,6 @@
 // Opening lines of every page script that cashier-session.js writes: the report channel to the
-// test runner, page errors reported, and a poll that waits for a condition.
+// test runner, page errors reported, a poll that waits for a condition, and the signed-in
+// cashier's opening on the sale screen.
 // Inlined at "/* __PRELUDIO__ */" inside the script's own function.
 /* eslint-disable no-unused-vars */
 const report = (text) => window.webkit.messageHandlers.norvekTest.postMessage(String(text));
@@ -22,3 +23,25 @@ const esperar = (condicion, ms = 30000) =>
     };
     mirar();
   });
+
+// The check's signed-in cashier (the session cashier-session.js fills in) plus its own keys.
+const escribirSesion = (extra = {}) => {
+  for (const [clave, valor] of Object.entries({ ...JSON.parse('__SESION__'), ...extra })) localStorage.setItem(clave, valor);
+};
+
+// The opening of a check on the sale screen. On the first load: the device cleared when asked,
+// the session written, `antes` run (a port to authorise, keys to drop), the mark set and the
+// page reloaded; true tells the script to stop there. On the next load: false once the screen
+// is ready.
+const prepararSesion = async (marca, { extra, antes, valor = '1', limpiar = false } = {}) => {
+  if (localStorage.getItem(marca) !== valor) {
+    if (limpiar) localStorage.clear();
+    escribirSesion(extra);
+    if (antes) await antes();
+    localStorage.setItem(marca, valor);
+    location.reload();
+    return true;
+  }
+  await esperar(() => document.documentElement.getAttribute('data-norvek-listo') === '1');
+  return false;
+};

@@ -6,7 +6,7 @@
 //   4. a new sale with a customer and a mixed payment ("llenada"; killed again);  5. what came
 //   back, then Cancel (with its risk text) and a reload;  6. nothing to restore; a new sale
 //   emitted, a reload;  7. nothing to restore.
-/* global report, esperar */
+/* global report, esperar, escribirSesion */
 (async function () {
   'use strict';
   if (location.pathname !== '/norvek.html') return;
@@ -37,9 +37,7 @@
 
   try {
     if (paso === 1) {
-      const sesion = JSON.parse('__SESION__');
-      for (const [clave, valor] of Object.entries(sesion)) localStorage.setItem(clave, valor);
-      localStorage.setItem('norvekUsarBluetooth', 'false');
+      escribirSesion({ norvekUsarBluetooth: 'false' });
       siguiente();
       location.reload();
       return;

@@ -3,7 +3,7 @@
 // reloads; after that it picks a product card, adds it, pays exactly and presses EMITIR, then
 // reports the outcome on standard output. The sale prints in the default table (PC850); then
 // the cashier chooses "UTF-8" and the old ESC i cut in Ajustes and the same sale is printed again.
-/* global report, esperar */
+/* global report, esperar, prepararSesion */
 (async function () {
   'use strict';
   if (location.pathname !== '/norvek.html') return;
@@ -11,20 +11,16 @@
   const $ = (selector) => document.querySelector(selector);
 
   try {
-    if (!localStorage.getItem('__norvekVentaPreparada')) {
-      const sesion = JSON.parse('__SESION__');
-      for (const [clave, valor] of Object.entries(sesion)) localStorage.setItem(clave, valor);
+    const autorizar = async () => {
       await navigator.serial.requestPort();
       report('puertos ' + (await navigator.serial.getPorts()).length);
-      localStorage.setItem('__norvekVentaPreparada', '1');
-      location.reload();
-      return;
-    }
-    await esperar(() => document.documentElement.getAttribute('data-norvek-listo') === '1').catch(async (e) => {
+    };
+    const recargada = await prepararSesion('__norvekVentaPreparada', { antes: autorizar }).catch(async (e) => {
       // The sale module did not finish: say why when the module system knows.
       const modulo = await import(new URL('js/App.js', location.href).href).then(() => 'cargado', (m) => `${m && m.name}: ${m && m.message}`);
       throw new Error(`${e.message}; venta ${typeof window.NorvekVenta}, módulo ${modulo}`);
     });
+    if (recargada) return;
     const tarjeta = await esperar(() => $('#product-form .norvek-tarjeta'));
     // Bootstrap ignores a hide asked for while the dialog is still opening: wait until it is open.
     const abierto = new Promise((resolve) => $('#staticBackdrop').addEventListener('shown.bs.modal', resolve, { once: true }));

@@ -1,7 +1,7 @@
 // Injected into every page of the window: the mandatory stock check against the cart's whole
 // quantity of a product. The company's switch is on; __STOCK__ is the first product's stock in
 // the session warehouse. Each result goes to standard output.
-/* global report, esperar */
+/* global report, esperar, prepararSesion */
 (async function () {
   'use strict';
   if (location.pathname !== '/norvek.html') return;
@@ -46,15 +46,7 @@
   };
 
   try {
-    if (localStorage.getItem('__norvekStockPreparado') !== '1') {
-      localStorage.clear();
-      const sesion = JSON.parse('__SESION__');
-      for (const [clave, valor] of Object.entries(sesion)) localStorage.setItem(clave, valor);
-      localStorage.setItem('__norvekStockPreparado', '1');
-      location.reload();
-      return;
-    }
-    await esperar(() => document.documentElement.getAttribute('data-norvek-listo') === '1');
+    if (await prepararSesion('__norvekStockPreparado', { limpiar: true })) return;
     await esperar(() => window.NorvekSystemConfig.estado().estado !== 'cargando');
     const tarjeta = () => $('#product-form .norvek-tarjeta');
     await esperar(tarjeta);

@@ -1,7 +1,7 @@
 // Injected into the real window: the first family's product cards and the sale screen's layout,
 // measured at the window's size, then at 960×640 and again after the window grows back (the
 // runner resizes the window when asked). Every line on standard output starts "norvek-test:".
-/* global report, esperar */
+/* global report, esperar, prepararSesion */
 (async function () {
   'use strict';
   if (location.pathname !== '/norvek.html') return;
@@ -67,14 +67,7 @@
   }
 
   try {
-    if (!localStorage.getItem('__norvekTarjetasPreparada')) {
-      const sesion = JSON.parse('__SESION__');
-      for (const [clave, valor] of Object.entries(sesion)) localStorage.setItem(clave, valor);
-      localStorage.setItem('__norvekTarjetasPreparada', '1');
-      location.reload();
-      return;
-    }
-    await esperar(() => document.documentElement.getAttribute('data-norvek-listo') === '1');
+    if (await prepararSesion('__norvekTarjetasPreparada')) return;
     await esperar(() => document.getElementById('familiaBusquedaEstado').getAttribute('data-estado') === 'completado');
     await esperar(() => document.querySelector('#product-form .norvek-tarjeta'));
     if (document.fonts && document.fonts.ready) await document.fonts.ready;

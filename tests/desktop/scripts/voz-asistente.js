@@ -4,7 +4,7 @@
 // button (the keyboard's space), releases it, and confirms the proposal the scripted transcript
 // gives; the lines land in the cart and nothing is emitted, and it waits until the assistant's
 // spoken answers have ended. Each result goes to standard output.
-/* global report, esperar */
+/* global report, esperar, prepararSesion */
 (async function () {
   'use strict';
   if (location.pathname !== '/norvek.html') return;
@@ -14,16 +14,8 @@
   const tecla = (tipo) => $('#btnasistentevoz').dispatchEvent(new KeyboardEvent(tipo, { key: ' ', bubbles: true, cancelable: true }));
 
   try {
-    if (!localStorage.getItem('__norvekVozPreparado')) {
-      const sesion = JSON.parse('__SESION__');
-      for (const [clave, valor] of Object.entries(sesion)) localStorage.setItem(clave, valor);
-      localStorage.setItem('norvekBackendAccessToken', '__TOKEN__');
-      localStorage.setItem('norvekBackendAccessExp', '__EXP__');
-      localStorage.setItem('__norvekVozPreparado', '1');
-      location.reload();
-      return;
-    }
-    await esperar(() => document.documentElement.getAttribute('data-norvek-listo') === '1');
+    const acceso = { norvekBackendAccessToken: '__TOKEN__', norvekBackendAccessExp: '__EXP__' };
+    if (await prepararSesion('__norvekVozPreparado', { extra: acceso })) return;
     await esperar(() => $('#product-form .norvek-tarjeta'));
     // The assistant reads the device catalog, stored once the whole product list is in.
     await esperar(() => (localStorage.getItem('productos') || '').includes('GARBANZOS X KG'), 60000);

@@ -2,7 +2,7 @@
 // messages the check injected with media addresses of other hosts and a name with invisible
 // characters, and reports what the window shows. Every line on standard output starts
 // "norvek-test:".
-/* global report, esperar */
+/* global report, esperar, prepararSesion */
 (async function () {
   'use strict';
   if (location.pathname !== '/norvek.html') return;
@@ -10,14 +10,7 @@
 
   const $ = (id) => document.getElementById(id);
   try {
-    if (!localStorage.getItem('__norvekWhatsAppPreparado')) {
-      const sesion = JSON.parse('__SESION__');
-      for (const [clave, valor] of Object.entries(sesion)) localStorage.setItem(clave, valor);
-      localStorage.setItem('__norvekWhatsAppPreparado', '1');
-      location.reload();
-      return;
-    }
-    await esperar(() => document.documentElement.getAttribute('data-norvek-listo') === '1');
+    if (await prepararSesion('__norvekWhatsAppPreparado')) return;
     $('tabWhatsApp').click();
     await esperar(() => $('modalWhatsApp').classList.contains('show') && !$('vistaSesionesWhatsApp').hidden);
     $('txtNombreSesionWhatsApp').value = '51987654321 - Bodega Escritorio';

@@ -3,7 +3,7 @@
 // window's microphone (WebKit's stand-in device) that is sent as an attachment. Reports which
 // recorder the window offers and which path the composer took. Every line on standard output
 // starts "norvek-test:".
-/* global report, esperar */
+/* global report, esperar, prepararSesion */
 (async function () {
   'use strict';
   if (location.pathname !== '/norvek.html') return;
@@ -14,14 +14,7 @@
   const aviso = () => $('mensajeWhatsAppNorvek').textContent;
 
   try {
-    if (!localStorage.getItem('__norvekWhatsAppPreparado')) {
-      const sesion = JSON.parse('__SESION__');
-      for (const [clave, valor] of Object.entries(sesion)) localStorage.setItem(clave, valor);
-      localStorage.setItem('__norvekWhatsAppPreparado', '1');
-      location.reload();
-      return;
-    }
-    await esperar(() => document.documentElement.getAttribute('data-norvek-listo') === '1');
+    if (await prepararSesion('__norvekWhatsAppPreparado')) return;
 
     const R = window.MediaRecorder;
     const tipos = ['audio/ogg;codecs=opus', 'audio/ogg', 'audio/mp4', 'audio/webm'];
