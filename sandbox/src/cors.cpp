@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "text.hpp"
+
 namespace norvek::sandbox {
 namespace {
 bool starts_with(const std::string& text, const std::string& prefix) {
@@ -14,11 +16,6 @@ bool is_port_suffix(const std::string& text) {
   if (text.size() < 2 || text.size() > 6 || text[0] != ':') return false;
   return std::all_of(text.begin() + 1, text.end(),
                      [](unsigned char c) { return std::isdigit(c) != 0; });
-}
-
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
 }
 }  // namespace
 

@@ -77,6 +77,11 @@ std::string upper(const std::string& value) {
   return out;
 }
 
+std::string lower(std::string value) {
+  for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return value;
+}
+
 bool iequals(const std::string& a, const std::string& b) { return upper(a) == upper(b); }
 
 std::vector<std::string> split_positional(const std::string& parametros) {

@@ -26,6 +26,7 @@ class RowText {
 std::string without_delimiters(const std::string& value);
 std::string trim(const std::string& value);
 std::string upper(const std::string& value);  // ASCII only; accents stay as they are
+std::string lower(std::string value);         // ASCII only, as upper
 bool iequals(const std::string& a, const std::string& b);
 
 // "1|1|" → {"1","1"}: each value is followed by "|"; a last value without a bar counts too.

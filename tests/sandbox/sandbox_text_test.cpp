@@ -56,6 +56,20 @@ TEST(SandboxText, DaysAreTenAsciiCharactersInTheIsoForm) {
   }
 }
 
+// Host names and media types compare without case; names with accents keep their bytes.
+TEST(SandboxText, CaseFoldingTouchesAsciiLettersOnly) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"LocalHost:61869", "localhost:61869"},
+      {"Image/JPEG", "image/jpeg"},
+      {"ÑANDÚ Café", "ÑandÚ café"},
+      {"", ""},
+  };
+  for (const auto& [text, folded] : cases) {
+    EXPECT_EQ(lower(text), folded) << text;
+    EXPECT_TRUE(iequals(lower(text), text)) << text;
+  }
+}
+
 TEST(SandboxText, PasswordsAreStoredSaltedAndCheckedExactly) {
   std::string stored = hash_password("maria123", "sal-1");
   EXPECT_EQ(stored.find("maria123"), std::string::npos);

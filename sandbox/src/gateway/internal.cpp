@@ -54,11 +54,6 @@ std::size_t utf8_chars(const std::string& s) {
   return n;
 }
 
-std::string lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 const std::map<std::string, std::string>& admitted_types() {
   static const std::map<std::string, std::string> types = {
       {"image/jpeg", "image"},        {"image/png", "image"}, {"image/webp", "image"},

@@ -31,7 +31,6 @@ void give_memory_back();
 std::string random_hex(std::size_t bytes);
 std::string sha256_hex(const std::string& data);
 std::size_t utf8_chars(const std::string& s);
-std::string lower(std::string s);
 // Admitted media types and the message kind each one makes.
 const std::map<std::string, std::string>& admitted_types();
 std::string bare_mime(const std::string& content_type);
