@@ -27,12 +27,9 @@ struct Outcome {
 };
 using OutcomePtr = std::shared_ptr<Outcome>;
 
-struct SdpFree {
-  void operator()(GstWebRTCSessionDescription* d) const noexcept {
-    if (d) gst_webrtc_session_description_free(d);
-  }
-};
-using SdpPtr = std::unique_ptr<GstWebRTCSessionDescription, SdpFree>;
+using SdpPtr = glib::Owned<GstWebRTCSessionDescription, gst_webrtc_session_description_free>;
+using SdpMessagePtr = glib::Owned<GstSDPMessage, gst_sdp_message_free>;
+using PromisePtr = glib::Owned<GstPromise, gst_promise_unref>;
 
 // One reply of webrtcbin, handed to `done` with the reply (nullptr when there is none).
 using Reply = std::function<void(const GstStructure* reply, const std::string& error)>;
@@ -54,9 +51,9 @@ void reply_arrived(GstPromise* promise, gpointer data) {
 
 void delete_reply(gpointer data) { std::unique_ptr<Reply>(static_cast<Reply*>(data)); }
 
-GstPromise* promise_for(Reply done) {
-  return gst_promise_new_with_change_func(
-      reply_arrived, std::make_unique<Reply>(std::move(done)).release(), delete_reply);
+PromisePtr promise_for(Reply done) {
+  return PromisePtr(gst_promise_new_with_change_func(
+      reply_arrived, std::make_unique<Reply>(std::move(done)).release(), delete_reply));
 }
 
 std::optional<GstWebRTCSDPType> sdp_type(const std::string& type) {
@@ -69,21 +66,18 @@ std::optional<GstWebRTCSDPType> sdp_type(const std::string& type) {
 // A description of the text, or nullptr when it is not SDP with at least one media section.
 SdpPtr parse_description(GstWebRTCSDPType type, const std::string& text) {
   if (text.rfind("v=0", 0) != 0) return nullptr;
-  GstSDPMessage* message = nullptr;
-  if (gst_sdp_message_new_from_text(text.c_str(), &message) != GST_SDP_OK) return nullptr;
-  if (gst_sdp_message_medias_len(message) == 0) {
-    gst_sdp_message_free(message);
-    return nullptr;
-  }
-  return SdpPtr(gst_webrtc_session_description_new(type, message));
+  GstSDPMessage* raw = nullptr;
+  const bool parsed = gst_sdp_message_new_from_text(text.c_str(), &raw) == GST_SDP_OK;
+  SdpMessagePtr message(raw);
+  if (!parsed || !message || gst_sdp_message_medias_len(message.get()) == 0) return nullptr;
+  // The description takes the message over.
+  return SdpPtr(gst_webrtc_session_description_new(type, message.release()));
 }
 
 std::string sdp_text(const GstWebRTCSessionDescription* description) {
   if (!description || !description->sdp) return "";
-  gchar* text = gst_sdp_message_as_text(description->sdp);
-  std::string out = text ? text : "";
-  g_free(text);
-  return out;
+  const glib::CharPtr text(gst_sdp_message_as_text(description->sdp));
+  return text ? text.get() : "";
 }
 
 const char* connection_state_name(GstWebRTCPeerConnectionState s) {
@@ -272,8 +266,7 @@ bool Peer::build(std::string* why) {
                     (error && error->message ? error->message : "error"));
     }
     gst_bin_add(GST_BIN(pipeline_.get()), bin);
-    valve_ = gst_bin_get_by_name(GST_BIN(bin), "microphone");
-    if (valve_) gst_object_unref(valve_);  // the bin keeps it alive as long as the pipeline
+    valve_.reset(gst_bin_get_by_name(GST_BIN(bin), "microphone"));
     if (!gst_element_link(bin, webrtc_)) return refuse("No se pudo conectar el micrófono.");
   }
   const Weak self = weak_from_this();
@@ -335,7 +328,7 @@ std::future<SdpOutcome> Peer::create_offer() {
     outcome->fail("La conexión está cerrada.");
     return future;
   }
-  GstPromise* promise = promise_for([outcome](const GstStructure* reply, const std::string& error) {
+  PromisePtr promise = promise_for([outcome](const GstStructure* reply, const std::string& error) {
     GstWebRTCSessionDescription* raw = nullptr;
     if (error.empty() && reply) {
       gst_structure_get(reply, "offer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &raw, nullptr);
@@ -344,8 +337,7 @@ std::future<SdpOutcome> Peer::create_offer() {
     if (!offer) return outcome->fail(error.empty() ? "No se pudo crear la oferta." : error);
     outcome->give({true, sdp_text(offer.get()), ""});
   });
-  g_signal_emit_by_name(webrtc_, "create-offer", nullptr, promise);
-  gst_promise_unref(promise);
+  g_signal_emit_by_name(webrtc_, "create-offer", nullptr, promise.get());
   return future;
 }
 
@@ -353,13 +345,11 @@ namespace {
 // Emits a description-setting signal and answers with the local description afterwards.
 void apply_description(GstElement* webrtc, const char* signal, GstWebRTCSessionDescription* d,
                        OutcomePtr outcome, std::function<std::string()> after) {
-  GstPromise* promise =
-      promise_for([outcome, after](const GstStructure*, const std::string& error) {
-        if (!error.empty()) return outcome->fail(error);
-        outcome->give({true, after(), ""});
-      });
-  g_signal_emit_by_name(webrtc, signal, d, promise);
-  gst_promise_unref(promise);
+  PromisePtr promise = promise_for([outcome, after](const GstStructure*, const std::string& error) {
+    if (!error.empty()) return outcome->fail(error);
+    outcome->give({true, after(), ""});
+  });
+  g_signal_emit_by_name(webrtc, signal, d, promise.get());
 }
 }  // namespace
 
@@ -404,11 +394,11 @@ std::future<SdpOutcome> Peer::answer(const std::string& offer_sdp) {
   const Weak weak = weak_from_this();
   // Remote offer → answer → local answer → wait for every candidate (no trickle: the answer is
   // the HTTP response body).
-  GstPromise* promise = promise_for([weak, outcome](const GstStructure*, const std::string& error) {
+  PromisePtr promise = promise_for([weak, outcome](const GstStructure*, const std::string& error) {
     auto self = weak.lock();
     if (!self) return outcome->fail("La conexión está cerrada.");
     if (!error.empty()) return outcome->fail(error);
-    GstPromise* created =
+    PromisePtr created =
         promise_for([weak, outcome](const GstStructure* reply, const std::string& error) {
           auto self = weak.lock();
           if (!self) return outcome->fail("La conexión está cerrada.");
@@ -422,19 +412,16 @@ std::future<SdpOutcome> Peer::answer(const std::string& offer_sdp) {
             std::lock_guard<std::mutex> lock(self->mutex_);
             self->gathering_ = [outcome](SdpOutcome result) { outcome->give(std::move(result)); };
           }
-          GstPromise* set =
+          PromisePtr set =
               promise_for([weak, outcome](const GstStructure*, const std::string& error) {
                 if (!error.empty()) return outcome->fail(error);
                 if (auto self = weak.lock()) self->finish_gathering_if_complete();
               });
-          g_signal_emit_by_name(self->webrtc_, "set-local-description", answer.get(), set);
-          gst_promise_unref(set);
+          g_signal_emit_by_name(self->webrtc_, "set-local-description", answer.get(), set.get());
         });
-    g_signal_emit_by_name(self->webrtc_, "create-answer", nullptr, created);
-    gst_promise_unref(created);
+    g_signal_emit_by_name(self->webrtc_, "create-answer", nullptr, created.get());
   });
-  g_signal_emit_by_name(webrtc_, "set-remote-description", offer.get(), promise);
-  gst_promise_unref(promise);
+  g_signal_emit_by_name(webrtc_, "set-remote-description", offer.get(), promise.get());
   return future;
 }
 
@@ -475,7 +462,7 @@ bool Peer::send(const std::string& text) {
 }
 
 void Peer::set_microphone_enabled(bool enabled) {
-  if (valve_) g_object_set(valve_, "drop", enabled ? FALSE : TRUE, nullptr);
+  if (valve_) g_object_set(valve_.get(), "drop", enabled ? FALSE : TRUE, nullptr);
 }
 
 void Peer::close() {
@@ -587,8 +574,8 @@ void Peer::channel_opened(GObject* channel) {
   if (closed_ || channel_open_.exchange(true)) return;
   gchar* raw_label = nullptr;
   g_object_get(channel, "label", &raw_label, nullptr);
-  std::string label = raw_label ? raw_label : "";
-  g_free(raw_label);
+  const glib::CharPtr owned_label(raw_label);
+  std::string label = owned_label ? owned_label.get() : "";
   deliver([label](Peer& p) {
     if (p.events_.channel_open) p.events_.channel_open(label);
   });

@@ -118,8 +118,8 @@ class Peer : public std::enable_shared_from_this<Peer> {
   PeerOptions options_;
   PeerEvents events_;
   glib::ObjectPtr<GstElement> pipeline_;
-  GstElement* webrtc_ = nullptr;  // owned by the pipeline
-  GstElement* valve_ = nullptr;   // owned by the pipeline
+  GstElement* webrtc_ = nullptr;       // owned by the pipeline
+  glib::ObjectPtr<GstElement> valve_;  // a reference of ours; the pipeline holds it too
   glib::SourcePtr bus_source_;
   mutable std::mutex mutex_;
   glib::ObjectPtr<GstWebRTCDataChannel> channel_;  // under mutex_
