@@ -87,6 +87,85 @@ test('the family selector opens on every family; starts-with matches come first'
   }
 });
 
+// A family answer of `cuantos` made-up products named `${prefijo} n`, in the sandbox's shape.
+const familiaInventada = (prefijo, cuantos) =>
+  JSON.stringify({
+    Exito: true,
+    MensajeError: '',
+    Pila: '',
+    Rpta: JSON.stringify(
+      Array.from({ length: cuantos }, (_, i) => ({
+        NCODPRODUCTO: `${prefijo}-${i}`,
+        CPRODUCTODESC: `${prefijo} ${i}`,
+        NPRECIO: 1 + i / 100,
+        NCODLISTAPRECIO: 1,
+        CNOMLISTAPRECIO: 'POR MENOR',
+      }))
+    ),
+  });
+
+test('a large family is drawn whole, in order, and a family chosen while it is being drawn replaces it entirely', async () => {
+  // Family 1 answers 500 products, family 2 (asked while family 1's cards are still arriving) 300;
+  // every other request goes to the sandbox.
+  const familias = { 1: familiaInventada('GRANDE', 500), 2: familiaInventada('OTRA', 300) };
+  const rutas = [
+    [
+      '**/ListasDePrecionew',
+      (ruta) => {
+        const cuerpo = JSON.parse(ruta.request().postData() || '{}');
+        const respuesta = familias[String(cuerpo.NCODFAMILIA)];
+        if (!respuesta) return ruta.fallback();
+        return ruta.fulfill({ status: 200, headers: { 'Content-Type': 'application/json', 'Access-Control-Allow-Origin': '*' }, body: respuesta });
+      },
+    ],
+  ];
+  const { contexto, pagina } = await entorno.abrirPuntoVenta({ rutas });
+  const nombres = () => pagina.$$eval('#product-form > *', (ts) => ts.map((t) => t.querySelector('.norvek-tarjeta-nombre')?.textContent ?? t.textContent));
+  const esperarTarjetas = (n) => pagina.waitForFunction((n) => document.getElementById('product-form').childElementCount === n, n);
+  try {
+    await esperarTarjetas(500);
+    assert.deepStrictEqual(await nombres(), Array.from({ length: 500 }, (_, i) => `GRANDE ${i}`));
+    // A card of the last batch opens its own product.
+    await pagina.click('#product-form .norvek-tarjeta[title="GRANDE 487"]');
+    await pagina.waitForSelector('#staticBackdrop.show');
+    assert.strictEqual(await pagina.inputValue('#txtNombreProducto'), 'GRANDE 487');
+    await pagina.click('#staticBackdrop .btn-close');
+    await pagina.waitForSelector('#staticBackdrop', { state: 'hidden' });
+
+    // On to family 2, back to family 1 and, as soon as its first cards are in, to family 2 again.
+    const elegir = (codigo) =>
+      pagina.evaluate((codigo) => {
+        const sel = document.getElementById('cbofamilia');
+        sel.value = codigo;
+        sel.dispatchEvent(new Event('change'));
+      }, codigo);
+    await elegir('2');
+    await pagina.waitForFunction(() => document.querySelector('#product-form .norvek-tarjeta-nombre')?.textContent === 'OTRA 0');
+    await pagina.evaluate(() => {
+      const sel = document.getElementById('cbofamilia');
+      const f = new MutationObserver(() => {
+        if (document.querySelector('#product-form .norvek-tarjeta-nombre')?.textContent !== 'GRANDE 0') return;
+        f.disconnect();
+        window.__tarjetasAlCambiar = document.getElementById('product-form').childElementCount;
+        sel.value = '2';
+        sel.dispatchEvent(new Event('change'));
+      });
+      f.observe(document.getElementById('product-form'), { childList: true });
+      sel.value = '1';
+      sel.dispatchEvent(new Event('change'));
+    });
+    await pagina.waitForFunction(() => window.__tarjetasAlCambiar !== undefined);
+    assert.ok((await pagina.evaluate(() => window.__tarjetasAlCambiar)) < 500, 'family 2 was chosen before family 1 was whole');
+    await esperarTarjetas(300);
+    // Batches of family 1 still pending would have arrived by now.
+    await pagina.evaluate(() => new Promise((r) => setTimeout(r, 500)));
+    assert.deepStrictEqual(await nombres(), Array.from({ length: 300 }, (_, i) => `OTRA ${i}`));
+    assert.deepStrictEqual(pagina.erroresNoCapturados, []);
+  } finally {
+    await contexto.close();
+  }
+});
+
 test('typed quantities and prices follow the money rule in the product dialog', async () => {
   const { contexto, pagina } = await entorno.abrirPuntoVenta();
   try {

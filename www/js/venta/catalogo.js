@@ -135,6 +135,32 @@ function mensajeLog(error) {
 
 let contadorFamilia = 0;
 
+// A large family is drawn a screenful first, in the switch's own frame, and the rest a batch a
+// frame after it: all 500 cards in one frame held the screen for most of its 50 ms.
+const PRIMERAS_TARJETAS = 48;
+const TARJETAS_POR_CUADRO = 120;
+
+function agregarTarjetasPorCuadros(productos, desde) {
+  const contenedor = $('product-form');
+  let ultima = contenedor.lastChild;
+  const tanda = (i) => {
+    if (i >= productos.length) return;
+    // After the frame that shows the previous batch, not inside it.
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        // Another family, the empty notice or a sign-out has replaced these cards.
+        if (!ultima || contenedor.lastChild !== ultima) return;
+        const fragmento = document.createDocumentFragment();
+        for (const p of productos.slice(i, i + TARJETAS_POR_CUADRO)) addProductCard(p, fragmento);
+        ultima = fragmento.lastChild;
+        contenedor.append(fragmento);
+        tanda(i + TARJETAS_POR_CUADRO);
+      }, 0)
+    );
+  };
+  tanda(desde);
+}
+
 export async function ListarPrecios() {
   if (S().leerTexto(S().CLAVES.ListaFamilias, null) === null) {
     estadoFamilia('Actualizando la lista de familias…', 'cargando');
@@ -153,9 +179,10 @@ export async function ListarPrecios() {
     if (productos.length) estadoFamilia(`${contar(productos.length, 'producto encontrado', 'productos encontrados')} en ${familia.nombre}.`, 'completado');
     else estadoFamilia(`La familia ${familia.nombre} no tiene productos disponibles.`, 'vacio');
     const fragmento = document.createDocumentFragment();
-    for (const p of productos) addProductCard(p, fragmento);
+    for (const p of productos.slice(0, PRIMERAS_TARJETAS)) addProductCard(p, fragmento);
     if (!productos.length) fragmento.append(tarjetaVacia(`Sin productos en ${familia.nombre}.`));
     $('product-form').replaceChildren(fragmento);
+    agregarTarjetasPorCuadros(productos, PRIMERAS_TARJETAS);
     // The local catalog (tens of thousands of entries) grows once the cards are on screen.
     despuesDePintar(() => guardarCatalogoLocalNorvek(productos));
     return true;
