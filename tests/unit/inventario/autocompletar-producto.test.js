@@ -17,7 +17,7 @@ const CATALOGO = [
 ];
 
 // The page as the point of sale loads it: Vue, then the scripts, then a root view using the tag.
-function pagina(plantilla, datos) {
+function pagina(plantilla, datos, metodos = () => ({})) {
   const dom = new JSDOM(`<!doctype html><body><div id="raiz">${plantilla}</div></body>`, { runScripts: 'outside-only', pretendToBeVisual: true });
   const { window } = dom;
   window.eval(VUE);
@@ -25,12 +25,12 @@ function pagina(plantilla, datos) {
   window.Vue.config.devtools = false;
   const avisos = [];
   window.Vue.config.warnHandler = (m) => avisos.push(m);
-  cargarEn(dom, ['js/inventario-utils.js', 'js/vista/autocompletar-producto.js']);
+  cargarEn(dom, ['js/vista/registro.js', 'js/inventario-utils.js', 'js/vista/autocompletar-producto.js']);
   const eventos = [];
   const vm = new window.Vue({
     el: '#raiz',
     data: () => ({ texto: '', lista: null, cargando: false, ...datos }),
-    methods: { anotar: (...a) => eventos.push(a) },
+    methods: { anotar: (...a) => eventos.push(a), ...metodos(window) },
   });
   return { window, vm, avisos, eventos, A: window.NorvekAutocompletarProducto };
 }
@@ -198,5 +198,30 @@ test('component with codes: rows and the picked text are "code - name", the focu
   await vm.$nextTick();
   assert.equal(vm.texto, '110 - AZÚCAR RUBIA X KG');
   assert.deepEqual(eventos, []);
+  assert.deepEqual(avisos, []);
+});
+
+test('the root view keeps the field\'s operations by name, and they do nothing while the field is not in the page', async () => {
+  const plantilla = `<div><norvek-autocompletar-producto v-if="visible" ref="buscador" v-model="texto" id-campo="campo" id-lista="lista" :lista="lista"></norvek-autocompletar-producto></div>`;
+  const nombres = { Filtrar: 'filtrar', Mover: 'moverA', Seleccionar: 'seleccionar', Confirmar: 'confirmar', Buscar: 'escribir' };
+  const { window, vm, avisos } = pagina(plantilla, { lista: CATALOGO, visible: true }, (w) => w.NorvekVista.delegar((v) => v.$refs.buscador, nombres));
+  const t = teclas(window);
+  vm.Buscar('arroz');
+  await esperar(100);
+  assert.ok(t.abierta());
+  vm.Filtrar('harina');
+  vm.Mover(1);
+  await vm.$nextTick();
+  assert.deepEqual(t.filas(), ['>HARINA DE ARROZ']);
+  vm.Confirmar();
+  await vm.$nextTick();
+  assert.equal(vm.texto, 'HARINA DE ARROZ');
+  vm.Seleccionar(CATALOGO[2]);
+  await vm.$nextTick();
+  assert.equal(vm.texto, 'AZÚCAR RUBIA X KG');
+  vm.visible = false;
+  await vm.$nextTick();
+  for (const n of Object.keys(nombres)) assert.equal(vm[n](CATALOGO[0]), undefined, n);
+  assert.equal(vm.texto, 'AZÚCAR RUBIA X KG');
   assert.deepEqual(avisos, []);
 });

@@ -117,6 +117,20 @@
     return Boolean(token && valor && String(valor) === String(token));
   }
 
+  // Methods of the root view that hand their call to a child component: `hijo(vm)` finds it
+  // (a $refs entry), `nombres` maps each root method to the child's; nothing happens while the
+  // child is not in the page (a panel still locked).
+  function delegar(hijo, nombres) {
+    const metodos = {};
+    for (const [nombre, metodo] of Object.entries(nombres)) {
+      metodos[nombre] = function (...args) {
+        const c = hijo(this);
+        return c && typeof c[metodo] === 'function' ? c[metodo](...args) : undefined;
+      };
+    }
+    return metodos;
+  }
+
   global.NorvekVista = Object.freeze({
     mixins,
     registrar,
@@ -133,5 +147,6 @@
     leer,
     esEmpresa,
     cargarScript,
+    delegar,
   });
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -208,14 +208,16 @@
         this.inventarioAlmacen = actual && lista.some((a) => a.codigo === actual) ? actual : '0';
         if (typeof this.PrepararAlmacenesKardex === 'function') this.PrepararAlmacenesKardex(lista, actual);
       },
-      // Typing before the catalog is there loads it.
-      BuscarProductosInventario() {
-        if (!this.inventarioCatalogo) this.CargarCatalogoProductosInventario(false);
-      },
-      CerrarAutocompleteInventario() {
-        const buscador = this.$refs.inventarioBuscador;
-        if (buscador) buscador.cerrar();
-      },
+      // The search field's operations, by the names the rest of the page calls them.
+      ...V.delegar((vm) => vm.$refs.inventarioBuscador, {
+        AbrirAutocompleteInventario: 'enfocar',
+        BuscarProductosInventario: 'escribir',
+        FiltrarProductosInventario: 'filtrar',
+        SeleccionarProductoInventario: 'seleccionar',
+        MoverAutocompleteInventario: 'moverA',
+        ConfirmarAutocompleteInventario: 'confirmar',
+        CerrarAutocompleteInventario: 'cerrar',
+      }),
       async CargarCatalogoProductosInventario(forzar) {
         if (this.inventarioCargandoCatalogo || !this.InventarioDesbloqueado()) return;
         const almacen = this.inventarioAlmacen;

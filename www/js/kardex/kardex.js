@@ -235,6 +235,12 @@
           if (turno === turnoCatalogo) this.kardexCargandoCatalogo = false;
         }
       },
+      // The product field's operations, by the names the rest of the page calls them.
+      ...V.delegar((vm) => vm.$refs.kardexBuscador, {
+        FiltrarProductosKardex: 'filtrar',
+        BuscarProductosKardex: 'escribir',
+        SeleccionarProductoKardex: 'seleccionar',
+      }),
       CambiarAlmacenKardex() {
         this.CargarCatalogoProductosKardex(true);
       },
