@@ -85,6 +85,10 @@
         inventarioGuardandoAjuste: false,
         // The term of the list on screen (null before any search), so it can be read again.
         inventarioTerminoListado: null,
+        // The session's warehouse, which the kardex starts on.
+        inventarioAlmacenSesion: '',
+        // Products saved in the editor, as the kardex's catalog takes them.
+        inventarioNombresGuardados: [],
       };
     },
     computed: {
@@ -172,7 +176,7 @@
         if (!codigo || !nombre) return;
         guardados.set(String(codigo), { NCODPRODUCTO: String(codigo), CPRODUCTODESC: nombre });
         this.inventarioCatalogo = null;
-        if ('kardexCatalogo' in this) this.kardexCatalogo = null;
+        this.inventarioNombresGuardados = [...guardados.values()];
         // A list asked for by the old name follows the rename, or the row just edited would vanish
         // when the panel comes back; the open adjustment reads its balance by the new name.
         const n = I().normalizar;
@@ -182,9 +186,6 @@
           this.inventarioTerminoListado = nombre;
         }
         if (String(this.inventarioAjuste.codigo) === String(codigo)) this.inventarioAjuste = { ...this.inventarioAjuste, nombre };
-      },
-      NombresGuardadosInventario() {
-        return [...guardados.values()];
       },
       // The list on screen, read again (nothing when no list was asked for yet).
       RefrescarStockInventario() {
@@ -206,7 +207,7 @@
         const { lista, actual } = almacenesGuardados();
         this.almacenesInventario = lista;
         this.inventarioAlmacen = actual && lista.some((a) => a.codigo === actual) ? actual : '0';
-        if (typeof this.PrepararAlmacenesKardex === 'function') this.PrepararAlmacenesKardex(lista, actual);
+        this.inventarioAlmacenSesion = actual;
       },
       // The search field's operations, by the names the rest of the page calls them.
       ...V.delegar((vm) => vm.$refs.inventarioBuscador, {
