@@ -41,7 +41,7 @@
       });
     },
     methods: {
-      ...V.delegar((vm) => vm.$refs.kardex, {
+      ...V.delegar((vm) => vm.$refs.inventario && vm.$refs.inventario.$refs.kardex, {
         InicializarKardex: 'InicializarKardex',
         ConsultarKardexAdmin: 'ConsultarKardexAdmin',
         CargarCatalogoProductosKardex: 'CargarCatalogoProductosKardex',
