@@ -7,14 +7,11 @@ const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
 const { JSDOM } = require('jsdom');
-const { sourceOf } = require('../../tools/stage-pages/served-names');
+const { cargarEn } = require('../helpers/load-script');
 
-const WWW = path.join(__dirname, '..', '..', 'www');
 const VUE = fs.readFileSync(require.resolve('vue/dist/vue.min.js'), 'utf8');
-const SCRIPTS = ['js/norvek-storage.js', 'js/vista/registro.js', 'js/inventario-utils.js', 'js/kardex-utils.js', 'js/vista/autocompletar-producto.js', 'js/kardex/kardex-panel.js'].map((s) =>
-  fs.readFileSync(sourceOf(WWW, s), 'utf8')
-);
-const PLANTILLA = fs.readFileSync(path.join(WWW, 'js', 'kardex', 'kardex.panel.html'), 'utf8');
+const SCRIPTS = ['js/norvek-storage.js', 'js/vista/registro.js', 'js/inventario-utils.js', 'js/kardex-utils.js', 'js/vista/autocompletar-producto.js', 'js/kardex/kardex-panel.js'];
+const PLANTILLA = fs.readFileSync(path.join(__dirname, '..', '..', '..', 'www', 'js', 'kardex', 'kardex.panel.html'), 'utf8');
 
 const ALMACENES = [
   { codigo: '1', nombre: 'ALMACÉN PRINCIPAL' },
@@ -23,7 +20,8 @@ const ALMACENES = [
 
 // A root view holding what the inventory hands the kardex, with a stock service that records.
 function montar({ acceso = true, actual = '2', kardex } = {}) {
-  const { window } = new JSDOM(`<!doctype html><body>${PLANTILLA}<div id="raiz"></div></body>`, { url: 'https://norvek.test/', runScripts: 'outside-only', pretendToBeVisual: true });
+  const dom = new JSDOM(`<!doctype html><body>${PLANTILLA}<div id="raiz"></div></body>`, { url: 'https://norvek.test/', runScripts: 'outside-only', pretendToBeVisual: true });
+  const { window } = dom;
   window.eval(VUE);
   window.Vue.config.productionTip = false;
   window.Vue.config.devtools = false;
@@ -34,7 +32,7 @@ function montar({ acceso = true, actual = '2', kardex } = {}) {
     consultar: async (f) => (pedidos.push(['consultar', f.codigoAlmacen]), [{ NCODPRODUCTO: '101', CPRODUCTODESC: 'ARROZ SUPERIOR X KG' }]),
     consultarKardex: async (f) => (pedidos.push(['kardex', f.codigoAlmacen, f.codigoProducto]), kardex || { kardex: [], resumen: [], equivalencias: [], mensaje: 'Sin movimientos.' }),
   };
-  for (const s of SCRIPTS) window.eval(s);
+  cargarEn(dom, SCRIPTS);
   const eventos = [];
   const raiz = window.document.getElementById('raiz');
   raiz.innerHTML = `<norvek-kardex ref="kardex" :almacenes="almacenes" :almacen-actual="actual" :productos-listados="filas" :nombres-guardados="guardados"
