@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarScripts } = require('./helpers/load-script');
+const { cargarScripts } = require('../helpers/load-script');
 
 const { window: w } = cargarScripts(['js/payment-utils.js', 'js/kardex-utils.js', 'js/analitica-utils.js'], {});
 const A = w.NorvekAnalitica;
