@@ -3,7 +3,7 @@
 // records and the executor call with its answer checks.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarScripts, respuestaJson, respuestaTexto, ajustesSandbox, simple } = require('./helpers/load-script');
+const { cargarScripts, respuestaJson, respuestaTexto, ajustesSandbox, simple } = require('../helpers/load-script');
 
 const PERFIL = ajustesSandbox().COMPANY_PROFILES.TKDEMO0001.datosPedido;
 
