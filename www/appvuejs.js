@@ -148,7 +148,7 @@
     return "'" + String(texto).replace(/'/g, "'\"'\"'") + "'";
   }
 
-  // Credentials never reach the log (js/log-secretos.js); without that script nothing that may
+  // Credentials never reach the log (js/comun/norvek-secretos-log.js); without that script nothing that may
   // carry one is written at all.
   const SIN_SECRETOS = Object.freeze({
     enmascararTexto: () => '[omitido]',

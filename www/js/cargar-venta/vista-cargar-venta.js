@@ -13,7 +13,7 @@
   const RUTA_JSPDF = 'vendor/jspdf/jspdf.umd.min.js';
   const NOMBRE_PDF_CIERRE = 'cierredecaja.pdf';
   // The list draws only the rows in view (rows are one line of a fixed height, see
-  // css/cargar-venta.css) plus a margin above and below, so a day of thousands of sales costs
+  // js/cargar-venta/cargar-venta.css) plus a margin above and below, so a day of thousands of sales costs
   // what a screenful does.
   const ALTO_FILA_PX = 44;
   const FILAS_MARGEN = 10;

@@ -1,6 +1,6 @@
 // The sale in progress kept in this window's session storage while it changes, and brought
 // back when the page starts again in the same window (after a crash or a reload). A sale,
-// Cancel or sign-out leaves nothing to bring back. Rules: js/venta-en-curso-utils.js.
+// Cancel or sign-out leaves nothing to bring back. Rules: js/venta/norvek-venta-en-curso.js.
 import { ui } from './carrito.js';
 import { productoEnCatalogo } from './catalogo.js';
 

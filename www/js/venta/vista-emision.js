@@ -1,7 +1,7 @@
 // Root view: EMITIR. Checks, the emission request with its busy retries, the emission block
 // and local history that keep a sale whose answer was lost from being emitted twice, and the
 // steps after a confirmed document (history, event, cash register, print, clearing the sale).
-// The seller of the sale is js/vista/vendedor.js.
+// The seller of the sale is js/venta/vista-vendedor.js.
 (function (global) {
   'use strict';
 
