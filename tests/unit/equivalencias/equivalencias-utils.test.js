@@ -8,7 +8,7 @@ const { cargarScripts, respuestaJson, respuestaTexto, ajustesSandbox, simple } =
 const PERFIL = ajustesSandbox().COMPANY_PROFILES.TKDEMO0001.datosPedido;
 
 function cargar({ fetch, localStorage = {} } = {}) {
-  const p = cargarScripts(['js/norvek-storage.js', 'js/norvek-backend.js', 'js/payment-utils.js', 'js/equivalencias-utils.js'], {
+  const p = cargarScripts(['js/norvek-palabras.js', 'js/norvek-storage.js', 'js/norvek-backend.js', 'js/payment-utils.js', 'js/equivalencias-utils.js'], {
     fetch: fetch || (() => respuestaJson({ Exito: true, Rpta: '{"success":true}' })),
     localStorage: { gsempresaglobal: 'TKDEMO0001', ...localStorage },
   });

@@ -7,6 +7,7 @@
   const MAX_CANDIDATOS = 100;
   const CAMPOS_CONEXION = ['CKEY', 'CBD', 'CCONTRASENIA', 'CUSERCREA', 'CLOCALHOST'];
   const MENSAJE_CANTIDAD = 'La cantidad debe ser mayor que cero.';
+  const contar = (n, uno, varios) => (global.NorvekPalabras ? global.NorvekPalabras.contar(n, uno, varios) : `${n} ${varios}`);
 
   function texto(v) {
     return v === null || v === undefined ? '' : String(v).trim();
@@ -88,7 +89,7 @@
 
   function estadoCandidatos(n) {
     if (!n) return 'No hay productos existentes disponibles con este filtro.';
-    return n === 1 ? '1 producto existente disponible.' : `${n} productos existentes disponibles.`;
+    return `${contar(n, 'producto existente disponible', 'productos existentes disponibles')}.`;
   }
 
   function cantidadTexto(valor) {

@@ -2,6 +2,7 @@
 import { filtrarFamilias, normalizarBusqueda } from '../../Product.js';
 import { estadoFamilia, tarjetaVacia, opcionesFamilia, familiaSeleccionada, ListarPrecios } from './catalogo.js';
 
+const contar = (n, uno, varios) => (window.NorvekPalabras ? window.NorvekPalabras.contar(n, uno, varios) : `${n} ${varios}`);
 const $ = (id) => document.getElementById(id);
 const FAMILIAS_MAX = 14;
 let resaltado = -1;
@@ -30,7 +31,7 @@ function pintarListaFamilias() {
     const cabecera = document.createElement('div');
     cabecera.className = 'norvek-familias-cabecera small';
     const cuenta = document.createElement('strong');
-    cuenta.textContent = coincidencias.length === 1 ? '1 familia encontrada' : `${coincidencias.length} familias encontradas`;
+    cuenta.textContent = contar(coincidencias.length, 'familia encontrada', 'familias encontradas');
     const pista = document.createElement('span');
     pista.className = 'text-secondary';
     pista.textContent = 'Selecciona una para cargar sus productos';

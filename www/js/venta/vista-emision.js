@@ -11,6 +11,7 @@
   const Dup = () => global.NorvekDuplicados;
   const S = () => global.NorvekStorage;
   const ajustes = () => global.NorvekSettings || {};
+  const contar = (n, uno, varios) => (global.NorvekPalabras ? global.NorvekPalabras.contar(n, uno, varios) : `${n} ${varios}`);
 
   const TIEMPO_LIMITE_MS = 60000;
   const ESPERAS_MS = [0, 1000, 2000];
@@ -343,7 +344,7 @@
               status = error.status;
               textoRespuesta = String(error.cuerpo || '');
               if (error.tiempoAgotado) {
-                throw errorConDetalle('EmitirV3 no respondió dentro del tiempo límite.', `EmitirV3 no respondió en ${Math.round(tiempoLimiteMs() / 1000)} segundos.`);
+                throw errorConDetalle('EmitirV3 no respondió dentro del tiempo límite.', `EmitirV3 no respondió en ${contar(Math.round(tiempoLimiteMs() / 1000), 'segundo', 'segundos')}.`);
               }
               if (status !== undefined) {
                 throw errorConDetalle(
