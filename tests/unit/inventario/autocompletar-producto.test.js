@@ -25,7 +25,7 @@ function pagina(plantilla, datos, metodos = () => ({})) {
   window.Vue.config.devtools = false;
   const avisos = [];
   window.Vue.config.warnHandler = (m) => avisos.push(m);
-  cargarEn(dom, ['js/vista/registro.js', 'js/inventario-utils.js', 'js/vista/autocompletar-producto.js']);
+  cargarEn(dom, ['js/vista/registro.js', 'js/inventario-utils.js', 'js/inventario/norvek-autocompletar-producto.js']);
   const eventos = [];
   const vm = new window.Vue({
     el: '#raiz',

@@ -10,7 +10,7 @@ const { JSDOM } = require('jsdom');
 const { cargarEn } = require('../helpers/load-script');
 
 const VUE = fs.readFileSync(require.resolve('vue/dist/vue.min.js'), 'utf8');
-const SCRIPTS = ['js/norvek-storage.js', 'js/vista/registro.js', 'js/inventario-utils.js', 'js/kardex-utils.js', 'js/vista/autocompletar-producto.js', 'js/kardex/kardex-panel.js'];
+const SCRIPTS = ['js/norvek-storage.js', 'js/vista/registro.js', 'js/inventario-utils.js', 'js/kardex-utils.js', 'js/inventario/norvek-autocompletar-producto.js', 'js/kardex/norvek-panel-kardex.js'];
 const PLANTILLA = fs.readFileSync(path.join(__dirname, '..', '..', '..', 'www', 'js', 'kardex', 'kardex.panel.html'), 'utf8');
 
 const ALMACENES = [

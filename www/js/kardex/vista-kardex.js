@@ -1,5 +1,5 @@
 // Root view: what the kardex needs outside its own section. The section is the component
-// `norvek-kardex` (js/kardex/kardex-panel.js) inside the inventory panel; the view opens the
+// `norvek-kardex` (js/kardex/norvek-panel-kardex.js) inside the inventory panel; the view opens the
 // analysis dialog it asks for above the panel, previews the documents it names, and keeps the
 // kardex operations under their page names.
 (function (global) {

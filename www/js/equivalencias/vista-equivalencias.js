@@ -1,5 +1,5 @@
 // Root view: the equivalences dialog is the component `norvek-equivalencias`
-// (js/equivalencias/equivalencias-panel.js); the view keeps its opening under its page name.
+// (js/equivalencias/norvek-panel-equivalencias.js); the view keeps its opening under its page name.
 (function (global) {
   'use strict';
 

@@ -1,5 +1,5 @@
 // Root view: what the inventory needs outside its panel. The panel's body is the component
-// `norvek-inventario` (js/inventario/inventario-panel.js); the view tells it when the panel is
+// `norvek-inventario` (js/inventario/norvek-panel-inventario.js); the view tells it when the panel is
 // shown, opens the product editor and the label designer it asks for, and keeps its operations
 // under their page names for the other concerns (the editor, the equivalences) and the console.
 (function (global) {
