@@ -9,7 +9,7 @@ const os = require('os');
 const path = require('path');
 const JsBarcode = require('jsbarcode');
 
-const { iniciarEntorno, AJUSTES } = require('./harness');
+const { abrirInventario, iniciarEntorno, AJUSTES } = require('./harness');
 
 const CLAVE = 'inventario2026';
 const ALMACENES = JSON.stringify([{ ncodigo: '1', cdescripcion: 'ALMACÉN PRINCIPAL' }]);
@@ -82,13 +82,8 @@ function venta(codigo, cantidad, total) {
 }
 
 // The inventory panel, unlocked, listing the products whose name holds `nombre`.
-async function abrirInventario(pagina, nombre) {
-  await pagina.evaluate(() => {
-    window.__inventarioAbierto = false;
-    document.getElementById('offcanvasInventario').addEventListener('shown.bs.offcanvas', () => (window.__inventarioAbierto = true), { once: true });
-  });
-  await pagina.click('#btninventario');
-  await pagina.waitForFunction(() => window.__inventarioAbierto === true);
+async function abrirInventarioCon(pagina, nombre) {
+  await abrirInventario(pagina);
   await pagina.fill('#inventarioClave', CLAVE);
   await pagina.click('#btnValidarInventario');
   await pagina.waitForSelector('.norvek-fila-stock');
@@ -128,7 +123,7 @@ test('a presentation is related, edited and removed from the dialog, and its sal
     const cuerpo = JSON.parse(r.postData());
     if (cuerpo.CPROCEDURE === 'spINV_PARTEPRODUCTOSWEB') enviados.push(JSON.parse(cuerpo.COBSERVACIONES));
   });
-  const fila = await abrirInventario(pagina, 'AZÚCAR BLANCA');
+  const fila = await abrirInventarioCon(pagina, 'AZÚCAR BLANCA');
   const nombreBase = (await fila.locator('.fw-semibold').textContent()).trim();
   await fila.getByRole('button', { name: 'Ver equivalencias' }).click();
   await pagina.waitForSelector('#modalEquivalenciasInventario.show');
@@ -219,7 +214,7 @@ test('a presentation is related, edited and removed from the dialog, and its sal
 
 test("the backend's refusal of a relation shows in the status line and the list stays as it was", async () => {
   const { pagina, errores } = await entorno.abrirPuntoVenta({ sesion: { listaalmacenes: ALMACENES } });
-  const fila = await abrirInventario(pagina, 'AZÚCAR BLANCA');
+  const fila = await abrirInventarioCon(pagina, 'AZÚCAR BLANCA');
   await fila.getByRole('button', { name: 'Ver equivalencias' }).click();
   await pagina.waitForSelector('#modalEquivalenciasInventario.show');
   await pagina.locator('#equivalenciasLista', { hasText: 'Este producto todavía no tiene productos equivalentes relacionados.' }).waitFor();
@@ -237,7 +232,7 @@ test("the backend's refusal of a relation shows in the status line and the list 
 test("the editor reads the barcode with the camera, uploads the product's picture, and saves both", async () => {
   const { contexto, pagina, errores } = await entorno.abrirPuntoVenta({ sesion: { listaalmacenes: ALMACENES }, antes: (c) => c.grantPermissions(['camera']) });
   try {
-    const fila = await abrirInventario(pagina, 'AZÚCAR BLANCA');
+    const fila = await abrirInventarioCon(pagina, 'AZÚCAR BLANCA');
     const nombreBase = (await fila.locator('.fw-semibold').textContent()).trim();
     await fila.getByRole('button', { name: 'Editar' }).click();
     await pagina.waitForSelector('#productModal.show');

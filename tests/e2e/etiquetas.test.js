@@ -7,7 +7,7 @@ const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
 
-const { AJUSTES, RAIZ, iniciarEntorno, leerAlmacen } = require('./harness');
+const { AJUSTES, RAIZ, esperarMostrado, iniciarEntorno, leerAlmacen } = require('./harness');
 
 let entorno;
 test.before(async () => {
@@ -24,14 +24,8 @@ const abrir = (sesion = {}) => entorno.abrirPuntoVenta({ impresora: true, sesion
 
 // The stock list's row action calls the designer by its name on the root view.
 // Waits until the dialog is fully shown, so that the blocks no longer move under the pointer.
-async function abrirDisenador(pagina, fila) {
-  await pagina.evaluate((f) => {
-    window.__disenadorListo = false;
-    document.getElementById('modalEtiquetaQrInventario').addEventListener('shown.bs.modal', () => (window.__disenadorListo = true), { once: true });
-    window.appOstravin.AbrirEtiquetaQr(f);
-  }, fila);
-  await pagina.waitForFunction(() => window.__disenadorListo === true);
-}
+const abrirDisenador = (pagina, fila) =>
+  esperarMostrado(pagina, 'modalEtiquetaQrInventario', () => pagina.evaluate((f) => window.appOstravin.AbrirEtiquetaQr(f), fila));
 
 const escrituras = (pagina) => pagina.evaluate(() => window.__escrituras.map((b) => b.slice()));
 const disenoGuardado = async (pagina) => JSON.parse((await leerAlmacen(pagina)).norvekEtiquetaDiseno || 'null');

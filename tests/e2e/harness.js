@@ -323,25 +323,39 @@ async function quitarSplash(pagina) {
 }
 
 /**
- * Opens the product dialog of the point of sale's first card and waits until it is fully shown:
- * Bootstrap ignores a hide asked for while the dialog is still opening, so Agregar is pressed only
- * then, as a person would.
+ * Runs `abrir()` and waits until Bootstrap has fully shown the dialog or panel `#id`: it ignores
+ * a hide asked for while still opening, and its elements move until then.
+ */
+async function esperarMostrado(pagina, id, abrir) {
+  await pagina.evaluate((i) => {
+    const el = document.getElementById(i);
+    window.__norvekMostrado = { ...window.__norvekMostrado, [i]: false };
+    const evento = el.classList.contains('offcanvas') ? 'shown.bs.offcanvas' : 'shown.bs.modal';
+    el.addEventListener(evento, () => (window.__norvekMostrado[i] = true), { once: true });
+  }, id);
+  await abrir();
+  await pagina.waitForFunction((i) => window.__norvekMostrado[i] === true, id);
+}
+
+/**
+ * Opens the product dialog of the point of sale's first card and waits until it is fully shown,
+ * so Agregar is pressed only then, as a person would.
  */
 async function abrirPrimeraTarjeta(pagina) {
   await pagina.waitForSelector('#product-form .norvek-tarjeta');
-  await pagina.evaluate(() => {
-    window.__dialogoAbierto = false;
-    document.getElementById('staticBackdrop').addEventListener('shown.bs.modal', () => (window.__dialogoAbierto = true), { once: true });
-  });
-  await pagina.locator('#product-form .norvek-tarjeta').first().click();
-  await pagina.waitForFunction(() => window.__dialogoAbierto === true);
+  await esperarMostrado(pagina, 'staticBackdrop', () => pagina.locator('#product-form .norvek-tarjeta').first().click());
 }
+
+/** Opens the inventory panel (still locked) and waits until it is fully shown. */
+const abrirInventario = (pagina) => esperarMostrado(pagina, 'offcanvasInventario', () => pagina.click('#btninventario'));
 
 module.exports = {
   AJUSTES,
   RAIZ,
+  abrirInventario,
   abrirPrimeraTarjeta,
   BUILD,
+  esperarMostrado,
   iniciarEntorno,
   iniciarSandbox,
   iniciarServidorPaginas,

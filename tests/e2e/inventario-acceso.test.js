@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 
-const { iniciarEntorno, AJUSTES } = require('./harness');
+const { abrirInventario, iniciarEntorno, AJUSTES } = require('./harness');
 
 let entorno;
 
@@ -51,15 +51,6 @@ function espiar(pagina) {
     }
   });
   return vistos;
-}
-
-async function abrirInventario(pagina) {
-  await pagina.evaluate(() => {
-    window.__inventarioAbierto = false;
-    document.getElementById('offcanvasInventario').addEventListener('shown.bs.offcanvas', () => (window.__inventarioAbierto = true), { once: true });
-  });
-  await pagina.click('#btninventario');
-  await pagina.waitForFunction(() => window.__inventarioAbierto === true);
 }
 
 async function entrar(pagina) {

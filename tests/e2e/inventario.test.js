@@ -9,7 +9,7 @@ const path = require('path');
 const { execFile } = require('child_process');
 const ExcelJS = require('exceljs');
 
-const { iniciarEntorno } = require('./harness');
+const { abrirInventario, iniciarEntorno } = require('./harness');
 
 let entorno;
 
@@ -52,15 +52,6 @@ function espiarProcedimientos(pagina) {
     }
   });
   return vistos;
-}
-
-async function abrirInventario(pagina) {
-  await pagina.evaluate(() => {
-    window.__inventarioAbierto = false;
-    document.getElementById('offcanvasInventario').addEventListener('shown.bs.offcanvas', () => (window.__inventarioAbierto = true), { once: true });
-  });
-  await pagina.click('#btninventario');
-  await pagina.waitForFunction(() => window.__inventarioAbierto === true);
 }
 
 async function cerrarInventario(pagina) {

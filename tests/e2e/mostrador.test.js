@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 
-const { abrirPrimeraTarjeta, iniciarEntorno } = require('./harness');
+const { abrirPrimeraTarjeta, esperarMostrado, iniciarEntorno } = require('./harness');
 
 let entorno;
 test.before(async () => {
@@ -149,14 +149,7 @@ const lineasCarrito = (pagina) =>
   pagina.$$eval('#tbodyproductos .countable', (cs) => cs.map((c) => [c.getAttribute('cproductodesc'), Number(c.getAttribute('ncantidad'))]));
 
 // Waits for the product dialog to finish opening (Bootstrap ignores a hide asked for earlier).
-async function esperarDialogo(pagina, abrirlo) {
-  await pagina.evaluate(() => {
-    window.__dialogoAbierto = false;
-    document.getElementById('staticBackdrop').addEventListener('shown.bs.modal', () => (window.__dialogoAbierto = true), { once: true });
-  });
-  await abrirlo();
-  await pagina.waitForFunction(() => window.__dialogoAbierto === true);
-}
+const esperarDialogo = (pagina, abrirlo) => esperarMostrado(pagina, 'staticBackdrop', abrirlo);
 
 // Agregar with the quantity typed; answers 'agregado' when the dialog closed, 'stock' when the
 // stock alert came up instead (the alert is then closed, the dialog left open).
