@@ -232,8 +232,8 @@ async function cargarCatalogoCompleto() {
 
 // ---- cards ------------------------------------------------------------------------------------
 
-// One card is built once and cloned for every product: a family of hundreds of products is
-// drawn in one pass, and one click handler on the container serves all cards.
+// One card is built once and cloned for every product, and one click handler on the container
+// serves all cards.
 let moldeTarjeta = null;
 const productoDeTarjeta = new WeakMap();
 
