@@ -71,4 +71,4 @@ async function stagePrimeraPantalla(pagina, out, pasos, escribir) {
   escribir(path.join(out, 'index.html'), Buffer.from(html));
 }
 
-module.exports = { PASOS, prepararPrimeraPantalla, stagePrimeraPantalla };
+module.exports = { PASOS, VISTA_COMPILADA, prepararPrimeraPantalla, stagePrimeraPantalla };

@@ -8,7 +8,7 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const { PASOS, stagePrimeraPantalla } = require('./first-screen');
+const { PASOS, VISTA_COMPILADA, stagePrimeraPantalla } = require('./first-screen');
 const { carriedCompanies } = require('./companies');
 const { assemblePage, checkPanels, servedFiles } = require('./served-names');
 
@@ -68,6 +68,8 @@ function programVersion(a) {
   if (!version || !fecha) fail(`no --version given and ${cmake} names no project version and release date`);
   return { VERSION: version[1], VERSION_FECHA: fecha[1] };
 }
+
+const SETTINGS_SCRIPT = 'js/norvek-settings.js';
 
 // The build's own choices (which companies it carries) are not the pages' business.
 const BUILD_ONLY = new Set(['BUILD_COMPANIES', 'BUILD_SEVERAL_COMPANIES']);
@@ -147,6 +149,10 @@ const pages = new Map();
 try {
   const panels = new Map();
   for (const [served, source] of servedFiles(a.www)) {
+    // The build writes these itself; a source under one of their names would be lost or win.
+    if (served.startsWith('vendor/') || served === SETTINGS_SCRIPT || served === VISTA_COMPILADA) {
+      throw new Error(`${served} is made by the build; no source may be served under that name`);
+    }
     if (served.endsWith('.html')) pages.set(served, assemblePage(a.www, fs.readFileSync(source, 'utf8'), panels, served));
     else writeIfChanged(path.join(a.out, served), fs.readFileSync(source));
   }
@@ -168,7 +174,7 @@ for (const [dest, src] of Object.entries(manifest)) {
   else writeIfChanged(path.join(a.out, dest), fs.readFileSync(from));
 }
 
-writeIfChanged(path.join(a.out, 'js', 'norvek-settings.js'), Buffer.from(settingsScript(settings, programVersion(a))));
+writeIfChanged(path.join(a.out, SETTINGS_SCRIPT), Buffer.from(settingsScript(settings, programVersion(a))));
 
 (async () => {
   if (firstScreen.length) {

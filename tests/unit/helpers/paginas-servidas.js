@@ -15,12 +15,13 @@ const RAIZ = path.resolve(__dirname, '..', '..', '..');
 const FIXTURE = path.join(RAIZ, 'tests', 'unit', 'fixtures', 'paginas-servidas.json');
 const PAGINAS = ['index.html', 'norvek.html', 'reportescontador.html'];
 
-// Stages www/ with the sandbox settings into a fresh folder; returns the folder.
-function escenificar() {
+// Stages www/ (or another pages folder) with the sandbox settings into a fresh folder; returns
+// the folder. A failed staging throws with the staging's message in `stderr`.
+function escenificar(www = path.join(RAIZ, 'www')) {
   const out = fs.mkdtempSync(path.join(os.tmpdir(), 'norvek-paginas-'));
   execFileSync(process.execPath, [
     path.join(RAIZ, 'tools', 'stage-pages', 'stage.js'),
-    '--www', path.join(RAIZ, 'www'),
+    '--www', www,
     '--out', out,
     '--settings', path.join(RAIZ, 'config', 'sandbox.json'),
     '--example', path.join(RAIZ, 'config', 'example-production.json'),

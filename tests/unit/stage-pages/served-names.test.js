@@ -97,3 +97,17 @@ test('the map and the panels refuse what would serve a wrong or missing file', a
     });
   }
 });
+
+test('the staging fails the build, saying why, for a source under a name the build writes or a source served twice', async (t) => {
+  const casos = [
+    ['the settings script', { 'served-names.json': '{"js/norvek-settings.js":"js/f/ajustes.js"}', 'js/f/ajustes.js': '' }, /js\/norvek-settings\.js is made by the build/],
+    ['a page library', { 'served-names.json': '{"vendor/vue/vue.min.js":"js/f/vue.js"}', 'js/f/vue.js': '' }, /vendor\/vue\/vue\.min\.js is made by the build/],
+    ['one source under two names', { 'served-names.json': '{"js/a.js":"js/f/a.js","js/b.js":"js/f/a.js"}', 'js/f/a.js': '' }, /stage-pages: served-names\.json: js\/f\/a\.js would be served twice/],
+  ];
+  for (const [nombre, archivos, error] of casos) {
+    await t.test(nombre, (tt) => {
+      const www = arbol(tt, { 'index.html': '<!doctype html><title>x</title>', ...archivos });
+      assert.throws(() => escenificar(www), (e) => e.status === 1 && error.test(String(e.stderr)));
+    });
+  }
+});
