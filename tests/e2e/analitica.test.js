@@ -20,14 +20,9 @@ const CLAVE = 'inventario2026';
 const HTML = '<img src=x onerror="window.__inyectado=1">ANA';
 const control = (ruta, cuerpo) => entorno.sandbox.control(ruta, cuerpo);
 
-async function post(ruta, cuerpo) {
-  const r = await fetch(`${entorno.sandbox.url}${ruta}`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(cuerpo) });
-  return r.json();
-}
-
 // A ticket of one line for `cliente`, emitted as the sale screen does.
 async function emitir(total, cliente) {
-  const r = await post('/Norvek/EmitirV3', {
+  const r = await entorno.sandbox.post('/Norvek/EmitirV3', {
     token: TOKEN,
     CCONEXION: 'string',
     NCODEMPRESA: 1,
@@ -184,7 +179,7 @@ test('per day, per hour and per customer the analysis equals the sandbox documen
     ids.push(id);
     await control('/__test/document/date', { id, fecha: utcDeLima(dia, hora, minuto) });
   }
-  const anulada = await post('/Norvek/EjecutarNorvek', { token: TOKEN, procedure: 'spVNT_ANULARVENTA', parametros: `${ids.at(-1)}|CAJERO01|prueba` });
+  const anulada = await entorno.sandbox.post('/Norvek/EjecutarNorvek', { token: TOKEN, procedure: 'spVNT_ANULARVENTA', parametros: `${ids.at(-1)}|CAJERO01|prueba` });
   assert.strictEqual(anulada.Exito, true, JSON.stringify(anulada));
 
   // What the analysis must show, from the sandbox's own records.

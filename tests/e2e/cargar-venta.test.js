@@ -21,11 +21,6 @@ test.after(async () => {
 const TOKEN = 'TKDEMO0001';
 const control = (ruta, cuerpo) => entorno.sandbox.control(ruta, cuerpo);
 
-async function post(ruta, cuerpo) {
-  const r = await fetch(`${entorno.sandbox.url}${ruta}`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(cuerpo) });
-  return r.json();
-}
-
 // An EmitirV3 body as the sale screen sends it: kind "8" ticket, "2" boleta; lines of
 // [product, quantity, line total]; `extra` replaces members (customer, payment parts).
 function venta(tipo, lineas, extra = {}) {
@@ -66,7 +61,7 @@ function venta(tipo, lineas, extra = {}) {
 }
 
 async function emitir(cuerpo) {
-  const r = await post('/Norvek/EmitirV3', cuerpo);
+  const r = await entorno.sandbox.post('/Norvek/EmitirV3', cuerpo);
   assert.strictEqual(r.Exito, true, JSON.stringify(r));
   const id = JSON.parse(r.Rpta).NCODFACTURA;
   return (await control('/__test/document', { id })).document;
@@ -343,7 +338,7 @@ test('cash closing: sums per payment type equal the sandbox\'s, mixed payments i
   await control('/__test/reset');
   await emitir(venta('2', [['101', '2', 35.5]], { COBSERVACIONES: 'MIXTO', CUSERCREA: 'YAPE:20.00|EFECTIVO:15.50' }));
   await emitir(venta('8', [['102', '1', 10.1]]));
-  const esperado = await post('/Norvek/EjecutarNorvek', { token: TOKEN, procedure: 'sp_sumatoria_tipo_pago', parametros: 'MARIA LOPEZ|ALMACÉN PRINCIPAL' });
+  const esperado = await entorno.sandbox.post('/Norvek/EjecutarNorvek', { token: TOKEN, procedure: 'sp_sumatoria_tipo_pago', parametros: 'MARIA LOPEZ|ALMACÉN PRINCIPAL' });
   const sumas = JSON.parse(esperado.Rpta);
   assert.deepStrictEqual(sumas.map((s) => s.tipopago).sort(), ['EFECTIVO', 'YAPE']);
   const lineasPago = sumas.map((s) => `${s.tipopago}: S/ ${s.total}`);

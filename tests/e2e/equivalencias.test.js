@@ -48,16 +48,11 @@ test.after(async () => {
   fs.rmSync(dir, { recursive: true, force: true });
 });
 
-async function post(ruta, cuerpo) {
-  const r = await fetch(`${entorno.sandbox.url}${ruta}`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(cuerpo) });
-  return r.json();
-}
-
-const procedimiento = (nombre, parametros) => post('/Norvek/EjecutarNorvek', { token: 'TKDEMO0001', procedure: nombre, parametros });
+const procedimiento = (nombre, parametros) => entorno.sandbox.post('/Norvek/EjecutarNorvek', { token: 'TKDEMO0001', procedure: nombre, parametros });
 
 // The sandbox's own answer for the second executor form.
 async function segundaForma(procedure, registro) {
-  const r = await post('/chatrelay/Ejecutarv2', { ...CONEXION, CPROCEDURE: procedure, COBSERVACIONES: JSON.stringify(registro) });
+  const r = await entorno.sandbox.post('/chatrelay/Ejecutarv2', { ...CONEXION, CPROCEDURE: procedure, COBSERVACIONES: JSON.stringify(registro) });
   assert.ok(r.Exito, JSON.stringify(r));
   return JSON.parse(r.Rpta);
 }
@@ -191,7 +186,7 @@ test('a presentation is related, edited and removed from the dialog, and its sal
 
   // One bag per half a unit of the base: a sale of 3 bags draws 6 kg.
   const antes = (await filaStock(BASE)).NSTOCKACTUAL;
-  const emitida = await post('/Norvek/EmitirV3', venta(bolsa, 3, 9));
+  const emitida = await entorno.sandbox.post('/Norvek/EmitirV3', venta(bolsa, 3, 9));
   assert.ok(emitida.Exito, JSON.stringify(emitida));
   assert.equal((await filaStock(BASE)).NSTOCKACTUAL, Math.round((antes - 6) * 1000) / 1000);
 

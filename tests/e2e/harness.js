@@ -80,7 +80,7 @@ function detener(proceso) {
 
 /**
  * The sandbox on a free port with a fresh database and the test-control routes.
- * Returns { url, puerto, control(ruta, cuerpo), cerrar() }.
+ * Returns { url, puerto, db, control(ruta, cuerpo), post(ruta, cuerpo), cerrar() }.
  */
 async function iniciarSandbox({ seed = 'demo' } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'norvek-e2e-'));
@@ -108,6 +108,11 @@ async function iniciarSandbox({ seed = 'demo' } = {}) {
       } catch (_) {
         return texto;
       }
+    },
+    // POST to one of the sandbox's backend routes as the pages call it; resolves with the parsed answer.
+    async post(ruta, cuerpo) {
+      const r = await fetch(`${s.url}${ruta}`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(cuerpo) });
+      return r.json();
     },
     async cerrar() {
       await detener(s.proceso);

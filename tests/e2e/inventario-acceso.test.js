@@ -24,14 +24,9 @@ const ALMACENES = JSON.stringify([
 ]);
 const CLAVE = 'inventario2026';
 
-async function post(ruta, cuerpo) {
-  const r = await fetch(`${entorno.sandbox.url}${ruta}`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(cuerpo) });
-  return r.json();
-}
-
 // What another device does: the second executor form straight to the sandbox.
 async function otroEquipo(procedure, registro) {
-  const r = await post('/chatrelay/Ejecutarv2', { ...CONEXION, CPROCEDURE: procedure, COBSERVACIONES: JSON.stringify(registro) });
+  const r = await entorno.sandbox.post('/chatrelay/Ejecutarv2', { ...CONEXION, CPROCEDURE: procedure, COBSERVACIONES: JSON.stringify(registro) });
   assert.ok(r.Exito, JSON.stringify(r));
   return JSON.parse(r.Rpta);
 }

@@ -292,15 +292,10 @@ const movimientosEnPantalla = (pagina) =>
     })
   );
 
-async function post(ruta, cuerpo) {
-  const r = await fetch(`${entorno.sandbox.url}${ruta}`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(cuerpo) });
-  return r.json();
-}
-
 test('the kardex opens on its latest day with the presentation sale, its annulment, and exports every movement', async () => {
   const arroz = 101; // 4 bags of ARROZ SUPERIOR BOLSA 250 G (413) make 1 kg
   const antes = await stock(arroz);
-  const emitida = await post('/Norvek/EmitirV3', venta([['413', '3', 3.6]]));
+  const emitida = await entorno.sandbox.post('/Norvek/EmitirV3', venta([['413', '3', 3.6]]));
   assert.ok(emitida.Exito, JSON.stringify(emitida));
   assert.equal(await stock(arroz), Math.round((antes - 0.75) * 1000) / 1000, 'the base product moves by the factor');
   const id = JSON.parse(emitida.Rpta).NCODFACTURA;
