@@ -26,8 +26,17 @@ if [ "$printer" = serial ]; then
   start_printer "$sales" $((120 + sales * 20))
   serial_choice="$work/printer"
 fi
-sed -e "s/__VENTAS__/$sales/" -e "s/__CIFRAS__/$figures/" -e "s/__IMPRESORA__/$printer/" "$here/scripts/dia-largo.js" >"$work/plantilla.js"
+# NORVEK_DIA_CATALOGO=guardado starts the day where an earlier start left the whole catalog.
+catalog=${NORVEK_DIA_CATALOGO:-nuevo}
+sed -e "s/__VENTAS__/$sales/" -e "s/__CIFRAS__/$figures/" -e "s/__IMPRESORA__/$printer/" -e "s/__CATALOGO__/$catalog/" \
+  "$here/scripts/dia-largo.js" >"$work/plantilla.js"
 node "$here/cashier-session.js" "$root/config/sandbox.json" "$work/plantilla.js" "$work/dia.js"
+if [ "$catalog" = guardado ]; then
+  launch previo NORVEK_TEST_SCRIPT="$work/dia.js" NORVEK_TEST_SERIAL_CHOICE="$serial_choice" NORVEK_TEST_START_URL="norvek://localhost/norvek.html"
+  wait_line "$work/previo.out" "norvek-test: (catalogo guardado|error)" 120 || { fail "an earlier start stores the catalog"; finish; exit; }
+  close_all
+  await_exit "$shell_pid" 30
+fi
 launch dia NORVEK_TEST_SCRIPT="$work/dia.js" NORVEK_TEST_SERIAL_CHOICE="$serial_choice" NORVEK_TEST_START_URL="norvek://localhost/norvek.html"
 # Figures only for the benchmark: memory and storage read at each "medir" while the page waits.
 if [ "$figures" = true ]; then

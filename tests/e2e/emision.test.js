@@ -56,10 +56,10 @@ const documentos = async () => (await control('/__test/documents', { limit: 100 
 const documento = async (id) => (await control('/__test/document', { id })).document;
 const alertaVisible = (pagina, titulo) => pagina.locator('#norvekAlertVisual.norvek-alert-visible', { hasText: titulo }).waitFor();
 const cerrarAlerta = (pagina) => pagina.locator('#norvekAlertVisual').getByRole('button', { name: 'Entendido' }).click();
-const bloqueo = (pagina) => pagina.evaluate(() => JSON.parse(localStorage.getItem('norvekEmisionBloqueada') || 'null'));
+const bloqueo = (pagina) => pagina.evaluate(() => JSON.parse(window.NorvekStorage.leerTexto('norvekEmisionBloqueada') || 'null'));
 // Lists kept one key per entry, read as stored: the index's ids in order.
 const listaGuardada = (pagina, indice, prefijo) =>
-  pagina.evaluate(([i, p]) => JSON.parse(localStorage.getItem(i) || '[]').map((id) => localStorage.getItem(p + id)), [indice, prefijo]);
+  pagina.evaluate(([i, p]) => JSON.parse(window.NorvekStorage.leerTexto(i) || '[]').map((id) => window.NorvekStorage.leerTexto(p + id)), [indice, prefijo]);
 const historial = async (pagina) => (await listaGuardada(pagina, 'norvekHistorialEmisionesIndice', 'norvekHistorialEmision:')).map((t) => JSON.parse(t));
 const logGuardado = async (pagina) => (await listaGuardada(pagina, 'norvekLogsServicioIndice', 'norvekLogServicio:')).join('\n');
 const bytes = async (pagina) => Buffer.from(await pagina.evaluate(() => window.__bytesImpresora.slice()));

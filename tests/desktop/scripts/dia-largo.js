@@ -14,6 +14,30 @@
   const VENTAS = Number('__VENTAS__');
   const CIFRAS = '__CIFRAS__' === 'true';
   const IMPRESORA = '__IMPRESORA__';
+  const CATALOGO = '__CATALOGO__';
+  // With the figures, every local-storage write and removal is counted per key (prefixed keys
+  // together), with those that replace or remove a value over 1 kB, which WebKit reads back.
+  const escrituras = { claves: {}, largas: {} };
+  if (CIFRAS) {
+    const leer = Storage.prototype.getItem;
+    const bytes = (t) => (t === null ? 0 : Array.prototype.some.call(t, (c) => c.charCodeAt(0) > 255) ? 2 * t.length : t.length);
+    for (const metodo of ['setItem', 'removeItem']) {
+      const original = Storage.prototype[metodo];
+      Storage.prototype[metodo] = function (clave, valor) {
+        if (this === window.localStorage) {
+          const nombre = String(clave).replace(/:.*/, ':…') + (metodo === 'removeItem' ? ' (quitar)' : '');
+          escrituras.claves[nombre] = (escrituras.claves[nombre] || 0) + 1;
+          if (bytes(leer.call(this, clave)) > 1024) escrituras.largas[nombre] = (escrituras.largas[nombre] || 0) + 1;
+        }
+        return original.apply(this, arguments);
+      };
+    }
+  }
+  const informarEscrituras = (cuando) => {
+    report(`escrituras ${cuando} ${JSON.stringify(escrituras)}`);
+    escrituras.claves = {};
+    escrituras.largas = {};
+  };
   const CONTROL = 'http://127.0.0.1:61869/__test/';
   const $ = (selector) => document.querySelector(selector);
   const texto = (el) => (el ? el.textContent.replace(/\s+/g, ' ').trim() : '');
@@ -49,8 +73,26 @@
         : { extra: { norvekUsarBluetooth: 'false', norvekTicketeraModo: 'nombre', nombreticketera: 'principal1', gsmac: 'principal1' } };
     if (await prepararSesion('__norvekDiaPreparado', impresora)) return;
     await esperar(() => $('#product-form .norvek-tarjeta'));
+    if (CATALOGO === 'guardado' && localStorage.getItem('__norvekDiaPreparado') === '1') {
+      // An earlier start of the program (this window, closed by the runner) stores the whole
+      // catalog, so the day's start finds it unchanged.
+      let largo = -1;
+      let desde = Date.now();
+      await esperar(() => {
+        const ahora = (localStorage.getItem('productos') || '').length;
+        if (ahora !== largo) [largo, desde] = [ahora, Date.now()];
+        return ahora > 2 && Date.now() - desde > 3000;
+      }, 60000);
+      localStorage.setItem('__norvekDiaPreparado', '2');
+      report('catalogo guardado');
+      return;
+    }
     await esperar(() => window.appOstravin && window.appOstravin.tipopagos.length > 1);
 
+    if (CIFRAS) {
+      await pausa(3000);
+      informarEscrituras('inicio');
+    }
     const vendido = {};
     const confirmados = [];
     const tiempos = [];
@@ -163,6 +205,7 @@
         // Short-lived garbage makes the engine collect before the runner reads memory.
         for (let g = 0; g < 20; g += 1) new Array(250000).fill(g);
         await pausa(1500);
+        informarEscrituras(`ventas ${i - 48}-${i + 1}`);
         report('medir ' + (i + 1));
         await pausa(2500);
       }

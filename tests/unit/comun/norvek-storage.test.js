@@ -153,3 +153,148 @@ test('listaPorEntradas: a full storage refuses the append and leaves nothing hal
   assert.deepEqual(almacen.volcar(), antes);
   assert.deepEqual(nombres(lista), ['a']);
 });
+
+// ---- long values kept in pieces --------------------------------------------------------------
+
+// WebKit reads back (and then holds open) any stored value over 1 kB that is replaced or
+// removed; this store records each such touch. 512 characters are 1 kB in UTF-16.
+class AlmacenWebKit extends AlmacenFalso {
+  constructor(inicial) {
+    super(inicial);
+    this.largasTocadas = [];
+  }
+  tocar(k) {
+    const v = this.getItem(k);
+    if (v !== null && v.length > 512) this.largasTocadas.push(k);
+  }
+  setItem(k, v) {
+    this.tocar(k);
+    super.setItem(k, v);
+  }
+  removeItem(k) {
+    this.tocar(k);
+    super.removeItem(k);
+  }
+}
+const abrir = (almacen) => cargarScripts(['js/norvek-storage.js'], { localStorage: almacen }).window.NorvekStorage;
+const piezasGuardadas = (almacen) => Object.keys(almacen.volcar()).filter((k) => k.startsWith('norvekPieza:'));
+const mayorValor = (almacen) => Math.max(0, ...Object.values(almacen.volcar()).map((v) => v.length));
+
+test('pieces: a long value of a piece key reads back whole, is stored in pieces of at most 500 characters, and leaves no old pieces', async (t) => {
+  const clave = 'norvekEmisionBloqueada';
+  const casos = [
+    ['short', 'x'.repeat(20)],
+    ['exactly one piece', 'a'.repeat(500)],
+    ['one character more', 'b'.repeat(501)],
+    ['long, with characters outside Latin-1', 'ñ€🙂'.repeat(900)],
+  ];
+  const almacen = new AlmacenWebKit();
+  const S = abrir(almacen);
+  for (const [caso, valor] of casos) {
+    await t.test(caso, () => {
+      assert.equal(S.escribirTexto(clave, valor), true);
+      assert.equal(S.leerTexto(clave), valor);
+      assert.equal(abrir(almacen).leerTexto(clave), valor, 'another page reads the same');
+      assert.ok(mayorValor(almacen) <= 500, `largest stored value ${mayorValor(almacen)}`);
+      assert.equal(piezasGuardadas(almacen).length, Math.ceil(valor.length / 500) > 1 ? Math.ceil(valor.length / 500) : 0);
+    });
+  }
+  assert.equal(S.quitar(clave), true);
+  assert.deepEqual(almacen.volcar(), {});
+  assert.deepEqual(almacen.largasTocadas, []);
+  // Keys outside the register stay whole, and session storage (never on disk) too.
+  S.escribirTexto('productos', 'p'.repeat(2000));
+  assert.equal(almacen.getItem('productos').length, 2000);
+  const p = cargarScripts(['js/norvek-storage.js']);
+  p.window.NorvekStorage.sesion.escribirTexto('norvekEmisionBloqueada', 's'.repeat(2000));
+  assert.equal(p.sessionStorage.getItem('norvekEmisionBloqueada').length, 2000);
+});
+
+test('pieces: a day of long log entries, a full history index and large pending blocks never touch a stored value over 1 kB', () => {
+  const almacen = new AlmacenWebKit({ norvekEmisionBloqueada: JSON.stringify({ viejo: 'v'.repeat(3000) }) });
+  const S = abrir(almacen);
+  const log = S.listaPorEntradas({ indice: 'norvekLogsServicioIndice', prefijo: S.PREFIJOS.logServicio, maximo: 40 });
+  const historial = S.listaPorEntradas({ indice: 'norvekHistorialEmisionesIndice', prefijo: S.PREFIJOS.historialEmision, maximo: 100 });
+  // An earlier version's block stored whole reads as it was; replacing it is the one read back.
+  assert.equal(S.leerJson('norvekEmisionBloqueada').viejo.length, 3000);
+  for (let venta = 0; venta < 150; venta += 1) {
+    S.escribirJson('norvekEmisionBloqueada', { venta, lineas: Array.from({ length: 1 + (venta % 30) }, (_, i) => ({ producto: 'PRODUCTO ' + i, cantidad: i })) });
+    log.agregarVarias(Array.from({ length: 10 }, (_, i) => ({ nivel: 'INFO', detalle: 'respuesta '.repeat(50 * (i % 4)) + venta })));
+    historial.agregar({ venta, claveDuplicado: 'v2:' + venta });
+    S.quitar('norvekEmisionBloqueada');
+  }
+  assert.deepEqual(almacen.largasTocadas, ['norvekEmisionBloqueada']);
+  assert.ok(mayorValor(almacen) <= 500);
+  assert.equal(log.leer().length, 40);
+  assert.equal(log.leer()[37].detalle, 'respuesta '.repeat(150) + 149);
+  assert.deepEqual(simple(historial.leer().map((e) => e.venta)), Array.from({ length: 100 }, (_, i) => i + 50));
+  // Every piece left belongs to a value still stored.
+  const referencias = Object.values(almacen.volcar()).filter((v) => v.startsWith('\u0001norvekPiezas:'));
+  const esperadas = referencias.reduce((n, r) => n + Number(r.split(':')[2]), 0);
+  assert.equal(piezasGuardadas(almacen).length, esperadas);
+  log.quitarTodo();
+  historial.quitarTodo();
+  assert.deepEqual(almacen.volcar(), {});
+});
+
+test('pieces: damaged references, missing pieces, leftovers of a page that died and a full storage', async (t) => {
+  const ahora = 1_700_000_000_000; // the fake clock's start
+  const vieja = (ahora - 61000).toString(36) + '.1ab';
+  const joven = (ahora - 1000).toString(36) + '.1ab';
+  const clave = 'norvekEmisionBloqueada';
+  const casos = [
+    // [case, stored, expected read]
+    ['a missing piece reads as missing', { [clave]: `\u0001norvekPiezas:${joven}:2:600`, [`norvekPieza:${clave}:${joven}:0`]: 'a'.repeat(500) }, null],
+    ['a length that does not match reads as missing', { [clave]: `\u0001norvekPiezas:${joven}:1:9`, [`norvekPieza:${clave}:${joven}:0`]: 'abc' }, null],
+    ['a reference that does not parse reads as missing', { [clave]: '\u0001norvekPiezas:X:y:z' }, null],
+    ['a value stored whole reads as it is', { [clave]: '{"a":1}' }, '{"a":1}'],
+  ];
+  for (const [caso, guardado, esperado] of casos) {
+    await t.test(caso, () => {
+      const almacen = new AlmacenFalso(guardado);
+      const S = abrir(almacen);
+      assert.equal(S.leerTexto(clave, null), esperado);
+      assert.equal(S.escribirTexto(clave, 'n'.repeat(1200)), true, 'a damaged value is simply replaced');
+      assert.equal(S.leerTexto(clave), 'n'.repeat(1200));
+      S.quitar(clave);
+      assert.deepEqual(Object.keys(almacen.volcar()).filter((k) => !k.includes(joven)), []);
+    });
+  }
+  await t.test('leftover pieces: old ones swept at the next long write, young ones and named ones kept', () => {
+    const almacen = new AlmacenFalso({ [`norvekPieza:${clave}:${vieja}:0`]: 'x', [`norvekPieza:norvekLogServicio:k1:${joven}:0`]: 'y' });
+    const S = abrir(almacen);
+    S.escribirTexto(clave, 'z'.repeat(700));
+    assert.deepEqual(piezasGuardadas(almacen).filter((k) => k.includes(vieja)), []);
+    assert.equal(almacen.getItem(`norvekPieza:norvekLogServicio:k1:${joven}:0`), 'y');
+    assert.equal(S.leerTexto(clave), 'z'.repeat(700));
+  });
+  await t.test('a full storage keeps the old value and leaves no new piece', () => {
+    const almacen = new AlmacenFalso();
+    const S = abrir(almacen);
+    S.escribirTexto(clave, 'o'.repeat(800));
+    const antes = almacen.volcar();
+    let permitidas = 1;
+    const setItem = almacen.setItem.bind(almacen);
+    almacen.setItem = (k, v) => {
+      if (permitidas-- <= 0) throw Object.assign(new Error('QuotaExceededError'), { name: 'QuotaExceededError' });
+      setItem(k, v);
+    };
+    assert.equal(S.escribirTexto(clave, 'n'.repeat(1600)), false);
+    assert.deepEqual(almacen.volcar(), antes);
+    assert.equal(S.leerTexto(clave), 'o'.repeat(800));
+  });
+});
+
+test('a value equal to the stored one is not written again', () => {
+  const almacen = new AlmacenFalso({ ListaFamilias: '[{"f":1}]' });
+  const S = abrir(almacen);
+  const escritas = [];
+  const setItem = almacen.setItem.bind(almacen);
+  almacen.setItem = (k, v) => (escritas.push(k), setItem(k, v));
+  S.escribirJson('ListaFamilias', [{ f: 1 }]);
+  S.escribirTexto('norvekEmisionBloqueada', 'q'.repeat(900));
+  S.escribirTexto('norvekEmisionBloqueada', 'q'.repeat(900));
+  assert.deepEqual(escritas.filter((k) => !k.startsWith('norvekPieza:')), ['norvekEmisionBloqueada']);
+  S.escribirJson('ListaFamilias', [{ f: 2 }]);
+  assert.equal(S.leerTexto('ListaFamilias'), '[{"f":2}]');
+});

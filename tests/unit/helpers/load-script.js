@@ -312,15 +312,25 @@ function simple(valor) {
 }
 
 // A list kept one key per entry, as stored: the index's ids in order, each entry parsed.
+// A stored text, its pieces joined when the storage helper kept it in pieces.
+function textoGuardado(almacen, clave) {
+  const v = almacen.getItem(clave);
+  const marca = '\u0001norvekPiezas:';
+  const m = v && v.startsWith(marca) && /^([0-9a-z.]+):(\d+):(\d+)$/.exec(v.slice(marca.length));
+  if (!m) return v;
+  return Array.from({ length: Number(m[2]) }, (_, i) => almacen.getItem(`norvekPieza:${clave}:${m[1]}:${i}`)).join('');
+}
+
 function listaGuardada(almacen, indice, prefijo) {
-  const ids = JSON.parse(almacen.getItem(indice) || '[]');
-  return ids.map((id) => JSON.parse(almacen.getItem(prefijo + id)));
+  const ids = JSON.parse(textoGuardado(almacen, indice) || '[]');
+  return ids.map((id) => JSON.parse(textoGuardado(almacen, prefijo + id)));
 }
 const historialGuardado = (almacen) => listaGuardada(almacen, 'norvekHistorialEmisionesIndice', 'norvekHistorialEmision:');
 const logGuardado = (almacen) => listaGuardada(almacen, 'norvekLogsServicioIndice', 'norvekLogServicio:');
 
 module.exports = {
   listaGuardada,
+  textoGuardado,
   historialGuardado,
   logGuardado,
   RAIZ,

@@ -3,7 +3,7 @@
 // page (elements by id, the cart's cells), a scripted backend and fake timers.
 const test = require('node:test');
 const assert = require('node:assert');
-const { cargarScripts, respuestaJson, respuestaTexto, AlmacenFalso, TEXTO_IMPRESORA, historialGuardado } = require('../helpers/load-script');
+const { cargarScripts, respuestaJson, respuestaTexto, AlmacenFalso, TEXTO_IMPRESORA, historialGuardado, textoGuardado } = require('../helpers/load-script');
 const { filas: FILAS_TICKET } = require('../fixtures/ticket-filas');
 const { leer } = require('../helpers/lector-escpos');
 
@@ -151,7 +151,7 @@ function llenarVenta(p, { total = '12.50', pagado = '20.00', lineas } = {}) {
 
 const OK = (codigo = 278083) => respuestaJson({ Exito: true, Rpta: JSON.stringify({ NCODFACTURA: codigo, CNUMFACTURA: 'B001-00000045' }), Pila: 'EmitirV3:8ms' });
 const OCUPADO = () => respuestaJson({ Exito: false, MensajeError: 'El servicio de emisión está ocupado. Intente nuevamente.', Rpta: '' });
-const bloqueo = (p) => JSON.parse(p.localStorage.getItem('norvekEmisionBloqueada') || 'null');
+const bloqueo = (p) => JSON.parse(textoGuardado(p.localStorage, 'norvekEmisionBloqueada') || 'null');
 const historial = (p) => historialGuardado(p.localStorage);
 
 test('double-click sends one request and the confirmed sale is recorded', async () => {

@@ -41,7 +41,13 @@
     systemConfigEstado: 'norvekSystemConfigEstado:',
     historialEmision: 'norvekHistorialEmision:',
     logServicio: 'norvekLogServicio:',
+    pieza: 'norvekPieza:',
   });
+
+  // Keys (and key prefixes) whose long values are kept in pieces: they are replaced or removed
+  // during the day, and every reader goes through this file.
+  const CLAVES_EN_PIEZAS = Object.freeze(['norvekEmisionBloqueada', 'norvekHistorialEmisionesIndice', 'norvekLogsServicioIndice']);
+  const PREFIJOS_EN_PIEZAS = Object.freeze([PREFIJOS.historialEmision, PREFIJOS.logServicio]);
 
   // One cashier's shift: removed by sign-out (and by the forced sign-out).
   const CLAVES_CIERRE_SESION = Object.freeze([
@@ -61,7 +67,32 @@
     )
   );
 
-  function crearArea(nombreArea) {
+  // WebKit keeps stored values of up to 1 kB in its own memory. Replacing or removing a longer
+  // one reads it back from its database, and that read stays open for the rest of the run, so
+  // the webview's storage journal can no longer be merged and grows all day. The keys above
+  // keep a long value as pieces of at most 1 kB (`norvekPieza:<key>:<generation>:<n>`) and a
+  // short reference under the key itself; a value stored whole by an earlier version still reads.
+  const PIEZA = 500;
+  const MARCA_PIEZAS = '\u0001norvekPiezas:';
+
+  function enPiezas(clave) {
+    return CLAVES_EN_PIEZAS.includes(clave) || PREFIJOS_EN_PIEZAS.some((p) => clave.startsWith(p));
+  }
+
+  function claveDePieza(clave, gen, i) {
+    return `${PREFIJOS.pieza}${clave}:${gen}:${i}`;
+  }
+
+  // { gen, n, largo } of a reference, or null for any other value.
+  function leerReferencia(v) {
+    if (typeof v !== 'string' || !v.startsWith(MARCA_PIEZAS)) return null;
+    const [gen, n, largo] = v.slice(MARCA_PIEZAS.length).split(':');
+    const ref = { gen, n: Number(n), largo: Number(largo) };
+    const valida = /^[0-9a-z.]+$/.test(gen || '') && Number.isInteger(ref.n) && ref.n > 0 && Number.isInteger(ref.largo) && ref.largo > 0;
+    return valida ? ref : null;
+  }
+
+  function crearArea(nombreArea, conPiezas) {
     // Reaching storage itself may throw in a locked-down webview.
     function area() {
       try {
@@ -72,23 +103,73 @@
       }
     }
 
+    function crudo(s, clave) {
+      const v = s.getItem(clave);
+      return v === null || v === undefined ? null : String(v);
+    }
+
+    // A value kept in pieces reads whole, or as missing when a piece is gone or damaged.
+    function juntar(s, clave, v) {
+      if (typeof v !== 'string' || !v.startsWith(MARCA_PIEZAS)) return v;
+      const ref = leerReferencia(v);
+      if (!ref) return null;
+      const partes = [];
+      for (let i = 0; i < ref.n; i += 1) {
+        const p = crudo(s, claveDePieza(clave, ref.gen, i));
+        if (p === null) return null;
+        partes.push(p);
+      }
+      const texto = partes.join('');
+      return texto.length === ref.largo ? texto : null;
+    }
+
     function leerTexto(clave, porDefecto = null) {
       const s = area();
       if (!s) return porDefecto;
       try {
-        const v = s.getItem(clave);
-        return v === null || v === undefined ? porDefecto : String(v);
+        const v = juntar(s, clave, crudo(s, clave));
+        return v === null ? porDefecto : v;
       } catch (_) {
         return porDefecto;
       }
     }
 
-    // Returns whether the value was kept; a full or blocked storage only warns.
+    function quitarPiezas(s, clave, v) {
+      const ref = leerReferencia(v);
+      if (ref) for (let i = 0; i < ref.n; i += 1) s.removeItem(claveDePieza(clave, ref.gen, i));
+    }
+
+    // The new pieces first, the reference next, the old pieces last: a reader meets either the
+    // old value or the new one whole. Pieces left by a page that died meanwhile are swept later.
+    function escribirEnPiezas(s, clave, texto) {
+      const gen = nuevoId();
+      const n = Math.ceil(texto.length / PIEZA);
+      let i = 0;
+      try {
+        for (; i < n; i += 1) s.setItem(claveDePieza(clave, gen, i), texto.slice(i * PIEZA, (i + 1) * PIEZA));
+        s.setItem(clave, `${MARCA_PIEZAS}${gen}:${n}:${texto.length}`);
+      } catch (e) {
+        for (let j = 0; j < i; j += 1) s.removeItem(claveDePieza(clave, gen, j));
+        throw e;
+      }
+    }
+
+    // Returns whether the value was kept; a full or blocked storage only warns. A value equal
+    // to the stored one is not written again.
     function escribirTexto(clave, valor) {
       const s = area();
       if (!s) return false;
+      const texto = String(valor);
       try {
-        s.setItem(clave, String(valor));
+        const antes = crudo(s, clave);
+        if (antes === texto) return true;
+        const piezas = conPiezas && enPiezas(clave);
+        if (piezas && leerReferencia(antes) && juntar(s, clave, antes) === texto) return true;
+        if (piezas && texto.length > PIEZA) {
+          barrerPiezas(s);
+          escribirEnPiezas(s, clave, texto);
+        } else s.setItem(clave, texto);
+        quitarPiezas(s, clave, antes);
         return true;
       } catch (e) {
         if (global.console) global.console.warn(`No se pudo guardar ${clave}:`, e && e.message);
@@ -100,10 +181,30 @@
       const s = area();
       if (!s) return false;
       try {
+        const antes = crudo(s, clave);
         s.removeItem(clave);
+        quitarPiezas(s, clave, antes);
         return true;
       } catch (_) {
         return false;
+      }
+    }
+
+    // Pieces no reference names (a page that died between its writes) go once per page; young
+    // ones may be another window's write in progress.
+    let barridas = false;
+    function barrerPiezas(s) {
+      if (barridas) return;
+      barridas = true;
+      const limite = Date.now() - EDAD_HUERFANA_MS;
+      for (const k of clavesConPrefijo(PREFIJOS.pieza)) {
+        const partes = k.slice(PREFIJOS.pieza.length).split(':');
+        const gen = partes[partes.length - 2] || '';
+        const clave = partes.slice(0, -2).join(':');
+        const ref = leerReferencia(crudo(s, clave));
+        if (ref && ref.gen === gen) continue;
+        const t = parseInt(gen.split('.')[0], 36);
+        if (!Number.isFinite(t) || t < limite) s.removeItem(k);
       }
     }
 
@@ -160,8 +261,9 @@
     return Object.freeze({ leerTexto, escribirTexto, quitar, quitarVarias, leerJson, escribirJson, clavesConPrefijo });
   }
 
-  const local = crearArea('localStorage');
-  const sesion = crearArea('sessionStorage');
+  // Session storage never reaches the disk: its values stay whole.
+  const local = crearArea('localStorage', true);
+  const sesion = crearArea('sessionStorage', false);
 
   // Shape checks shared by the readers of stored JSON.
   const es = Object.freeze({
