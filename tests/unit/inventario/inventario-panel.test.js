@@ -1,0 +1,101 @@
+'use strict';
+// The inventory panel's body as a child component, mounted with Vue's full build from its
+// template files: locked it holds only the password card and asks nothing; open, its row buttons
+// ask the view for the editor and the label designer through named events, and the view's page
+// names reach it as delegates.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('fs');
+const path = require('path');
+const { JSDOM } = require('jsdom');
+const { cargarEn } = require('../helpers/load-script');
+
+const VUE = fs.readFileSync(require.resolve('vue/dist/vue.min.js'), 'utf8');
+const WWW = path.join(__dirname, '..', '..', '..', 'www');
+const PLANTILLAS = ['js/inventario/inventario-area.panel.html', 'js/kardex/kardex.panel.html'].map((f) => fs.readFileSync(path.join(WWW, f), 'utf8')).join('\n');
+const SCRIPTS = [
+  'js/norvek-storage.js',
+  'js/vista/registro.js',
+  'js/payment-utils.js',
+  'js/inventario-utils.js',
+  'js/kardex-utils.js',
+  'js/inventario/norvek-autocompletar-producto.js',
+  'js/inventario/norvek-panel-inventario.js',
+  'js/kardex/norvek-panel-kardex.js',
+  'js/vista/inventario.js',
+];
+
+const FILAS = [{ NCODPRODUCTO: '101', CPRODUCTODESC: 'ARROZ SUPERIOR X KG', NCODALMACEN: '1', CALAMCENDESC: 'PRINCIPAL', NSTOCKACTUAL: 12.5, NINGRESO: 20, NSALIDA: 7.5, NPRECIO: 4.2, NCODFAMILIA: 3, CCODBARRAS: '775', CIMAGEN: '' }];
+
+function montar({ abierto }) {
+  const dom = new JSDOM(`<!doctype html><body>${PLANTILLAS}<div id="offcanvasInventario"><div id="raiz"></div></div></body>`, { url: 'https://norvek.test/', runScripts: 'outside-only', pretendToBeVisual: true });
+  const { window } = dom;
+  window.eval(VUE);
+  window.Vue.config.productionTip = false;
+  window.Vue.config.devtools = false;
+  const avisos = [];
+  window.Vue.config.warnHandler = (m) => avisos.push(m);
+  if (abierto) window.sessionStorage.setItem('norvekInventarioAdminAutorizado', '1');
+  window.localStorage.setItem('listaalmacenes', JSON.stringify([{ ncodigo: '1', cdescripcion: 'PRINCIPAL' }]));
+  window.localStorage.setItem('gsCodAlmacen', '1');
+  const pedidos = [];
+  window.NorvekStockSql = {
+    consultar: async (f) => (pedidos.push(['consultar', f.busqueda, f.codigoAlmacen]), FILAS),
+    controlaStock: () => true,
+  };
+  cargarEn(dom, SCRIPTS);
+  const eventos = [];
+  window.document.getElementById('raiz').innerHTML = '<norvek-inventario ref="inventario" @editar-producto="EditarProductoInventario" @imprimir-qr="ImprimirQrInventario"></norvek-inventario>';
+  const vm = new window.Vue({
+    el: '#raiz',
+    mixins: window.NorvekVista.mixins,
+    methods: {
+      Editarproduct: (...a) => eventos.push(['editor', ...a]),
+      AbrirEtiquetaQr: (p) => eventos.push(['etiqueta', p.ncodproducto]),
+    },
+  });
+  return { window, vm, avisos, pedidos, eventos, json: (v) => JSON.parse(JSON.stringify(v)) };
+}
+
+const esperar = (ms) => new Promise((r) => setTimeout(r, ms));
+
+test('locked, the panel holds only the password card and the view\'s page names send nothing', async () => {
+  const { window, vm, pedidos, avisos } = montar({ abierto: false });
+  vm.MostrarPanelInventario();
+  await vm.$nextTick();
+  assert.ok(window.document.getElementById('inventarioLoginPanel'));
+  for (const id of ['inventarioAdminPanel', 'inventarioKardex', 'inventarioProductoBuscar']) assert.equal(window.document.getElementById(id), null, id);
+  assert.equal(vm.InventarioDesbloqueado(), false);
+  await vm.ConsultaStock(null, '');
+  await vm.ActualizarStockAdmin();
+  await vm.CargarCatalogoProductosInventario(true);
+  assert.deepEqual(pedidos, []);
+  assert.deepEqual(avisos, []);
+});
+
+test('open, its rows ask the view for the editor and the label designer, and the page names reach it', async () => {
+  const { window, vm, pedidos, eventos, avisos, json } = montar({ abierto: true });
+  vm.MostrarPanelInventario();
+  await vm.ConsultaStock(null, '');
+  await esperar(20);
+  assert.equal(vm.InventarioDesbloqueado(), true);
+  assert.deepEqual(json(pedidos.slice(-1)), [['consultar', '', 1]]);
+  const fila = window.document.querySelector('.norvek-fila-stock');
+  assert.equal(fila.querySelector('.norvek-stock-actual').textContent, '12.500 kg');
+  const boton = (texto) => [...fila.querySelectorAll('button')].find((b) => b.textContent.trim() === texto);
+  boton('Editar').click();
+  boton('Imprimir QR').click();
+  window.document.getElementById('btnNuevoProductoInventario').click();
+  assert.deepEqual(json(eventos), [
+    ['editor', '101-ARROZ SUPERIOR X KG', '12.500', 4.2, 3, '775', '', true],
+    ['etiqueta', '101'],
+    ['editor', ''],
+  ]);
+  // The kardex inside it starts on the session warehouse the panel read.
+  assert.equal(vm.$refs.inventario.$refs.kardex.kardexAlmacen, '1');
+  // The adjustment opened by name, as the editor and the console reach it.
+  vm.SeleccionarStockProducto(vm.$refs.inventario.stockProductos[0]);
+  await vm.$nextTick();
+  assert.equal(window.document.getElementById('inventarioAjusteAnterior').value, '12.500');
+  assert.deepEqual(avisos, []);
+});
