@@ -106,6 +106,29 @@
     });
   }
 
+  // The steps a confirmed sale runs before and around its print, each with its span (its
+  // synchronous part: what keeps the page's thread from reading the ticket's answer).
+  let pasos = [];
+  function vigilarPasos() {
+    const vm = window.appOstravin;
+    const marcar = (objeto, nombre, etiqueta) => {
+      const f = objeto[nombre];
+      if (typeof f !== 'function') return;
+      objeto[nombre] = function () {
+        const p = [etiqueta || nombre, performance.now(), 0];
+        pasos.push(p);
+        try {
+          return f.apply(this, arguments);
+        } finally {
+          p[2] = performance.now();
+        }
+      };
+    };
+    for (const n of ['ventaConfirmada', 'marcarEmisionComoEmitida', 'registrarEmisionLocal', 'imprimirVentaEmitida', 'enviarEventoVenta', 'enviarDespuesDeEmitir', 'limpiarventaEmitida']) marcar(vm, n);
+    marcar(window, 'norvekMostrarAlerta', 'alerta');
+    marcar(window, 'norvekRegistrarLogServicio', 'log');
+  }
+
   async function venta(i) {
     await esperar(() => $('#product-form .norvek-tarjeta'));
     // Bootstrap ignores a hide asked for while the dialog is still opening: wait until it is open.
@@ -123,6 +146,7 @@
     peticiones = [];
     redibujos = [];
     escrituras = [];
+    pasos = [];
     // Stretches when the page's thread ran no timer for more than 40 ms: its own work, not the network.
     const bloqueos = [];
     let ultimo = performance.now();
@@ -131,6 +155,15 @@
       if (ahora - ultimo > 40) bloqueos.push([ultimo, ahora]);
       ultimo = ahora;
     }, 5);
+    // Animation frames after the click: a long gap between two is layout and paint (or a task)
+    // holding the thread.
+    const cuadros = [];
+    let midiendoCuadros = true;
+    const cuadro = (t) => {
+      cuadros.push(performance.now());
+      if (midiendoCuadros) requestAnimationFrame(cuadro);
+    };
+    requestAnimationFrame(cuadro);
     let clic = 0;
     document.addEventListener('click', () => (clic = performance.now()), { capture: true, once: true });
     botonEmitir().click();
@@ -141,6 +174,7 @@
     if (!/Venta concretada/.test(alerta.textContent)) throw new Error('venta ' + (i + 1) + ': ' + alerta.textContent.replace(/\s+/g, ' ').trim());
     const aviso = performance.now();
     clearInterval(reloj);
+    setTimeout(() => (midiendoCuadros = false), 300);
     // Let the print finish and its answers be read before the next sale.
     await pausa(800);
     const pila = peticiones.filter((p) => p.esperada).reduce((s, p) => s + p.pila, 0);
@@ -154,7 +188,11 @@
         '; vista redibujada ' +
         redibujos.filter(([a]) => a >= clic).map(([a, b]) => `+${desde(a)} (${Math.round(b - a)} ms)`).join(', ') +
         '; ticket al puerto ' +
-        escrituras.map(([a, b]) => `+${desde(a)}..+${desde(b)}`).join(', ')
+        escrituras.map(([a, b]) => `+${desde(a)}..+${desde(b)}`).join(', ') +
+        '; cuadros ' +
+        cuadros.filter((t) => t > clic).map((t) => `+${desde(t)}`).join(' ') +
+        '; pasos ' +
+        pasos.filter(([, , b]) => b - clic > 0).map(([n, a, b]) => `${n} +${desde(a)} (${(b - a).toFixed(0)} ms)`).join(', ')
     );
     Array.from(alerta.querySelectorAll('button')).find((b) => b.textContent.trim() === 'Entendido').click();
     await esperar(() => !$('#norvekAlertVisual.norvek-alert-visible'));
@@ -211,6 +249,7 @@
       await esperar(() => document.documentElement.getAttribute('data-norvek-listo') === '1' && catalogoCargado(), 120000);
       vigilarRedibujos();
       vigilarImpresion();
+      vigilarPasos();
       for (let i = 0; i < VENTAS; i += 1) await venta(i);
       localStorage.removeItem(CLAVE);
       report('fin');

@@ -149,7 +149,8 @@ test('after a sale neither Pagar EC nor the payment panel takes a payment for th
     await pagina.click('#btnemitircard');
     await alerta(pagina).filter({ hasText: 'Venta concretada' }).waitFor();
     assert.strictEqual(emisiones().length, 1);
-    assert.strictEqual(await pagina.locator('#tbodyproductos tr').count(), 0);
+    // The screen is cleared once the print is on its way, behind the alert.
+    await pagina.waitForFunction(() => document.querySelectorAll('#tbodyproductos tr').length === 0);
     assert.strictEqual(await pagina.textContent('#txtdocumentoventa'), 'TICKET NOTA DE VENTA');
 
     await pagina.click('#norvekAlertVisual .norvek-alert-ok');

@@ -150,6 +150,54 @@ test('double-click on EMITIR: one request, one document, and the serial printer 
   }
 });
 
+test('the ticket request goes alone: bookkeeping, the print record and the cleared screen follow the bytes; the sale in progress is gone before them', async () => {
+  await control('/__test/reset');
+  const { contexto, pagina, red } = await abrir({ sesion: { norvekUsarBluetooth: 'true', gsmac: 'webserial:0' } });
+  try {
+    await prepararVenta(pagina);
+    await pagina.waitForFunction(() => sessionStorage.getItem('norvekVentaEnCurso') !== null);
+    // What the page does, in order: each request it sends and each write to the port, with what
+    // a reload would bring back at the first write.
+    await pagina.evaluate(() => {
+      window.__orden = [];
+      const original = window.fetch;
+      window.fetch = function (url, opciones) {
+        const m = /"(?:procedure|CPROCEDURE)":"([^"]+)"/.exec(String((opciones && opciones.body) || ''));
+        window.__orden.push(m ? m[1] : String(url).split('/').pop());
+        return original.apply(this, arguments);
+      };
+      const escrituras = window.__escrituras;
+      escrituras.push = function (...b) {
+        window.__orden.push('bytes');
+        if (!('__restaurable' in window)) {
+          window.__restaurable = sessionStorage.getItem('norvekVentaEnCurso');
+          window.__emitirAlImprimir = document.getElementById('btnemitircard').disabled;
+        }
+        return Array.prototype.push.apply(this, b);
+      };
+    });
+    await pagina.click('#btnemitircard');
+    await esperarBytesCompletos(pagina);
+    await alertaVisible(pagina, 'Venta concretada');
+    await pagina.waitForFunction(() => window.__orden.includes('spCTA_CAJAUPDATECSVWEB') && document.querySelectorAll('#tbodyproductos .countable').length === 0);
+    const orden = await pagina.evaluate(() => window.__orden);
+    const primero = orden.indexOf('bytes');
+    assert.ok(primero > orden.indexOf('spVNT_FACTURATICKETCSVWEB') && orden.indexOf('spVNT_FACTURATICKETCSVWEB') > orden.indexOf('EmitirV3'), orden.join(' '));
+    for (const despues of ['spVNT_imprimirweb2026', 'spVnt_updatecliente', 'spCTA_CAJAUPDATECSVWEB', 'venta']) {
+      assert.ok(orden.indexOf(despues) > primero, `${despues} after the bytes: ${orden.join(' ')}`);
+    }
+    assert.strictEqual(await pagina.evaluate(() => window.__restaurable), null, 'nothing to bring back once the sale is confirmed');
+    // EMITIR waits for the cleared screen: never enabled over the sale just emitted.
+    assert.strictEqual(await pagina.evaluate(() => window.__emitirAlImprimir), true);
+    await pagina.waitForFunction(() => !document.getElementById('btnemitircard').disabled);
+    assert.strictEqual(red.emisiones().length, 1);
+    assert.strictEqual((await documentos()).length, 1);
+    assert.deepStrictEqual(pagina.erroresNoCapturados, []);
+  } finally {
+    await contexto.close();
+  }
+});
+
 test('a template logo goes first as a GS v 0 raster: 173 dots, 22 bytes a row, on 80 mm paper', async () => {
   await control('/__test/reset');
   const plantilla = JSON.stringify({ anchoPapelMm: 80, logoAnchoMm: 24, logoDataUrl: LOGO_NEGRO });

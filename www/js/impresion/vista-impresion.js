@@ -185,7 +185,6 @@
           V.alertar('Configura el nombre de la ticketera o activa Bluetooth antes de imprimir.', 'Ticketera no configurada');
           return;
         }
-        this.ImprimirPrincipal(leer('gsempresaglobal'), codigo);
         try {
           const envelope = await global.NorvekBackend.ejecutar('spVNT_FACTURATICKETCSVWEB', `${codigo}|${codigo}|`, {
             token: leer('gsempresaglobal'),
@@ -205,12 +204,15 @@
             subdominioDefecto: ajustes().CPE_SUBDOMINIO_DEFECTO,
             columnas: global.NorvekTextoImpresora.columnasPapel(T().obtenerPlantilla(global.localStorage)),
           });
-          this.mostrarToastRevisarTicketera();
           if (!global.NorvekBluetooth) throw new Error('El administrador de ticketeras no está disponible.');
           await global.NorvekBluetooth.imprimirTexto(texto, { incluirLogo: true, corte: true });
+          this.mostrarToastRevisarTicketera();
         } catch (error) {
           V.bloqueo();
           V.alertar(mensaje(error, 'No se pudo imprimir el comprobante.'), 'No se pudo imprimir el comprobante');
+        } finally {
+          // The print record follows the ticket's bytes, as the toast does: nothing waits for them.
+          this.ImprimirPrincipal(leer('gsempresaglobal'), codigo);
         }
       },
 

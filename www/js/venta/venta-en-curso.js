@@ -159,6 +159,7 @@ export function vigilarVentaEnCurso() {
     v.$watch('isMixto', programar);
     v.$watch('dynamicInputs', programar, { deep: true });
   }
+  window.addEventListener('norvek:venta-confirmada', olvidarVentaEnCurso);
   window.addEventListener('norvek:venta-emitida', olvidarVentaEnCurso);
   window.addEventListener('norvek:venta-cancelada', olvidarVentaEnCurso);
 }

@@ -17,6 +17,8 @@
   const ESPERAS_MS = [0, 1000, 2000];
   const MENSAJE_OCUPADO_FINAL = 'El servicio de emisión continúa ocupado. Intente nuevamente.';
   const ORIGEN = 'emitirV3ConReintento';
+  // How long a confirmed sale's screen and bookkeeping wait for its ticket to reach the printer.
+  const ESPERA_TRAS_IMPRESION_MS = 1000;
 
   // End-to-end tests shorten the per-attempt limit through a value set before the page loads;
   // it can only make the limit shorter.
@@ -638,7 +640,7 @@
         }
         const documento = Dup().leerCodigoFactura(respuesta.Rpta);
         if (!documento) throw new Error('La emisión no devolvió un número de factura válido.');
-        this.ventaConfirmada(documento, firma);
+        await this.ventaConfirmada(documento, firma);
       },
 
       ventaConfirmada(documento, firma) {
@@ -646,6 +648,9 @@
         const codigo = documento.NCODFACTURA;
         this.marcarEmisionComoEmitida(firma);
         this.registrarEmisionLocal(u.total, u.nombreCliente, u.direccionCliente, String(codigo), u.claveDuplicado, 'emitido');
+        // The sale is no longer in progress, though the screen shows it until the print is on
+        // its way: a page that dies meanwhile must not bring it back.
+        global.dispatchEvent(new global.CustomEvent('norvek:venta-confirmada'));
         // From here on nothing may turn a confirmed sale into an uncertain one.
         const seguro = (paso, fn) => {
           try {
@@ -660,15 +665,34 @@
         const monto = (n) => `S/ ${global.NorvekPayment.formatearMonto(n)}`;
         V.alertar(`Venta concretada ${codigo}\nTotal: ${monto(u.total)}\nPagado: ${monto(u.montoPagado)}\nVuelto: ${monto(u.vuelto)}`);
         seguro('Sonido de venta', () => global.NorvekFeedback && global.NorvekFeedback.reproducirVentaExitosa());
-        // The print's requests leave first: the cashier waits for the paper, nobody waits for
-        // the event or the two bookkeeping requests (none of them is awaited).
-        seguro('Impresión', () => this.imprimirVentaEmitida(codigo, documento.CNUMFACTURA));
-        seguro('Evento de venta', () => this.enviarEventoVenta(u.total, codigo, u.vendedorNombre));
-        if (this.debeValidarVendedorEmision()) seguro('Vendedor', () => this.resetearVendedorSeleccionado());
-        seguro('Actualizar cliente', () => this.enviarDespuesDeEmitir('spVnt_updatecliente', [u.numero, u.telefono, u.direccionCliente]));
-        seguro('Caja', () => this.enviarDespuesDeEmitir('spCTA_CAJAUPDATECSVWEB', [codigo, leer('gsCod_Alma_Caja')]));
+        // The cashier waits for the paper, nobody waits for the event, the bookkeeping requests
+        // or the cleared screen: they follow once the ticket is handed to the printer, so that
+        // neither their requests nor the screen's redraw hold the ticket's answer back. A stuck
+        // printer or an open print question holds them a second at most. The sale is recorded
+        // above, and EMITIR stays disabled until the screen is cleared.
         this.selectedTipoPago = null;
-        seguro('Limpiar venta', () => this.limpiarventaEmitida());
+        return new Promise((resolve) => {
+          let hecho = false;
+          const despues = () => {
+            if (hecho) return;
+            hecho = true;
+            global.clearTimeout(limite);
+            seguro('Evento de venta', () => this.enviarEventoVenta(u.total, codigo, u.vendedorNombre));
+            if (this.debeValidarVendedorEmision()) seguro('Vendedor', () => this.resetearVendedorSeleccionado());
+            seguro('Actualizar cliente', () => this.enviarDespuesDeEmitir('spVnt_updatecliente', [u.numero, u.telefono, u.direccionCliente]));
+            seguro('Caja', () => this.enviarDespuesDeEmitir('spCTA_CAJAUPDATECSVWEB', [codigo, leer('gsCod_Alma_Caja')]));
+            seguro('Limpiar venta', () => this.limpiarventaEmitida());
+            resolve();
+          };
+          const limite = global.setTimeout(despues, ESPERA_TRAS_IMPRESION_MS);
+          let impresion;
+          try {
+            impresion = Promise.resolve(this.imprimirVentaEmitida(codigo, documento.CNUMFACTURA));
+          } catch (e) {
+            impresion = Promise.reject(e);
+          }
+          impresion.catch((e) => V.registrarLog('ERROR', 'Impresión', (e && e.message) || String(e), 'emitirComprobante')).then(despues, despues);
+        });
       },
 
       async imprimirVentaEmitida(codigo, serie) {
