@@ -638,6 +638,17 @@
 
   const vistaMontada = iniciar();
 
+  function cargarTrasLaCarga() {
+    for (const marca of doc.querySelectorAll('script[type="text/norvek-tras-carga"]')) {
+      const script = doc.createElement('script');
+      script.src = marca.src;
+      script.async = false;
+      marca.replaceWith(script);
+    }
+  }
+  if (doc.readyState === 'complete') cargarTrasLaCarga();
+  else global.addEventListener('load', cargarTrasLaCarga, { once: true });
+
   global.NorvekLogin = Object.freeze({
     vista: vistaMontada,
     normalizarTelefonoWhatsappLogin,

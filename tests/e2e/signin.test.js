@@ -365,6 +365,22 @@ test('names from the backend are shown as text, never as markup', async () => {
   assert.equal(await pagina.locator('.iziToast img, #app8 img[src="x"]').count(), 0);
 });
 
+test('the push notice, the touch keyboard and the download offer load after the page, once each and in order', async () => {
+  const { contexto, pagina } = await e.nuevaPagina({});
+  try {
+    await pagina.goto(e.url('index.html'));
+    await pagina.waitForFunction(() => window.NorvekPush && window.NorvekTouchKeyboard && !document.getElementById('btnDescargarDesktop').hidden);
+    const cargados = await pagina.$$eval('script[src]', (ss) =>
+      ss.map((s) => new URL(s.src).pathname.replace(/^\//, '')).filter((r) => /push|touch-keyboard|desktop-download/.test(r))
+    );
+    assert.deepEqual(cargados, ['js/norvek-push-notifications.js', 'js/norvek-touch-keyboard.js', 'js/norvek-desktop-download.js']);
+    assert.equal(await pagina.locator('script[type="text/norvek-tras-carga"]').count(), 0);
+    assert.deepEqual(pagina.erroresNoCapturados, []);
+  } finally {
+    await contexto.close();
+  }
+});
+
 test('desktop installer offer: the button of the rendered view lists the installers, newest first', async () => {
   const { contexto, pagina } = await e.nuevaPagina({});
   const listado = [
