@@ -174,8 +174,10 @@ export async function ListarPrecios() {
   try {
     const r = await Peticiones.pedirProductosFamilia(familia.codigo);
     if (numero !== contadorFamilia) return false;
-    renderizarListasPrecio(r);
-    const productos = obtenerProductosDeRespuestaPrecios(Peticiones.rptaComoValor(r && r.Rpta, []));
+    // The answer's text is parsed once, for the price lists and the cards alike.
+    const valor = Peticiones.rptaComoValor(r && r.Rpta, []);
+    renderizarListasPrecio(valor);
+    const productos = obtenerProductosDeRespuestaPrecios(valor);
     if (productos.length) estadoFamilia(`${contar(productos.length, 'producto encontrado', 'productos encontrados')} en ${familia.nombre}.`, 'completado');
     else estadoFamilia(`La familia ${familia.nombre} no tiene productos disponibles.`, 'vacio');
     const fragmento = document.createDocumentFragment();
