@@ -23,6 +23,7 @@ const SCRIPTS = [
   'js/inventario/norvek-panel-inventario.js',
   'js/kardex/norvek-panel-kardex.js',
   'js/vista/inventario.js',
+  'js/vista/kardex.js',
 ];
 
 const FILAS = [{ NCODPRODUCTO: '101', CPRODUCTODESC: 'ARROZ SUPERIOR X KG', NCODALMACEN: '1', CALAMCENDESC: 'PRINCIPAL', NSTOCKACTUAL: 12.5, NINGRESO: 20, NSALIDA: 7.5, NPRECIO: 4.2, NCODFAMILIA: 3, CCODBARRAS: '775', CIMAGEN: '' }];
@@ -66,6 +67,9 @@ test('locked, the panel holds only the password card and the view\'s page names 
   assert.ok(window.document.getElementById('inventarioLoginPanel'));
   for (const id of ['inventarioAdminPanel', 'inventarioKardex', 'inventarioProductoBuscar']) assert.equal(window.document.getElementById(id), null, id);
   assert.equal(vm.InventarioDesbloqueado(), false);
+  // The console's adjustment reaches the panel, which still refuses it.
+  vm.inventarioAjuste = { ...vm.inventarioAjuste, codigo: '101', almacen: '1', anterior: '12.5', cantidad: '2.5', comentario: 'sin clave' };
+  assert.equal(vm.$refs.inventario.inventarioAjuste.cantidad, '2.5');
   await vm.ConsultaStock(null, '');
   await vm.ActualizarStockAdmin();
   await vm.CargarCatalogoProductosInventario(true);
@@ -93,9 +97,13 @@ test('open, its rows ask the view for the editor and the label designer, and the
   ]);
   // The kardex inside it starts on the session warehouse the panel read.
   assert.equal(vm.$refs.inventario.$refs.kardex.kardexAlmacen, '1');
-  // The adjustment opened by name, as the editor and the console reach it.
-  vm.SeleccionarStockProducto(vm.$refs.inventario.stockProductos[0]);
+  // The adjustment opened by name, as the editor and the console reach it; the state reads back
+  // under its page names.
+  vm.SeleccionarStockProducto(vm.stockProductos[0]);
   await vm.$nextTick();
   assert.equal(window.document.getElementById('inventarioAjusteAnterior').value, '12.500');
+  assert.deepEqual([vm.inventarioAjusteAbierto, vm.inventarioAjuste.codigo, vm.kardexAlmacen, vm.kardexVista, vm.kardexPorPagina], [true, '101', '1', 'total', 20]);
+  vm.kardexVista = 'parcial';
+  assert.equal(vm.$refs.inventario.$refs.kardex.kardexVista, 'parcial');
   assert.deepEqual(avisos, []);
 });

@@ -131,6 +131,27 @@
     return metodos;
   }
 
+  // State of a child component read and written through the root view under the same names
+  // (computed properties, not cached: a $refs entry is not reactive); undefined, and writes
+  // ignored, while the child is not in the page.
+  function delegarEstado(hijo, nombres) {
+    const calculadas = {};
+    for (const nombre of nombres) {
+      calculadas[nombre] = {
+        cache: false,
+        get() {
+          const c = hijo(this);
+          return c ? c[nombre] : undefined;
+        },
+        set(valor) {
+          const c = hijo(this);
+          if (c) c[nombre] = valor;
+        },
+      };
+    }
+    return calculadas;
+  }
+
   global.NorvekVista = Object.freeze({
     mixins,
     registrar,
@@ -148,5 +169,6 @@
     esEmpresa,
     cargarScript,
     delegar,
+    delegarEstado,
   });
 })(typeof window !== 'undefined' ? window : globalThis);

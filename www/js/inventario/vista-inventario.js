@@ -32,6 +32,8 @@
   ];
 
   V.registrar('inventario', {
+    // The panel's state under its names, for the console and the test hooks.
+    computed: V.delegarEstado(panel, ['inventarioAutorizado', 'inventarioAlmacen', 'inventarioBusqueda', 'stockProductos', 'inventarioAjuste', 'inventarioAjusteAbierto']),
     mounted() {
       const el = global.document && global.document.getElementById('offcanvasInventario');
       if (el) el.addEventListener('shown.bs.offcanvas', () => this.MostrarPanelInventario());

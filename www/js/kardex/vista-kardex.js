@@ -9,7 +9,30 @@
   const P = global.NorvekPanelKardex;
   if (!V || !P) return;
 
+  const kardex = (vm) => vm.$refs.inventario && vm.$refs.inventario.$refs.kardex;
+
   V.registrar('kardex', {
+    // The kardex's state under its page names, for the console and the test hooks.
+    computed: V.delegarEstado(kardex, [
+      'kardexResumen',
+      'kardexMovimientos',
+      'kardexEquivalencias',
+      'kardexEstadisticas',
+      'kardexMensaje',
+      'kardexConsultado',
+      'kardexCargando',
+      'kardexProductoConsultado',
+      'kardexDesde',
+      'kardexHasta',
+      'kardexVista',
+      'kardexTipo',
+      'kardexOrden',
+      'kardexPaginaActual',
+      'kardexPorPagina',
+      'kardexProducto',
+      'kardexPeriodo',
+      'kardexAlmacen',
+    ]),
     data() {
       return {
         kardexAnalisisAbierto: false,
@@ -41,7 +64,7 @@
       });
     },
     methods: {
-      ...V.delegar((vm) => vm.$refs.inventario && vm.$refs.inventario.$refs.kardex, {
+      ...V.delegar(kardex, {
         InicializarKardex: 'InicializarKardex',
         ConsultarKardexAdmin: 'ConsultarKardexAdmin',
         CargarCatalogoProductosKardex: 'CargarCatalogoProductosKardex',
