@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A sale whose page process dies, in the real desktop window under a private Xvfb display: the
 # web process killed while the sandbox holds EmitirV3's answer back (the sale is committed) and
-# again with a customer and a mixed payment filled; what the cashier finds after each reload.
+# again with a customer and a mixed payment filled, and with an amount typed in the payment panel
+# that has not left its field; what the cashier finds after each reload.
 # Usage: tests/desktop/recuperacion.sh <build-dir>   (a build with NORVEK_TEST_HOOKS=ON)
 set -uo pipefail
 
@@ -50,6 +51,15 @@ if wait_line "$work/recuperacion.out" "norvek-test: (emitiendo|error)" 120 && [ 
        JSON.stringify(v.montos.sort()) === JSON.stringify([["EFECTIVO","8.50"],["YAPE","10"]])' restaurada
   else
     fail "the second sale is filled" "$(grep norvek-test "$work/recuperacion.out" | tail -n 3)"
+  fi
+  if wait_line "$work/recuperacion.out" "norvek-test: (tecleado|error)" 60 && grep -q "norvek-test: tecleado" "$work/recuperacion.out"; then
+    check "the amount is typed and its field still has the focus" test "$(line tecleado)" = true
+    kill_web
+    wait_line "$work/recuperacion.out" "norvek-test: (monto|error)" 90
+    json_check "the line and the amount still in its field are back" \
+      'JSON.stringify(v.lineas) === JSON.stringify([["103","3","7.80"]]) && v.monto === "50"' monto
+  else
+    fail "the amount is typed" "$(grep norvek-test "$work/recuperacion.out" | tail -n 3)"
   fi
   wait_line "$work/recuperacion.out" "norvek-test: (tras-venta|error)" 90
   json_check "Cancel leaves nothing to restore" 'v.lineas === 0 && v.registro === null' tras-cancelar

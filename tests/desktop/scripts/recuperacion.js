@@ -4,8 +4,9 @@
 //   holds the answer back ("emitiendo"; the runner kills the page process);  3. after the
 //   reload: the uncertain-result alert, the restored cart, and EMITIR again asks first;
 //   4. a new sale with a customer and a mixed payment ("llenada"; killed again);  5. what came
-//   back, then Cancel (with its risk text) and a reload;  6. nothing to restore; a new sale
-//   emitted, a reload;  7. nothing to restore.
+//   back, then Cancel (with its risk text) and a reload;  6. nothing to restore; one line and an
+//   amount typed in the payment panel that has not left its field ("tecleado"; killed again);
+//   7. what came back, Cancel, a reload;  8. a new sale emitted, a reload;  9. nothing to restore.
 /* global report, esperar, escribirSesion */
 (async function () {
   'use strict';
@@ -127,6 +128,28 @@
     }
     if (paso === 5) {
       report('tras-cancelar ' + JSON.stringify({ lineas: lineas().length, registro: sessionStorage.getItem('norvekVentaEnCurso') }));
+      await cargar([{ codigo: '103', descripcion: 'AZÚCAR RUBIA X KG', cantidad: 3, precio: 2.6 }]);
+      $('#btnpagarModal').click();
+      await esperar(() => $('#offcanvasWithBackdroppagar.show'));
+      const monto = $('#txtmontopagado');
+      monto.focus();
+      monto.value = '50';
+      monto.dispatchEvent(new Event('input', { bubbles: true }));
+      await esperar(() => (sessionStorage.getItem('norvekVentaEnCurso') || '').includes('"monto":"50"'));
+      siguiente();
+      report('tecleado ' + (document.activeElement === monto));
+      return;
+    }
+    if (paso === 6) {
+      report('monto ' + JSON.stringify({ lineas: lineas(), monto: $('#txtmontopagado').value }));
+      $('#btncancelarventa').click();
+      (await dialogo('Cancelar venta')).querySelector('.norvek-dialog-confirm').click();
+      await esperar(() => lineas().length === 0);
+      siguiente();
+      location.reload();
+      return;
+    }
+    if (paso === 7) {
       await cargar([{ codigo: '101', descripcion: 'ARROZ SUPERIOR X KG', cantidad: 1, precio: 4.5 }]);
       $('#btnpagarExacto').click();
       await esperar(() => $('#txtpagado').textContent.trim() !== '');
@@ -136,7 +159,7 @@
       location.reload();
       return;
     }
-    if (paso === 6) {
+    if (paso === 8) {
       report('tras-venta ' + JSON.stringify({ lineas: lineas().length, registro: sessionStorage.getItem('norvekVentaEnCurso') }));
     }
   } catch (error) {
