@@ -495,11 +495,6 @@
     data() {
       return { logsServicio: [] };
     },
-    computed: {
-      logsServicioRecientes() {
-        return this.logsServicio.slice().reverse();
-      },
-    },
     methods: {
       cargarLogsServicio() {
         this.logsServicio = norvekObtenerLogsServicio();
@@ -508,9 +503,6 @@
         enEspera = [];
         if (logs()) logs().quitarTodo();
         this.logsServicio = [];
-      },
-      colorNivelLog(nivel) {
-        return { OK: '#198754', ERROR: '#dc3545', ADVERTENCIA: '#e0a000' }[nivel] || '#64748b';
       },
       async enviarErroresPorWhatsApp() {
         const { errores, reporte } = construirReporteErrores(norvekObtenerLogsServicio(), leerTexto);
