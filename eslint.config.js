@@ -55,6 +55,16 @@ const reglasCasa = [
       },
     ],
   },
+  {
+    nombre: 'fetch solo en los clientes',
+    permitidos: ['www/js/comun/norvek-backend.js', 'www/js/whatsapp/cliente.js'],
+    globales: [{ name: 'fetch', message: 'Requests go through NorvekBackend (postJson, ruta, ejecutar; pedir for any other).' }],
+    propiedades: ['global', 'window', 'globalThis', 'self'].map((object) => ({
+      object,
+      property: 'fetch',
+      message: 'Requests go through NorvekBackend (postJson, ruta, ejecutar; pedir for any other).',
+    })),
+  },
 ];
 
 // One config object for all pages plus one per allowed file (exact paths, so no two overlap).

@@ -264,6 +264,8 @@
     return String(origen).trim().slice(0, LIMITES.origen);
   }
 
+  // The page's one wrapper of fetch itself (loading pill, service log), under every request.
+  /* eslint-disable no-restricted-properties */
   function instalarFetchInstrumentado() {
     if (typeof global.fetch !== 'function' || global.fetch.__norvekInstrumentado) return;
     const original = global.fetch.bind(global);
@@ -311,6 +313,7 @@
     norvekFetchInstrumentado.__norvekInstrumentado = true;
     global.fetch = norvekFetchInstrumentado;
   }
+  /* eslint-enable no-restricted-properties */
 
   // ---- Last user action and uncaught errors --------------------------------------------------
 
@@ -512,7 +515,7 @@
         }
         const piezas = partirReporte(reporte);
         try {
-          await enviarReporteSoporte(piezas, global.fetch.bind(global));
+          await enviarReporteSoporte(piezas, global.NorvekBackend.pedir);
           const bloques = global.NorvekPalabras ? global.NorvekPalabras.contar(piezas.length, 'bloque', 'bloques') : piezas.length + ' bloques';
           global.NorvekVista.alertar('Reporte enviado al soporte en ' + bloques + '.');
         } catch (error) {

@@ -22,6 +22,9 @@ const CASOS = [
   ['const t = (1.005).toFixed(2);\n', 'www/js/vista/nueva.js', /NorvekPayment\.formatearMonto/, 'www/js/venta/norvek-payment.js'],
   ['const c = Math.round(1.005 * 100) / 100;\n', 'www/js/nuevo-utils.js', /NorvekPayment\.redondearCentimos/, 'www/js/venta/norvek-payment.js'],
   ['export const dosDecimales = (n) => String(n);\n', 'www/js/venta/nuevo.js', /NorvekPayment\.formatearMonto/, null],
+  ["fetch('/x', { method: 'POST' });\n", 'www/js/vista/nueva.js', /NorvekBackend/, 'www/js/comun/norvek-backend.js'],
+  ["(function (global) { global.fetch('/x'); })(window);\n", 'www/js/nuevo-servicio.js', /NorvekBackend/, 'www/js/comun/norvek-backend.js'],
+  ["export const pedir = (u) => globalThis.fetch(u);\n", 'www/js/whatsapp/nuevo.js', /NorvekBackend/, 'www/js/whatsapp/cliente.js'],
 ];
 
 for (const [codigo, refusado, mensaje, permitido] of CASOS) {
@@ -33,6 +36,7 @@ for (const [codigo, refusado, mensaje, permitido] of CASOS) {
 }
 
 test('the shared helpers themselves pass every house rule', async () => {
-  const codigo = "window.NorvekVista.alertar('Sin conexión', 'Ventas');\nconst t = window.NorvekPayment.formatearMonto(2.5) + (0.5).toFixed(1);\n";
+  const codigo = "window.NorvekVista.alertar('Sin conexión', 'Ventas');\nconst t = window.NorvekPayment.formatearMonto(2.5) + (0.5).toFixed(1);\n" +
+    "window.NorvekBackend.pedir('/instaladores/', { cache: 'no-store' });\n";
   assert.deepEqual(await avisos(codigo, 'www/js/vista/nueva.js'), []);
 });

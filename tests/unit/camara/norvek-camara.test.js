@@ -7,7 +7,9 @@ const HOST = 'http://127.0.0.1:61869/imagenes';
 
 function cargar({ navigator, fetch, settings, extras = {} } = {}) {
   const avisos = [];
-  const pagina = cargarScripts(['js/norvek-camara.js'], {
+  // A test's own backend stands in for the real module.
+  const scripts = extras.NorvekBackend ? ['js/norvek-camara.js'] : ['js/norvek-backend.js', 'js/norvek-camara.js'];
+  const pagina = cargarScripts(scripts, {
     navigator,
     fetch,
     settings: { IMAGE_HOST_URL: `${HOST}/1/upload`, ...(settings || {}) },
@@ -40,7 +42,7 @@ test('asking for the camera: a stream, or the notice and nothing', async (t) => 
 
   await t.test('without the feedback service the plain alert speaks', async () => {
     const alertas = [];
-    const p = cargarScripts(['js/norvek-camara.js'], { navigator: { userAgent: 'X11' }, extras: { alert: (m) => alertas.push(m) } });
+    const p = cargarScripts(['js/norvek-backend.js', 'js/norvek-camara.js'], { navigator: { userAgent: 'X11' }, extras: { alert: (m) => alertas.push(m) } });
     assert.equal(await p.window.NorvekCamara.solicitarPermisoCamara(), null);
     assert.deepEqual(alertas, ['Este equipo no permite acceder a la cámara desde la aplicación.']);
   });

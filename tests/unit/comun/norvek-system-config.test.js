@@ -5,7 +5,7 @@ const assert = require('node:assert');
 const { cargarScripts, respuestaJson, respuestaTexto } = require('../helpers/load-script');
 
 function cargar(manejador, local = {}) {
-  const pagina = cargarScripts(['js/norvek-storage.js', 'js/system-config-service.js'], {
+  const pagina = cargarScripts(['js/norvek-storage.js', 'js/norvek-backend.js', 'js/system-config-service.js'], {
     fetch: manejador,
     localStorage: { gsempresaglobal: ' TKDEMO0001 ', ...local },
   });
@@ -120,7 +120,7 @@ test('ready settles after the log entry and the event, also while the page is st
       if (tipo === 'DOMContentLoaded') alCargar = fn;
     },
   };
-  const pagina = cargarScripts(['js/norvek-storage.js', 'js/system-config-service.js'], {
+  const pagina = cargarScripts(['js/norvek-storage.js', 'js/norvek-backend.js', 'js/system-config-service.js'], {
     fetch: () => respuestaJson({ Exito: false, MensajeError: 'caído' }),
     localStorage: { gsempresaglobal: 'TKDEMO0001' },
     document: documento,

@@ -4,7 +4,7 @@ const assert = require('node:assert/strict');
 const { JSDOM } = require('jsdom');
 const { cargarScripts, respuestaJson, simple } = require('../helpers/load-script');
 
-const cargar = (opciones) => cargarScripts(['js/barcode-reader.js'], opciones);
+const cargar = (opciones) => cargarScripts(['js/norvek-storage.js', 'js/norvek-backend.js', 'js/barcode-reader.js'], opciones);
 const L = cargar().window.NorvekLectorCodigo;
 
 // Each keystroke: [key, ms since the previous one, focus in a field?]. The reader does not time

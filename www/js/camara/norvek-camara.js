@@ -82,7 +82,7 @@
     const formulario = new global.FormData();
     if (nombre) formulario.append('image', archivo, nombre);
     else formulario.append('image', archivo);
-    const respuesta = await global.fetch(url, { method: 'POST', body: formulario });
+    const respuesta = await global.NorvekBackend.pedir(url, { method: 'POST', body: formulario });
     let cuerpo = null;
     try {
       cuerpo = await respuesta.json();

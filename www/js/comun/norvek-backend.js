@@ -77,6 +77,12 @@
     return global.fetch(url, opciones);
   }
 
+  // Any other request (an outside host, a body that is not JSON, a listing): the page's fetch
+  // as it is, resolving with the Response, so every request still leaves from this module.
+  function pedir(url, opciones) {
+    return llamarFetch(url, opciones);
+  }
+
   async function leerEnvelope(respuesta) {
     let texto;
     try {
@@ -451,6 +457,7 @@
     alternarBase,
     postJson,
     postFormulario,
+    pedir,
     ejecutar,
     ejecutarV2,
     ruta,

@@ -341,7 +341,7 @@
   const servicio = crearServicio({
     localStorage: global.localStorage,
     // The page's request wrapper is not installed yet; the outcome is logged below instead.
-    fetch: typeof global.fetch === 'function' ? global.fetch.bind(global) : null,
+    fetch: global.NorvekBackend ? global.NorvekBackend.pedir : null,
     direccion: direccionConfiguracion(),
   });
 

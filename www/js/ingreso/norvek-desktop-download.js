@@ -129,7 +129,7 @@
 
     try {
       if (!direccion) throw new Error('sin dirección');
-      const respuesta = await global.fetch(direccion, { cache: 'no-store' });
+      const respuesta = await global.NorvekBackend.pedir(direccion, { cache: 'no-store' });
       if (!respuesta.ok) throw new Error(`HTTP ${respuesta.status}`);
       const instaladores = extraerInstaladores(await respuesta.text(), direccion);
       if (!instaladores.length) throw new Error('sin instaladores');

@@ -154,7 +154,7 @@
     } catch (_) {
       token = '';
     }
-    const respuesta = await global.fetch(direccionBusqueda(baseApi(), codigo, token), {
+    const respuesta = await global.NorvekBackend.pedir(direccionBusqueda(baseApi(), codigo, token), {
       method: 'POST',
       headers: { Accept: 'application/json' },
     });

@@ -206,11 +206,11 @@
   async function solicitarSesionRealtime(sdpOferta, opciones = {}) {
     const token = await obtenerAccessToken();
     const url = direccion('/assistant/realtime/session');
-    if (!url || typeof global.fetch !== 'function') throw fallo(MENSAJE_SIN_CONEXION);
+    if (!url) throw fallo(MENSAJE_SIN_CONEXION);
     if (opciones.signal && opciones.signal.aborted) throw fallo('Solicitud cancelada.', { cancelado: true });
     let respuesta;
     try {
-      respuesta = await global.fetch(url, {
+      respuesta = await global.NorvekBackend.pedir(url, {
         method: 'POST',
         headers: { 'Content-Type': 'application/sdp', Authorization: 'Bearer ' + token },
         body: String(sdpOferta ?? ''),
