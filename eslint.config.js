@@ -65,6 +65,21 @@ const reglasCasa = [
       message: 'Requests go through NorvekBackend (postJson, ruta, ejecutar; pedir for any other).',
     })),
   },
+  {
+    nombre: 'almacenamiento solo en norvek-storage',
+    permitidos: ['www/js/comun/norvek-storage.js'],
+    globales: ['localStorage', 'sessionStorage', 'indexedDB'].map((name) => ({
+      name,
+      message: 'Storage goes through NorvekStorage (leerTexto, leerJson, escribirTexto, sesion, area(), indexada) and its key register.',
+    })),
+    propiedades: ['global', 'window', 'globalThis', 'self'].flatMap((object) =>
+      ['localStorage', 'sessionStorage', 'indexedDB'].map((property) => ({
+        object,
+        property,
+        message: 'Storage goes through NorvekStorage (leerTexto, leerJson, escribirTexto, sesion, area(), indexada) and its key register.',
+      }))
+    ),
+  },
 ];
 
 // One config object for all pages plus one per allowed file (exact paths, so no two overlap).

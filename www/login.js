@@ -398,7 +398,7 @@
         }
 
         const identidad = global.NorvekDeviceIdentity
-          ? global.NorvekDeviceIdentity.obtener(global.localStorage, global)
+          ? global.NorvekDeviceIdentity.obtener(global.NorvekStorage.area(), global)
           : $('txtnombredispositivo').value;
         S.escribirTexto(C.nombredispositivo, identidad);
 

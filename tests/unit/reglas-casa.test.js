@@ -25,6 +25,10 @@ const CASOS = [
   ["fetch('/x', { method: 'POST' });\n", 'www/js/vista/nueva.js', /NorvekBackend/, 'www/js/comun/norvek-backend.js'],
   ["(function (global) { global.fetch('/x'); })(window);\n", 'www/js/nuevo-servicio.js', /NorvekBackend/, 'www/js/comun/norvek-backend.js'],
   ["export const pedir = (u) => globalThis.fetch(u);\n", 'www/js/whatsapp/nuevo.js', /NorvekBackend/, 'www/js/whatsapp/cliente.js'],
+  ["localStorage.setItem('gstoken', 'x');\n", 'www/js/vista/nueva.js', /NorvekStorage/, 'www/js/comun/norvek-storage.js'],
+  ["(function (global) { return global.sessionStorage.getItem('norvekVentanaId'); })(window);\n", 'www/js/nuevo-servicio.js', /NorvekStorage/, 'www/js/comun/norvek-storage.js'],
+  ["const base = window.indexedDB.open('norvek', 1);\n", 'www/js/listas-nuevas.js', /NorvekStorage/, 'www/js/comun/norvek-storage.js'],
+  ["const leer = (k) => globalThis.localStorage.getItem(k);\nleer('x');\n", 'www/js/whatsapp/nuevo.js', /NorvekStorage/, null],
 ];
 
 for (const [codigo, refusado, mensaje, permitido] of CASOS) {
@@ -37,6 +41,8 @@ for (const [codigo, refusado, mensaje, permitido] of CASOS) {
 
 test('the shared helpers themselves pass every house rule', async () => {
   const codigo = "window.NorvekVista.alertar('Sin conexión', 'Ventas');\nconst t = window.NorvekPayment.formatearMonto(2.5) + (0.5).toFixed(1);\n" +
-    "window.NorvekBackend.pedir('/instaladores/', { cache: 'no-store' });\n";
+    "window.NorvekBackend.pedir('/instaladores/', { cache: 'no-store' });\n" +
+    "window.NorvekStorage.leerTexto('gstoken', '') + window.NorvekPlantillaTicket.obtenerPlantilla(window.NorvekStorage.area());\n";
   assert.deepEqual(await avisos(codigo, 'www/js/vista/nueva.js'), []);
 });
+

@@ -15,19 +15,12 @@ const CLAVE_HABILITADO = 'norvekAsistenteVozHabilitado';
 const CLAVE_OBSOLETA = 'norvekAsistenteVozUrl';
 
 function leer(clave) {
-  try {
-    return global.localStorage.getItem(clave);
-  } catch (_) {
-    return null;
-  }
+  return global.NorvekStorage.leerTexto(clave, null);
 }
 
+// Storage full or blocked: the switch still works for this page.
 function escribir(clave, valor) {
-  try {
-    global.localStorage.setItem(clave, valor);
-  } catch (_) {
-    /* storage full or blocked: the switch still works for this page */
-  }
+  global.NorvekStorage.escribirTexto(clave, valor);
 }
 
 const habilitado = () => leer(CLAVE_HABILITADO) !== 'false';
@@ -152,7 +145,7 @@ const sesion = crearSesionVoz({
   catalogo: leerCatalogo,
   configuracion: () => {
     const catalogo = leerCatalogo();
-    return T.crearConfiguracionSesion(catalogo, T.leerContextoPos(doc, global.localStorage, catalogo));
+    return T.crearConfiguracionSesion(catalogo, T.leerContextoPos(doc, global.NorvekStorage.area(), catalogo));
   },
   procesarTranscripcion: (texto) => propuestas.procesarTranscripcionLocal(texto),
   ejecutarHerramienta: (llamada) => propuestas.ejecutarHerramienta(llamada),
@@ -179,7 +172,7 @@ const propuestas = crearPropuestas({
   doc,
   herramientas: T,
   catalogo: leerCatalogo,
-  almacen: global.localStorage,
+  almacen: global.NorvekStorage.area(),
   comprension: actualizarComprension,
   estado: (texto, activo) => sesion.actualizarEstado(texto, activo),
   hablar: hablarLocalmente,
@@ -344,11 +337,7 @@ function enlazarDialogos() {
 }
 
 function iniciarPagina() {
-  try {
-    global.localStorage.removeItem(CLAVE_OBSOLETA);
-  } catch (_) {
-    /* nothing stored */
-  }
+  global.NorvekStorage.quitar(CLAVE_OBSOLETA);
   enlazarBoton();
   enlazarAjustes();
   enlazarDialogos();

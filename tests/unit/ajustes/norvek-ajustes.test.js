@@ -4,7 +4,7 @@ const assert = require('node:assert/strict');
 const { JSDOM } = require('jsdom');
 const { cargarScripts, AlmacenFalso, simple } = require('../helpers/load-script');
 
-const cargar = (opciones = {}) => cargarScripts(['js/norvek-medios.js', 'js/norvek-ajustes.js'], opciones);
+const cargar = (opciones = {}) => cargarScripts(['js/norvek-storage.js', 'js/norvek-medios.js', 'js/norvek-ajustes.js'], opciones);
 
 function cuerpo(clases = '') {
   return new JSDOM(`<body class="${clases}"></body>`).window.document.body;

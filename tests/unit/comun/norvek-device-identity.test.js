@@ -6,7 +6,7 @@ const { cargarScripts, AlmacenFalso } = require('../helpers/load-script');
 const FORMA = /^WEB-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 
 function cargar(opciones = {}) {
-  return cargarScripts(['js/device-identity.js'], opciones);
+  return cargarScripts(['js/norvek-storage.js', 'js/device-identity.js'], opciones);
 }
 
 test('limpiar keeps letters, digits and . _ : - up to 120 characters', async (t) => {

@@ -18,7 +18,7 @@ function pagina(html, { ua = ESCRITORIO, almacen = {} } = {}) {
   let reloj = 1000;
   Object.defineProperty(w.performance, 'now', { value: () => reloj, configurable: true });
   for (const [k, v] of Object.entries(almacen)) w.localStorage.setItem(k, v);
-  cargarEn(dom, ['js/norvek-touch-keyboard.js']);
+  cargarEn(dom, ['js/norvek-storage.js', 'js/norvek-touch-keyboard.js']);
   const doc = w.document;
   return {
     // The launcher is looked up once the document is ready.

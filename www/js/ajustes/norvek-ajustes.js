@@ -24,14 +24,11 @@
 
   // A renamed theme is rewritten under its successor's name, so the key holds one of TEMAS.
   function leerTema() {
-    try {
-      const guardado = global.localStorage.getItem(CLAVE_TEMA);
-      const tema = normalizarTema(guardado);
-      if (guardado !== null && Object.prototype.hasOwnProperty.call(SUCESORES_TEMA, guardado)) global.localStorage.setItem(CLAVE_TEMA, tema);
-      return tema;
-    } catch (_) {
-      return 'oficial';
-    }
+    const S = global.NorvekStorage;
+    const guardado = S ? S.leerTexto(CLAVE_TEMA, null) : null;
+    const tema = normalizarTema(guardado);
+    if (guardado !== null && Object.prototype.hasOwnProperty.call(SUCESORES_TEMA, guardado)) S.escribirTexto(CLAVE_TEMA, tema);
+    return tema;
   }
 
   // Returns the theme actually applied; "oficial" keeps the page's own colours.
@@ -48,11 +45,8 @@
   // The cashier's choice: applied and kept for later sessions (sign-out keeps it).
   function elegirTema(tema, body) {
     const aplicado = aplicarTemaNorvek(tema, body);
-    try {
-      global.localStorage.setItem(CLAVE_TEMA, aplicado);
-    } catch (_) {
-      /* a refusing store leaves the theme for this page only */
-    }
+    // A refusing store leaves the theme for this page only.
+    if (global.NorvekStorage) global.NorvekStorage.escribirTexto(CLAVE_TEMA, aplicado);
     return aplicado;
   }
 

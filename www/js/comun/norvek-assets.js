@@ -23,12 +23,8 @@
         /* fall through to the stored value */
       }
     }
-    try {
-      const claves = (global.NorvekStorage && global.NorvekStorage.CLAVES) || {};
-      return global.localStorage ? global.localStorage.getItem(claves.uribase || 'uribase') : '';
-    } catch (_) {
-      return '';
-    }
+    const s = global.NorvekStorage;
+    return s ? s.leerTexto(s.CLAVES.uribase, null) : '';
   }
 
   function esLocal(host) {

@@ -78,11 +78,8 @@
   }
 
   function almacenDePagina() {
-    try {
-      return global.localStorage || null;
-    } catch (_) {
-      return null;
-    }
+    const s = global.NorvekStorage;
+    return s ? s.area() : null;
   }
 
   function sincronizarCampos() {

@@ -258,7 +258,9 @@
       return r;
     }
 
-    return Object.freeze({ leerTexto, escribirTexto, quitar, quitarVarias, leerJson, escribirJson, clavesConPrefijo });
+    // The area itself (or null) for the rule modules that take a Web Storage and keep their own
+    // keys of this register: ticket and quotation templates, quotations, the device identity.
+    return Object.freeze({ leerTexto, escribirTexto, quitar, quitarVarias, leerJson, escribirJson, clavesConPrefijo, area });
   }
 
   // Session storage never reaches the disk: its values stay whole.
@@ -439,6 +441,44 @@
     return Object.freeze({ leer, leerConIds, agregar, agregarVarias, reemplazar, quitarAntiguas, quitarTodo });
   }
 
+  // The page's IndexedDB, for what does not fit beside the catalog in local storage: one store
+  // keyed by names of the register. `operar(modo, fn)` resolves with the result of the request
+  // `fn(store)` once its transaction completes.
+  const BASE_INDEXADA = 'norvek';
+  const ALMACEN_INDEXADO = 'cache';
+
+  function abrirBase() {
+    return new Promise((resolve, reject) => {
+      const idb = global.indexedDB;
+      if (!idb) {
+        reject(new Error('IndexedDB no disponible'));
+        return;
+      }
+      const pedido = idb.open(BASE_INDEXADA, 1);
+      pedido.onupgradeneeded = () => pedido.result.createObjectStore(ALMACEN_INDEXADO);
+      pedido.onsuccess = () => resolve(pedido.result);
+      pedido.onerror = () => reject(pedido.error || new Error('IndexedDB no se abrió'));
+      pedido.onblocked = () => reject(new Error('IndexedDB bloqueada'));
+    });
+  }
+
+  async function operar(modo, fn) {
+    const db = await abrirBase();
+    try {
+      return await new Promise((resolve, reject) => {
+        const tx = db.transaction(ALMACEN_INDEXADO, modo);
+        const pedido = fn(tx.objectStore(ALMACEN_INDEXADO));
+        tx.oncomplete = () => resolve(pedido ? pedido.result : undefined);
+        tx.onerror = () => reject(tx.error || new Error('IndexedDB falló'));
+        tx.onabort = () => reject(tx.error || new Error('IndexedDB abortó la escritura'));
+      });
+    } finally {
+      db.close();
+    }
+  }
+
+  const indexada = Object.freeze({ operar });
+
   global.NorvekStorage = Object.freeze({
     listaPorEntradas,
     CLAVES,
@@ -449,5 +489,6 @@
     es,
     ...local,
     sesion,
+    indexada,
   });
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -339,7 +339,7 @@
   }
 
   const servicio = crearServicio({
-    localStorage: global.localStorage,
+    localStorage: global.NorvekStorage ? global.NorvekStorage.area() : null,
     // The page's request wrapper is not installed yet; the outcome is logged below instead.
     fetch: global.NorvekBackend ? global.NorvekBackend.pedir : null,
     direccion: direccionConfiguracion(),

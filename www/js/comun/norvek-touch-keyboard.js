@@ -89,22 +89,14 @@
   }
 
   function leerPosicion() {
-    let texto = null;
-    try {
-      texto = global.localStorage.getItem(CLAVE_POSICION);
-    } catch (_) {
-      return null;
-    }
-    if (texto === null || texto === undefined) return null;
+    const S = global.NorvekStorage;
+    const texto = S ? S.leerTexto(CLAVE_POSICION, null) : null;
+    if (texto === null) return null;
     let valor;
     try {
       valor = JSON.parse(texto);
     } catch (_) {
-      try {
-        global.localStorage.removeItem(CLAVE_POSICION);
-      } catch (e) {
-        /* nothing more to do */
-      }
+      S.quitar(CLAVE_POSICION);
       return null;
     }
     if (!valor || !Number.isFinite(valor.x) || !Number.isFinite(valor.y)) return null;
@@ -112,11 +104,8 @@
   }
 
   function guardarPosicion(pos) {
-    try {
-      global.localStorage.setItem(CLAVE_POSICION, JSON.stringify({ x: pos.x, y: pos.y }));
-    } catch (_) {
-      /* a refusing store only costs the remembered position */
-    }
+    // A refusing store only costs the remembered position.
+    if (global.NorvekStorage) global.NorvekStorage.escribirJson(CLAVE_POSICION, { x: pos.x, y: pos.y });
   }
 
   function colocar(x, y) {

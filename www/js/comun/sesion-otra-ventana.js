@@ -8,11 +8,8 @@
   const CLAVES = ['gstoken', 'nombrevendedor', 'gsCodigoVendedor', 'nombrecaja', 'gsCod_Alma_Caja', 'nombrealmacen', 'gsCodAlmacen'];
 
   function leer(clave) {
-    try {
-      return global.localStorage.getItem(clave) || '';
-    } catch (_) {
-      return '';
-    }
+    const s = global.NorvekStorage;
+    return (s && s.leerTexto(clave, '')) || '';
   }
 
   const identidad = () => CLAVES.map(leer).join('\n');

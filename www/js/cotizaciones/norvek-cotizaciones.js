@@ -129,13 +129,7 @@
     }
     const S = global.NorvekStorage;
     if (S) return { leer: (clave) => S.leerTexto(clave, null), escribir: (clave, valor) => S.escribirTexto(clave, valor) };
-    let local = null;
-    try {
-      local = global.localStorage;
-    } catch (_) {
-      local = null;
-    }
-    return local ? almacen(local) : { leer: () => null, escribir: () => false };
+    return { leer: () => null, escribir: () => false };
   }
 
   function leerJson(a, clave) {

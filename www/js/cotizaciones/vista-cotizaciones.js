@@ -119,7 +119,7 @@
         if (this.cotizacionVista === 'lista') this.enfocarBusquedaCotizacion();
       },
       RecargarCotizacionesLocales() {
-        this.cotizacionesLocales = C() ? C().listar(global.localStorage) : [];
+        this.cotizacionesLocales = C() ? C().listar(global.NorvekStorage.area()) : [];
       },
       VerCotizacionesLocales() {
         this.cotizacionVista = 'lista';
@@ -139,7 +139,7 @@
       },
       async guardarCotizacionLocal() {
         try {
-          const cotizacion = C().capturarDesdePos(doc(), global.localStorage);
+          const cotizacion = C().capturarDesdePos(doc(), global.NorvekStorage.area());
           if (!cotizacion.items.length) throw new Error('Agrega al menos un producto antes de guardar la cotización.');
           const n = cotizacion.items.length;
           const acepta = await confirmar({
@@ -149,7 +149,7 @@
             cancelarTexto: 'Revisar pedido',
           });
           if (!acepta) return null;
-          const guardada = C().guardar(cotizacion, global.localStorage);
+          const guardada = C().guardar(cotizacion, global.NorvekStorage.area());
           this.RecargarCotizacionesLocales();
           V.alertar(
             `Se guardó ${guardada.numero} únicamente en este equipo. No se emitió un comprobante ni se sumó a caja. Puedes enviarla desde el chat de WhatsApp.`,
@@ -200,7 +200,7 @@
           peligro: true,
         });
         if (!acepta) return;
-        C().eliminar(cotizacion.id, global.localStorage);
+        C().eliminar(cotizacion.id, global.NorvekStorage.area());
         this.RecargarCotizacionesLocales();
         this.cotizacionDetalleId = '';
       },
@@ -266,13 +266,13 @@
           V.alertar('El módulo de cotizaciones todavía no está disponible.', 'Cotizaciones');
           return;
         }
-        this.plantillaCotizacion = C().obtenerPlantilla(global.localStorage);
+        this.plantillaCotizacion = C().obtenerPlantilla(global.NorvekStorage.area());
         V.panel('offcanvasAjustesNorvek', 'hide');
         V.panel('modalPlantillaCotizacion', 'show');
       },
       guardarPlantillaCotizacion() {
         try {
-          this.plantillaCotizacion = C().guardarPlantilla(this.plantillaCotizacion, global.localStorage);
+          this.plantillaCotizacion = C().guardarPlantilla(this.plantillaCotizacion, global.NorvekStorage.area());
           V.alertar('La plantilla quedó guardada únicamente en este equipo y se aplicará a las nuevas cotizaciones.', 'Plantilla guardada');
         } catch (error) {
           V.alertar(mensaje(error, 'No se pudo guardar la plantilla.'), 'Plantilla pendiente');

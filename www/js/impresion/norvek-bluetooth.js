@@ -29,46 +29,24 @@
   // ------------------------------------------------------------------ storage and page helpers
 
   function almacen() {
-    try {
-      return global.localStorage || null;
-    } catch (_) {
-      return null;
-    }
+    const s = global.NorvekStorage;
+    return s ? s.area() : null;
   }
 
   function leer(clave) {
     const s = global.NorvekStorage;
-    if (s && typeof s.leerTexto === 'function') {
-      const v = s.leerTexto(clave, '');
-      return v === null || v === undefined ? '' : String(v);
-    }
-    try {
-      const v = almacen() && almacen().getItem(clave);
-      return v === null || v === undefined ? '' : String(v);
-    } catch (_) {
-      return '';
-    }
+    const v = s ? s.leerTexto(clave, '') : '';
+    return v === null || v === undefined ? '' : String(v);
   }
 
   function escribir(clave, valor) {
     const s = global.NorvekStorage;
-    if (s && typeof s.escribirTexto === 'function') return s.escribirTexto(clave, valor);
-    try {
-      almacen().setItem(clave, String(valor));
-      return true;
-    } catch (_) {
-      return false;
-    }
+    return s ? s.escribirTexto(clave, valor) : false;
   }
 
   function quitar(clave) {
     const s = global.NorvekStorage;
-    if (s && typeof s.quitar === 'function') return s.quitar(clave);
-    try {
-      almacen().removeItem(clave);
-    } catch (_) {
-      /* nothing to remove */
-    }
+    if (s) s.quitar(clave);
     return true;
   }
 

@@ -33,23 +33,12 @@
 
   function leer(clave) {
     const s = global.NorvekStorage;
-    try {
-      const v = s && typeof s.leerTexto === 'function' ? s.leerTexto(clave, '') : global.localStorage && global.localStorage.getItem(clave);
-      return texto(v).trim();
-    } catch (_) {
-      return '';
-    }
+    return s ? texto(s.leerTexto(clave, '')).trim() : '';
   }
 
   function escribir(clave, valor) {
     const s = global.NorvekStorage;
-    if (s && typeof s.escribirTexto === 'function') return s.escribirTexto(clave, valor);
-    try {
-      global.localStorage.setItem(clave, valor);
-      return true;
-    } catch (_) {
-      return false;
-    }
+    return s ? s.escribirTexto(clave, valor) : false;
   }
 
   const avisados = new Set();

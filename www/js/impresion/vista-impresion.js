@@ -106,7 +106,7 @@
   V.registrar('impresion', {
     data() {
       return {
-        plantillaTicket: T() ? T().obtenerPlantilla(global.localStorage) : null,
+        plantillaTicket: T() ? T().obtenerPlantilla(global.NorvekStorage.area()) : null,
         previewTicket: null,
         previewVenta: null,
         previewDetalles: [],
@@ -202,7 +202,7 @@
             preventa: Boolean(opciones && opciones.preventa),
             sitioConsulta: ajustes().CPE_CONSULTA_URL,
             subdominioDefecto: ajustes().CPE_SUBDOMINIO_DEFECTO,
-            columnas: global.NorvekTextoImpresora.columnasPapel(T().obtenerPlantilla(global.localStorage)),
+            columnas: global.NorvekTextoImpresora.columnasPapel(T().obtenerPlantilla(global.NorvekStorage.area())),
           });
           if (!global.NorvekBluetooth) throw new Error('El administrador de ticketeras no está disponible.');
           await global.NorvekBluetooth.imprimirTexto(texto, { incluirLogo: true, corte: true });
@@ -237,7 +237,7 @@
         }
         const filas = T().filasTicket(String(envelope.Rpta));
         if (!filas.length) throw new Error('El comprobante no contiene detalle para mostrar.');
-        this.plantillaTicket = T().obtenerPlantilla(global.localStorage);
+        this.plantillaTicket = T().obtenerPlantilla(global.NorvekStorage.area());
         const ticket = T().construirTicket(filas, p, this.plantillaTicket, leer('nombrevendedor'));
         this.previewVenta = p;
         this.previewDetalles = ticket.items;
@@ -554,7 +554,7 @@
         el.__norvekRefrescar();
       },
       abrirPlantillaTicketDesdeAjustes() {
-        this.plantillaTicket = T().obtenerPlantilla(global.localStorage);
+        this.plantillaTicket = T().obtenerPlantilla(global.NorvekStorage.area());
         const el = this.asegurarDialogoPlantilla();
         this.pintarFormularioPlantilla();
         V.panel('offcanvasAjustesNorvek', 'hide');
@@ -562,7 +562,7 @@
       },
       guardarPlantillaTicket() {
         try {
-          this.plantillaTicket = T().guardarPlantilla(this.plantillaTicket, global.localStorage);
+          this.plantillaTicket = T().guardarPlantilla(this.plantillaTicket, global.NorvekStorage.area());
           this.pintarFormularioPlantilla();
           V.alertar('El diseño se guardó en este equipo y se aplicará a la vista previa y al PDF de los tickets.', 'Plantilla guardada');
         } catch (error) {

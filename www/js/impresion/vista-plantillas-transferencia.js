@@ -121,13 +121,13 @@
       },
       guardarTicketImportado(plantilla) {
         const T = global.NorvekPlantillaTicket;
-        this.plantillaTicket = T.guardarPlantilla(plantilla, global.localStorage);
+        this.plantillaTicket = T.guardarPlantilla(plantilla, global.NorvekStorage.area());
         const el = doc().getElementById('modalPlantillaTicket');
         if (el && typeof el.__norvekRefrescar === 'function') el.__norvekRefrescar();
         return this.plantillaTicket;
       },
       guardarCotizacionImportada(plantilla) {
-        this.plantillaCotizacion = global.NorvekCotizaciones.guardarPlantilla(plantilla, global.localStorage);
+        this.plantillaCotizacion = global.NorvekCotizaciones.guardarPlantilla(plantilla, global.NorvekStorage.area());
         return this.plantillaCotizacion;
       },
       async importarPlantilla(evento, tipo) {
@@ -143,8 +143,8 @@
         }
       },
       plantillaGuardada(tipo) {
-        if (tipo === 'cotizacion') return global.NorvekCotizaciones.obtenerPlantilla(global.localStorage);
-        return global.NorvekPlantillaTicket.obtenerPlantilla(global.localStorage);
+        if (tipo === 'cotizacion') return global.NorvekCotizaciones.obtenerPlantilla(global.NorvekStorage.area());
+        return global.NorvekPlantillaTicket.obtenerPlantilla(global.NorvekStorage.area());
       },
       descargarPlantillaTicket() {
         return this.descargarArchivoPlantilla('ticket-venta', this.plantillaGuardada('ticket-venta'));

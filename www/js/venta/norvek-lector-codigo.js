@@ -21,11 +21,8 @@
       if (estado && estado.estado === 'cargando') return false;
       return Boolean(config.activo('activarCodigoBarra'));
     }
-    try {
-      return global.localStorage.getItem('activadocodbarras') === '1';
-    } catch (_) {
-      return false;
-    }
+    const s = global.NorvekStorage;
+    return Boolean(s) && s.leerTexto('activadocodbarras', '') === '1';
   }
 
   // State machine fed one key-down at a time: { key, tiempo, enCampo, activo }.
@@ -135,26 +132,13 @@
     return valor;
   }
 
-  function baseApi() {
-    const B = global.NorvekBackend;
-    if (B && typeof B.baseApi === 'function') return B.baseApi();
-    try {
-      return global.localStorage.getItem('uribase') || '';
-    } catch (_) {
-      return '';
-    }
-  }
 
   // POST without a body, on the session's API base, no fall-back. Resolves with the product or
   // null; network and reading failures reject.
   async function buscarCodigo(codigo) {
-    let token = '';
-    try {
-      token = global.localStorage.getItem('gsempresaglobal') || '';
-    } catch (_) {
-      token = '';
-    }
-    const respuesta = await global.NorvekBackend.pedir(direccionBusqueda(baseApi(), codigo, token), {
+    const B = global.NorvekBackend;
+    const token = global.NorvekStorage.leerTexto('gsempresaglobal', '');
+    const respuesta = await B.pedir(direccionBusqueda(B.baseApi(), codigo, token), {
       method: 'POST',
       headers: { Accept: 'application/json' },
     });

@@ -8,8 +8,6 @@
   const contar = (n, uno, varios) => (global.NorvekPalabras ? global.NorvekPalabras.contar(n, uno, varios) : `${n} ${varios}`);
 
   const CLAVE = 'gslistapreciodet';
-  const BASE = 'norvek';
-  const ALMACEN = 'cache';
   // Above this the details go to IndexedDB, leaving local storage to the catalog beside them.
   const LIMITE_LOCAL = 1000000;
 
@@ -33,34 +31,10 @@
     return Array.isArray(v);
   }
 
-  function abrirBase() {
-    return new Promise((resolve, reject) => {
-      const idb = global.indexedDB;
-      if (!idb) {
-        reject(new Error('IndexedDB no disponible'));
-        return;
-      }
-      const pedido = idb.open(BASE, 1);
-      pedido.onupgradeneeded = () => pedido.result.createObjectStore(ALMACEN);
-      pedido.onsuccess = () => resolve(pedido.result);
-      pedido.onerror = () => reject(pedido.error || new Error('IndexedDB no se abrió'));
-      pedido.onblocked = () => reject(new Error('IndexedDB bloqueada'));
-    });
-  }
-
-  async function operar(modo, fn) {
-    const db = await abrirBase();
-    try {
-      return await new Promise((resolve, reject) => {
-        const tx = db.transaction(ALMACEN, modo);
-        const pedido = fn(tx.objectStore(ALMACEN));
-        tx.oncomplete = () => resolve(pedido ? pedido.result : undefined);
-        tx.onerror = () => reject(tx.error || new Error('IndexedDB falló'));
-        tx.onabort = () => reject(tx.error || new Error('IndexedDB abortó la escritura'));
-      });
-    } finally {
-      db.close();
-    }
+  // The device's IndexedDB copy, through the storage service (none without it).
+  function operar(modo, fn) {
+    const s = S();
+    return s ? s.indexada.operar(modo, fn) : Promise.reject(new Error('IndexedDB no disponible'));
   }
 
   // Resolves with where the copy went: 'local', 'indexeddb' or null (not stored; warned).

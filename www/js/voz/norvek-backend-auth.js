@@ -29,37 +29,20 @@
     return b ? b + ruta : '';
   }
 
-  // Storage through the shared register when the page has it.
+  // Storage through the shared register (nothing kept without it).
   function leer(clave) {
     const S = global.NorvekStorage;
-    if (S) return S.leerTexto(clave, null);
-    try {
-      return global.localStorage.getItem(clave);
-    } catch (_) {
-      return null;
-    }
+    return S ? S.leerTexto(clave, null) : null;
   }
 
   function escribir(clave, valor) {
     const S = global.NorvekStorage;
-    if (S) return S.escribirTexto(clave, valor);
-    try {
-      global.localStorage.setItem(clave, String(valor));
-      return true;
-    } catch (_) {
-      return false;
-    }
+    return S ? S.escribirTexto(clave, valor) : false;
   }
 
   function quitar(clave) {
     const S = global.NorvekStorage;
-    if (S) return S.quitar(clave);
-    try {
-      global.localStorage.removeItem(clave);
-      return true;
-    } catch (_) {
-      return false;
-    }
+    return S ? S.quitar(clave) : false;
   }
 
   function limpiarAcceso() {

@@ -23,14 +23,9 @@ const WS_URL = ajustes.NORVEK_PRO_WS_URL || direccionSocket(API_BASE);
 const CLAVE_HABILITADO = 'norvekWhatsAppHabilitado';
 const CLAVE_NOTIFICACIONES = 'norvekWhatsAppNotificaciones';
 
-const storage = global.localStorage;
-const leer = (k) => {
-  try {
-    return storage.getItem(k);
-  } catch (_) {
-    return null;
-  }
-};
+// The identity and quotation modules take a Web Storage; the switches read through the register.
+const storage = global.NorvekStorage.area();
+const leer = (k) => global.NorvekStorage.leerTexto(k, null);
 const habilitado = () => leer(CLAVE_HABILITADO) !== 'false';
 const notificaciones = () => leer(CLAVE_NOTIFICACIONES) !== 'false';
 
@@ -676,7 +671,7 @@ function enlazar() {
   if (chkCentro) {
     chkCentro.checked = habilitado();
     chkCentro.addEventListener('change', () => {
-      storage.setItem(CLAVE_HABILITADO, chkCentro.checked ? 'true' : 'false');
+      global.NorvekStorage.escribirTexto(CLAVE_HABILITADO, chkCentro.checked ? 'true' : 'false');
       if (!chkCentro.checked) tiempoReal.cerrar();
     });
   }
