@@ -80,6 +80,25 @@ const reglasCasa = [
       }))
     ),
   },
+  {
+    nombre: 'marcado solo constante',
+    permitidos: [],
+    sintaxis: [
+      {
+        selector:
+          "AssignmentExpression[left.property.name=/^(innerHTML|outerHTML|srcdoc)$/]:not([right.type='Literal']):not([right.type='TemplateLiteral'][right.expressions.length=0]):not([right.type='ConditionalExpression'][right.consequent.type='Literal'][right.alternate.type='Literal'])",
+        message: 'Only constant markup goes into innerHTML/outerHTML/srcdoc: build outside text with textContent or DOM nodes; a ticket document escaped by its renderer is disabled in place with that reason.',
+      },
+      {
+        selector: "CallExpression[callee.property.name='insertAdjacentHTML']:not([arguments.1.type='Literal']):not([arguments.1.type='TemplateLiteral'][arguments.1.expressions.length=0])",
+        message: 'Only constant markup goes into insertAdjacentHTML: build outside text with textContent or DOM nodes.',
+      },
+      {
+        selector: "CallExpression[callee.property.name=/^(write|writeln)$/][callee.object.property.name='document']:not([arguments.0.type='Literal'])",
+        message: 'document.write takes constant markup only; a ticket document escaped by its renderer is disabled in place with that reason.',
+      },
+    ],
+  },
 ];
 
 // One config object for all pages plus one per allowed file (exact paths, so no two overlap).

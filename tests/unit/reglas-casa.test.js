@@ -29,6 +29,10 @@ const CASOS = [
   ["(function (global) { return global.sessionStorage.getItem('norvekVentanaId'); })(window);\n", 'www/js/nuevo-servicio.js', /NorvekStorage/, 'www/js/comun/norvek-storage.js'],
   ["const base = window.indexedDB.open('norvek', 1);\n", 'www/js/listas-nuevas.js', /NorvekStorage/, 'www/js/comun/norvek-storage.js'],
   ["const leer = (k) => globalThis.localStorage.getItem(k);\nleer('x');\n", 'www/js/whatsapp/nuevo.js', /NorvekStorage/, null],
+  ['celda.innerHTML = `<b>${producto.CPRODUCTODESC}</b>`;\n', 'www/js/vista/nueva.js', /textContent/, null],
+  ["lista.insertAdjacentHTML('beforeend', '<li>' + nombre + '</li>');\n", 'www/js/nuevo.js', /textContent/, null],
+  ['marco.srcdoc = html;\n', 'www/js/vista/nueva.js', /textContent/, null],
+  ['ventana.document.write(html);\n', 'www/js/vista/nueva.js', /document\.write/, null],
 ];
 
 for (const [codigo, refusado, mensaje, permitido] of CASOS) {
@@ -42,7 +46,23 @@ for (const [codigo, refusado, mensaje, permitido] of CASOS) {
 test('the shared helpers themselves pass every house rule', async () => {
   const codigo = "window.NorvekVista.alertar('Sin conexión', 'Ventas');\nconst t = window.NorvekPayment.formatearMonto(2.5) + (0.5).toFixed(1);\n" +
     "window.NorvekBackend.pedir('/instaladores/', { cache: 'no-store' });\n" +
+    "b.innerHTML = grabando ? '<i class=\"bi bi-stop-fill\"></i>' : '<i class=\"bi bi-mic\"></i>';\n" +
+    "c.innerHTML = `<i class=\"bi bi-x\"></i>`;\n" +
     "window.NorvekStorage.leerTexto('gstoken', '') + window.NorvekPlantillaTicket.obtenerPlantilla(window.NorvekStorage.area());\n";
   assert.deepEqual(await avisos(codigo, 'www/js/vista/nueva.js'), []);
 });
 
+// Vue renders `v-html` as markup, out of the linter's sight.
+test('no page markup inserts a value as HTML with v-html', () => {
+  const fs = require('node:fs');
+  const paginas = [];
+  const recorrer = (dir) => {
+    for (const e of fs.readdirSync(dir, { withFileTypes: true })) {
+      const ruta = path.join(dir, e.name);
+      if (e.isDirectory() && e.name !== 'vendor') recorrer(ruta);
+      else if (e.isFile() && e.name.endsWith('.html') && /\bv-html\b/.test(fs.readFileSync(ruta, 'utf8'))) paginas.push(path.relative(raiz, ruta));
+    }
+  };
+  recorrer(path.join(raiz, 'www'));
+  assert.deepEqual(paginas, []);
+});

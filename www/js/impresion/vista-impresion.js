@@ -253,6 +253,7 @@
           const ventana = typeof global.open === 'function' ? global.open('', '_blank') : null;
           if (!ventana) throw new Error('El navegador bloqueó la ventana de impresión. Habilita las ventanas emergentes e inténtalo nuevamente.');
           ventana.document.open();
+          // eslint-disable-next-line no-restricted-syntax -- the ticket document: generarHtmlTicket escapes every value
           ventana.document.write(this.ticketPreviewHtml || T().generarHtmlTicket(this.previewTicket, this.plantillaTicket));
           ventana.document.close();
           const imprimir = () => {
@@ -405,6 +406,7 @@
           const html = T().generarHtmlTicket({ ...this.ticketMuestra(), plantilla: copia() });
           const d = muestra.contentDocument;
           if (!d || !d.documentElement || typeof global.DOMParser !== 'function') {
+            // eslint-disable-next-line no-restricted-syntax -- the ticket document: generarHtmlTicket escapes every value
             muestra.srcdoc = html;
             return;
           }
