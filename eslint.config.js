@@ -99,6 +99,20 @@ const reglasCasa = [
       },
     ],
   },
+  {
+    nombre: 'un base64',
+    permitidos: ['www/js/comun/norvek-medios.js'],
+    sintaxis: [
+      {
+        selector: "CallExpression[callee.property.name=/^(readAsDataURL|toDataURL)$/]",
+        message: 'Data URLs come from NorvekMedios (dataUrlDeArchivo, dataUrlDeLienzo, jpegReducido).',
+      },
+    ],
+    globales: ['atob', 'btoa'].map((name) => ({ name, message: 'Base64 goes through NorvekMedios (bytesDeBase64).' })),
+    propiedades: ['global', 'window', 'globalThis', 'self'].flatMap((object) =>
+      ['atob', 'btoa'].map((property) => ({ object, property, message: 'Base64 goes through NorvekMedios (bytesDeBase64).' }))
+    ),
+  },
 ];
 
 // One config object for all pages plus one per allowed file (exact paths, so no two overlap).

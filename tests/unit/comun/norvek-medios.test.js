@@ -33,3 +33,19 @@ test('every failure of getUserMedia reads in Spanish and says what to do', async
     });
   }
 });
+
+test('base64 text becomes its bytes, URL-safe alphabet and missing padding accepted', () => {
+  const B = cargarScripts(['js/norvek-medios.js'], { extras: { atob } }).window.NorvekMedios;
+  const utf8 = (t) => [...Buffer.from(t, 'utf8')];
+  for (const [texto, esperado] of [
+    ['eyJleHAiOjE3MDB9', utf8('{"exp":1700}')],
+    ['eyJuIjoiw7EifQ', utf8('{"n":"ñ"}')],
+    [Buffer.from([0xfb, 0xff, 0xbf]).toString('base64url'), [0xfb, 0xff, 0xbf]],
+    ['', []],
+    ['no es base64!', null],
+  ]) {
+    const bytes = B.bytesDeBase64(texto);
+    assert.deepEqual(bytes === null ? null : [...bytes], esperado, texto);
+  }
+  assert.equal(M.bytesDeBase64('QQ=='), null, 'without atob nothing is decoded');
+});

@@ -8,7 +8,7 @@ const AHORA = 1_700_000_000_000;
 const PORTAL = 'portal-SECRETO-123';
 
 function montar({ manejador, almacen = {} } = {}) {
-  const pagina = cargarScripts(['js/norvek-storage.js', 'js/norvek-backend.js', 'js/backend-auth.js'], {
+  const pagina = cargarScripts(['js/norvek-storage.js', 'js/norvek-backend.js', 'js/norvek-medios.js', 'js/backend-auth.js'], {
     settings: { NORVEK_PRO_API_BASE: BASE + '/' },
     localStorage: almacen,
     fetch: manejador,
@@ -121,7 +121,7 @@ test('a refused exchange says why, stores nothing and keeps no old token', async
     });
   }
   await t.test('no backend address configured', async () => {
-    const pagina = cargarScripts(['js/norvek-storage.js', 'js/norvek-backend.js', 'js/backend-auth.js'], { settings: { NORVEK_PRO_API_BASE: '' } });
+    const pagina = cargarScripts(['js/norvek-storage.js', 'js/norvek-backend.js', 'js/norvek-medios.js', 'js/backend-auth.js'], { settings: { NORVEK_PRO_API_BASE: '' } });
     await assert.rejects(pagina.window.NorvekBackendAuth.obtenerAccessToken(PORTAL), { message: 'No se pudo conectar con el backend de Norvek Pro.' });
     assert.equal(pagina.fetch.llamadas.length, 0);
   });

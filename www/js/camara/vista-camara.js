@@ -227,7 +227,7 @@
         lienzo.height = video.videoHeight;
         lienzo.getContext('2d').drawImage(video, 0, 0, lienzo.width, lienzo.height);
         const imagen = $('capturedPhoto');
-        imagen.src = lienzo.toDataURL('image/jpeg', C().CALIDAD_JPEG);
+        imagen.src = global.NorvekMedios.dataUrlDeLienzo(lienzo, 'image/jpeg', C().CALIDAD_JPEG);
         mostrar(imagen, true);
         mostrar(video, false);
         detenerCamaraFoto();

@@ -57,5 +57,71 @@
     return textos[tipoErrorMedios(error)];
   }
 
-  global.NorvekMedios = Object.freeze({ MENSAJES, tipoErrorMedios, mensajeErrorMedios });
+  // ---- base64: the page's one reader and writer of it ------------------------------------
+
+  // A chosen file as a data URL; an empty or failed reading rejects.
+  function dataUrlDeArchivo(archivo) {
+    return new Promise((resolve, reject) => {
+      const lector = new global.FileReader();
+      lector.onload = () => (typeof lector.result === 'string' && /^data:/i.test(lector.result) ? resolve(lector.result) : reject(new Error('Lectura vacía')));
+      lector.onerror = () => reject(lector.error || new Error('Lectura fallida'));
+      lector.onabort = () => reject(new Error('Lectura cancelada'));
+      lector.readAsDataURL(archivo);
+    });
+  }
+
+  // A canvas as a data URL of the type asked for (an engine without its encoder answers PNG).
+  function dataUrlDeLienzo(lienzo, tipo, calidad) {
+    return lienzo.toDataURL(tipo, calidad);
+  }
+
+  // An image file drawn on white into at most maxAncho × maxAlto (never enlarged), as JPEG: the
+  // logos of the ticket and the quotation.
+  async function jpegReducido(archivo, maxAncho, maxAlto, calidad = 0.84) {
+    const url = await dataUrlDeArchivo(archivo);
+    const img = await new Promise((resolve, reject) => {
+      const i = new global.Image();
+      i.onload = () => resolve(i);
+      i.onerror = () => reject(new Error('Imagen ilegible'));
+      i.src = url;
+    });
+    const w = img.naturalWidth || img.width;
+    const h = img.naturalHeight || img.height;
+    // A file that decodes to nothing is not a logo.
+    if (!(w > 0 && h > 0)) throw new Error('Imagen sin tamaño');
+    const f = Math.min(1, maxAncho / w, maxAlto / h);
+    const canvas = global.document.createElement('canvas');
+    canvas.width = Math.max(1, Math.round(w * f));
+    canvas.height = Math.max(1, Math.round(h * f));
+    const ctx = canvas.getContext('2d');
+    ctx.fillStyle = '#fff';
+    ctx.fillRect(0, 0, canvas.width, canvas.height);
+    ctx.drawImage(img, 0, 0, canvas.width, canvas.height);
+    const jpeg = dataUrlDeLienzo(canvas, 'image/jpeg', calidad);
+    if (!/^data:image\/jpeg;base64,/i.test(jpeg)) throw new Error('Sin codificador JPEG');
+    return jpeg;
+  }
+
+  // Bytes of base64 text, the URL-safe alphabet and missing padding accepted; null when it is
+  // not base64.
+  function bytesDeBase64(texto) {
+    if (typeof global.atob !== 'function') return null;
+    let b64 = String(texto ?? '').replace(/-/g, '+').replace(/_/g, '/');
+    while (b64.length % 4) b64 += '=';
+    try {
+      return Uint8Array.from(global.atob(b64), (c) => c.charCodeAt(0));
+    } catch (_) {
+      return null;
+    }
+  }
+
+  global.NorvekMedios = Object.freeze({
+    MENSAJES,
+    tipoErrorMedios,
+    mensajeErrorMedios,
+    dataUrlDeArchivo,
+    dataUrlDeLienzo,
+    jpegReducido,
+    bytesDeBase64,
+  });
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -42,39 +42,6 @@
   const LOGO_MAX_ANCHO = 600;
   const LOGO_MAX_ALTO = 260;
 
-  function leerComoDataUrl(archivo) {
-    return new Promise((resolve, reject) => {
-      const lector = new global.FileReader();
-      lector.onload = () => (typeof lector.result === 'string' && /^data:/i.test(lector.result) ? resolve(lector.result) : reject(new Error('Lectura vacía')));
-      lector.onerror = () => reject(lector.error || new Error('Lectura fallida'));
-      lector.readAsDataURL(archivo);
-    });
-  }
-
-  async function logoJpeg(archivo) {
-    const url = await leerComoDataUrl(archivo);
-    const img = await new Promise((resolve, reject) => {
-      const i = new global.Image();
-      i.onload = () => resolve(i);
-      i.onerror = () => reject(new Error('Imagen ilegible'));
-      i.src = url;
-    });
-    const w = img.naturalWidth || img.width;
-    const h = img.naturalHeight || img.height;
-    if (!(w > 0 && h > 0)) throw new Error('Imagen sin tamaño');
-    const f = Math.min(1, LOGO_MAX_ANCHO / w, LOGO_MAX_ALTO / h);
-    const canvas = doc().createElement('canvas');
-    canvas.width = Math.max(1, Math.round(w * f));
-    canvas.height = Math.max(1, Math.round(h * f));
-    const ctx = canvas.getContext('2d');
-    ctx.fillStyle = '#fff';
-    ctx.fillRect(0, 0, canvas.width, canvas.height);
-    ctx.drawImage(img, 0, 0, canvas.width, canvas.height);
-    const jpeg = canvas.toDataURL('image/jpeg', 0.84);
-    if (!/^data:image\/jpeg;base64,/i.test(jpeg)) throw new Error('Sin codificador JPEG');
-    return jpeg;
-  }
-
   V.registrar('cotizaciones', {
     data() {
       return {
@@ -296,7 +263,7 @@
           return;
         }
         try {
-          this.plantillaCotizacion = { ...this.plantillaCotizacion, logoDataUrl: await logoJpeg(archivo) };
+          this.plantillaCotizacion = { ...this.plantillaCotizacion, logoDataUrl: await global.NorvekMedios.jpegReducido(archivo, LOGO_MAX_ANCHO, LOGO_MAX_ALTO) };
         } catch (error) {
           V.registrarLog('ERROR', 'Logo de la cotización', mensaje(error, 'Sin detalle'), 'cargarLogoCotizacion');
           entrada.value = '';

@@ -591,37 +591,7 @@
           return;
         }
         try {
-          const url = await new Promise((resolve, reject) => {
-            const lector = new global.FileReader();
-            lector.onload = () => {
-              const r = lector.result;
-              if (typeof r === 'string' && /^data:/i.test(r)) resolve(r);
-              else reject(new Error('Lectura vacía'));
-            };
-            lector.onerror = () => reject(lector.error || new Error('Lectura fallida'));
-            lector.onabort = () => reject(new Error('Lectura cancelada'));
-            lector.readAsDataURL(archivo);
-          });
-          const img = await new Promise((resolve, reject) => {
-            const i = new global.Image();
-            i.onload = () => resolve(i);
-            i.onerror = () => reject(new Error('Imagen ilegible'));
-            i.src = url;
-          });
-          const w = img.naturalWidth || img.width;
-          const h = img.naturalHeight || img.height;
-          // A file that decodes to nothing is not a logo.
-          if (!(w > 0 && h > 0)) throw new Error('Imagen sin tamaño');
-          const f = Math.min(1, 500 / w, 220 / h);
-          const canvas = doc().createElement('canvas');
-          canvas.width = Math.max(1, Math.round(w * f));
-          canvas.height = Math.max(1, Math.round(h * f));
-          const ctx = canvas.getContext('2d');
-          ctx.fillStyle = '#fff';
-          ctx.fillRect(0, 0, canvas.width, canvas.height);
-          ctx.drawImage(img, 0, 0, canvas.width, canvas.height);
-          const jpeg = canvas.toDataURL('image/jpeg', 0.84);
-          if (!/^data:image\/jpeg;base64,/i.test(jpeg)) throw new Error('Sin codificador JPEG');
+          const jpeg = await global.NorvekMedios.jpegReducido(archivo, 500, 220);
           this.plantillaTicket = { ...this.plantillaTicket, logoDataUrl: jpeg };
           const el = doc().getElementById('modalPlantillaTicket');
           if (el && el.__norvekRefrescar) el.__norvekRefrescar();

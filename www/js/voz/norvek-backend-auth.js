@@ -99,13 +99,11 @@
 
   function expiracionJwt(token) {
     const partes = String(token).split('.');
-    if (partes.length < 2 || typeof global.atob !== 'function') return NaN;
+    const M = global.NorvekMedios;
+    const bytes = partes.length < 2 || !M ? null : M.bytesDeBase64(partes[1]);
+    if (!bytes) return NaN;
     try {
-      let b64 = partes[1].replace(/-/g, '+').replace(/_/g, '/');
-      while (b64.length % 4) b64 += '=';
-      const binario = global.atob(b64);
-      const bytes = Uint8Array.from(binario, (c) => c.charCodeAt(0));
-      const json = typeof global.TextDecoder === 'function' ? new global.TextDecoder().decode(bytes) : binario;
+      const json = typeof global.TextDecoder === 'function' ? new global.TextDecoder().decode(bytes) : String.fromCharCode(...bytes);
       const carga = JSON.parse(json);
       const exp = carga && typeof carga === 'object' ? carga.exp : undefined;
       return typeof exp === 'number' && Number.isFinite(exp) ? exp * 1000 : NaN;
