@@ -94,7 +94,8 @@ const reglasCasa = [
         message: 'Only constant markup goes into insertAdjacentHTML: build outside text with textContent or DOM nodes.',
       },
       {
-        selector: "CallExpression[callee.property.name=/^(write|writeln)$/][callee.object.property.name='document']:not([arguments.0.type='Literal'])",
+        selector:
+          "CallExpression[callee.property.name=/^(write|writeln)$/]:matches([callee.object.name='document'], [callee.object.property.name='document']):not([arguments.0.type='Literal'])",
         message: 'document.write takes constant markup only; a ticket document escaped by its renderer is disabled in place with that reason.',
       },
     ],

@@ -33,6 +33,7 @@ const CASOS = [
   ["lista.insertAdjacentHTML('beforeend', '<li>' + nombre + '</li>');\n", 'www/js/nuevo.js', /textContent/, null],
   ['marco.srcdoc = html;\n', 'www/js/vista/nueva.js', /textContent/, null],
   ['ventana.document.write(html);\n', 'www/js/vista/nueva.js', /document\.write/, null],
+  ['document.writeln(html);\n', 'www/js/nuevo.js', /document\.write/, null],
   ["const bytes = atob('QQ==');\n", 'www/js/nuevo.js', /NorvekMedios/, 'www/js/comun/norvek-medios.js'],
   ["(function (global) { return global.btoa('A'); })(window);\n", 'www/js/nuevo.js', /NorvekMedios/, 'www/js/comun/norvek-medios.js'],
   ["new FileReader().readAsDataURL(archivo);\n", 'www/js/vista/nueva.js', /NorvekMedios/, 'www/js/comun/norvek-medios.js'],
