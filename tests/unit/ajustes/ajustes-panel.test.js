@@ -5,14 +5,12 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
-const path = require('path');
 const { JSDOM } = require('jsdom');
-const { cargarEn } = require('../helpers/load-script');
+const { cargarEn, leerPanel } = require('../helpers/load-script');
 
 const VUE = fs.readFileSync(require.resolve('vue/dist/vue.min.js'), 'utf8');
-const WWW = path.join(__dirname, '..', '..', '..', 'www');
 const SCRIPTS = ['js/norvek-storage.js', 'js/vista/registro.js', 'js/norvek-medios.js', 'js/norvek-ajustes.js', 'js/ajustes/norvek-panel-ajustes.js', 'js/ajustes/norvek-panel-logs-servicio.js'];
-const PLANTILLAS = ['js/ajustes/ajustes.panel.html', 'js/ajustes/logs-servicio.panel.html'].map((f) => fs.readFileSync(path.join(WWW, f), 'utf8')).join('\n');
+const PLANTILLAS = ['js/ajustes/ajustes.panel.html', 'js/ajustes/logs-servicio.panel.html'].map(leerPanel).join('\n');
 
 const TABLAS = [
   { valor: 'pc850', etiqueta: 'PC850' },

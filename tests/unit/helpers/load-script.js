@@ -6,7 +6,8 @@
 //   cargarEn(destino, servidos)        classic scripts into a global the test made itself (a plain
 //                                      object, a JSDOM instance, node's own global);
 //   importarModulo(servido)            an ES module, imported as the webview would resolve it;
-//   fuente(servido), leerFuente(servido)  the source file's path and text.
+//   fuente(servido), leerFuente(servido)  the source file's path and text;
+//   leerPanel(ruta)                    a panel's markup, by the path its page places it with.
 //
 //   const { cargarScripts, respuestaJson } = require('./helpers/load-script');
 //   const pagina = cargarScripts(['js/norvek-storage.js', 'js/norvek-backend.js'], {
@@ -32,6 +33,11 @@ const TEXTO_IMPRESORA = [CODIFICADOR, 'js/texto-impresora.js'];
 // An absolute path is taken as it is (a library from node_modules); any other is a served name.
 const fuente = (servido) => (path.isAbsolute(servido) ? servido : sourceOf(WWW, servido));
 const leerFuente = (servido) => fs.readFileSync(fuente(servido), 'utf8');
+// A panel's markup is not served: the page places it by its path in the tree, and so do tests.
+function leerPanel(ruta) {
+  if (!/\.panel\.html$/.test(ruta)) throw new Error(`${ruta} is not a panel file`);
+  return fs.readFileSync(path.join(WWW, ruta), 'utf8');
+}
 
 /**
  * Runs classic scripts, in order, with `destino` as their global: a JSDOM instance (built with
@@ -347,6 +353,7 @@ module.exports = {
   fuente,
   importarModulo,
   leerFuente,
+  leerPanel,
   respuestaJson,
   respuestaTexto,
 };

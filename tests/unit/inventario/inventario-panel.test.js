@@ -6,13 +6,11 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
-const path = require('path');
 const { JSDOM } = require('jsdom');
-const { cargarEn } = require('../helpers/load-script');
+const { cargarEn, leerPanel } = require('../helpers/load-script');
 
 const VUE = fs.readFileSync(require.resolve('vue/dist/vue.min.js'), 'utf8');
-const WWW = path.join(__dirname, '..', '..', '..', 'www');
-const PLANTILLAS = ['js/inventario/inventario-area.panel.html', 'js/kardex/kardex.panel.html'].map((f) => fs.readFileSync(path.join(WWW, f), 'utf8')).join('\n');
+const PLANTILLAS = ['js/inventario/inventario-area.panel.html', 'js/kardex/kardex.panel.html'].map(leerPanel).join('\n');
 const SCRIPTS = [
   'js/norvek-storage.js',
   'js/vista/registro.js',

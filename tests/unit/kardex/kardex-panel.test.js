@@ -5,13 +5,12 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
-const path = require('path');
 const { JSDOM } = require('jsdom');
-const { cargarEn } = require('../helpers/load-script');
+const { cargarEn, leerPanel } = require('../helpers/load-script');
 
 const VUE = fs.readFileSync(require.resolve('vue/dist/vue.min.js'), 'utf8');
 const SCRIPTS = ['js/norvek-storage.js', 'js/vista/registro.js', 'js/inventario-utils.js', 'js/kardex-utils.js', 'js/inventario/norvek-autocompletar-producto.js', 'js/kardex/norvek-panel-kardex.js'];
-const PLANTILLA = fs.readFileSync(path.join(__dirname, '..', '..', '..', 'www', 'js', 'kardex', 'kardex.panel.html'), 'utf8');
+const PLANTILLA = leerPanel('js/kardex/kardex.panel.html');
 
 const ALMACENES = [
   { codigo: '1', nombre: 'ALMACÉN PRINCIPAL' },
