@@ -129,6 +129,11 @@ test('the quotation editor refuses other kinds, lists, other schemas, oversized 
     assert.match(await alerta(pagina, 'Logo no compatible'), /Selecciona una imagen PNG, JPG o WebP\./);
     await pagina.setInputFiles('#logoCotizacionArchivo', { name: 'logo.png', mimeType: 'image/png', buffer: Buffer.from('no es una imagen') });
     assert.match(await alerta(pagina, 'Logo pendiente'), /No se pudo leer la imagen seleccionada\./);
+    // A PNG logo is drawn again as JPEG, as the ticket's is.
+    await pagina.setInputFiles('#logoCotizacionArchivo', { name: 'logo.png', mimeType: 'image/png', buffer: Buffer.from(PNG_URL.split(',')[1], 'base64') });
+    const logo = pagina.locator('#modalPlantillaCotizacion img[src^="data:image/jpeg;base64,"]');
+    await logo.waitFor({ state: 'attached' });
+    assert.deepStrictEqual(await logo.evaluate((img) => [img.naturalWidth, img.naturalHeight]), [4, 2]);
 
     // A good package is normalised on the way in: days clamped, a short colour replaced, a GIF
     // logo inside the file dropped.

@@ -260,6 +260,7 @@
 
     // The area itself (or null) for the rule modules that take a Web Storage and keep their own
     // keys of this register: ticket and quotation templates, quotations, the device identity.
+    // None of those keys is kept in pieces, which only the readers above join.
     return Object.freeze({ leerTexto, escribirTexto, quitar, quitarVarias, leerJson, escribirJson, clavesConPrefijo, area });
   }
 
