@@ -431,8 +431,15 @@
       async emitirComprobante() {
         if (this.emitiendoComprobante) return;
         this.cambiarEstadoBotonEmitir(true, 'EMITIENDO...');
-        const carga = typeof global.mostrarCargaFetch === 'function';
+        let carga = typeof global.mostrarCargaFetch === 'function';
         if (carga) global.mostrarCargaFetch('Emitiendo venta...');
+        // "Emitiendo venta..." ends with the answer: a confirmed sale's print and cleared screen
+        // follow it, and EMITIR alone waits for them.
+        const ocultarCarga = () => {
+          if (carga && typeof global.ocultarCargaFetch === 'function') global.ocultarCargaFetch();
+          carga = false;
+        };
+        global.addEventListener('norvek:venta-confirmada', ocultarCarga, { once: true });
         try {
           await this.ejecutarEmision();
         } catch (error) {
@@ -440,7 +447,8 @@
           V.registrarLog('ERROR', 'Emisión interrumpida', (error && error.message) || String(error), 'emitirComprobante');
           V.alertar((error && error.message) || 'No se pudo emitir el comprobante.', 'Error de emisión');
         } finally {
-          if (carga && typeof global.ocultarCargaFetch === 'function') global.ocultarCargaFetch();
+          global.removeEventListener('norvek:venta-confirmada', ocultarCarga);
+          ocultarCarga();
           this.cambiarEstadoBotonEmitir(false);
           this.actualizarBotonEmitirPorBloqueo();
         }
