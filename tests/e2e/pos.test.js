@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 
-const { iniciarEntorno, leerAlmacen } = require('./harness');
+const { iniciarEntorno, leerAlmacen, registrarPeticiones } = require('./harness');
 
 let entorno;
 
@@ -106,6 +106,7 @@ test('stock check required and the stock service failing: the stock alert shows 
 
 test('DNI lookup fills the name; an 11-digit RUC switches ticket to factura', async () => {
   const { contexto, pagina, errores } = await entorno.abrirPuntoVenta();
+  const red = registrarPeticiones(pagina);
   try {
     await pagina.click('#btncomprobante');
     await pagina.waitForSelector('#offcanvasWithBackdrop.show');
@@ -125,14 +126,19 @@ test('DNI lookup fills the name; an 11-digit RUC switches ticket to factura', as
     assert.strictEqual(await pagina.locator('#avisoRuc').count(), 0);
     await pagina.waitForFunction(() => document.getElementById('txtrazonsocial').value === 'DISTRIBUIDORA EL AÑIL S.A.C.');
 
-    // A wrong check digit warns as it is typed, and "Aceptar" names it and keeps the panel open;
-    // the switch to factura stands.
+    // A wrong check digit warns as it is typed, asks the backend nothing (its refusal would
+    // replace the reason), drops the name of the number before, and "Aceptar" names it and keeps
+    // the panel open; the switch to factura stands.
     await pagina.fill('#txtNumeroDni', '20102345679');
     assert.strictEqual(await pagina.textContent('#avisoRuc'), 'RUC inválido: verifique el número.');
+    assert.strictEqual(await pagina.inputValue('#txtrazonsocial'), '');
     await pagina.click('#btncomprobanteaceptar');
     await pagina.locator('#norvekAlertVisual.norvek-alert-visible', { hasText: 'El RUC 20102345679 no es válido' }).waitFor();
     assert.ok(await pagina.locator('#offcanvasWithBackdrop.show').count());
     assert.strictEqual(await pagina.inputValue('#cbodocventa'), '01');
+    const consultas = red.ruta('/Norvek/ConsultaRucDniV2').map((p) => p.cuerpo.CNUMDOCCLIENTE);
+    assert.ok(consultas.includes('20102345674'), consultas.join());
+    assert.ok(!consultas.includes('20102345679'), consultas.join());
     assert.deepStrictEqual(errores, []);
   } finally {
     await contexto.close();

@@ -70,7 +70,10 @@
         } else if (numero.length === 11) {
           V.fijarValorId('cbodoccliente', '06');
           if (V.valorId('cbodocventa') === '12') V.fijarValorId('cbodocventa', '01');
-          this.ConsultaDni(numero);
+          // A wrong check digit is known here: asking the backend would only replace that
+          // reason with its refusal, and the name of the number before no longer applies.
+          if (this.avisoRuc) this.olvidarDatosCliente();
+          else this.ConsultaDni(numero);
         } else {
           V.fijarValorId('txtrazonsocial', '');
         }
@@ -78,10 +81,16 @@
       alSalirNumeroDocumento() {
         const campo = campoNumero();
         const numero = String(campo.value || '').trim();
-        if ((numero.length === 8 || numero.length === 11) && /^\d+$/.test(numero) && numero !== GENERICO.numero &&
-            numero !== campo.getAttribute('data-documento-cliente')) {
+        if ((numero.length === 8 || (numero.length === 11 && D().rucDigitoValido(numero))) && /^\d+$/.test(numero) &&
+            numero !== GENERICO.numero && numero !== campo.getAttribute('data-documento-cliente')) {
           this.ConsultaDni(numero);
         }
+      },
+      olvidarDatosCliente() {
+        V.fijarValorId('txtrazonsocial', '');
+        V.fijarValorId('txtdireccioncliente', '');
+        V.fijarValorId('txttelefonocliente', '');
+        clienteCambiado();
       },
       async ConsultaDni(dni, respaldoCliente) {
         const numero = String(dni || '');
