@@ -15,8 +15,8 @@ for pid in $(tree "$shell"); do
   # libraries; anonymous memory (heaps, JavaScript) is the program's own.
   own=$(awk '/^Anonymous:/ {print $2}' "/proc/$pid/smaps_rollup" 2>/dev/null)
   uss=$((uss + ${own:-0}))
-  parts="$parts $(ps -o comm= -p "$pid" 2>/dev/null | tr -d ' '):${kb:-0}"
+  parts="$parts $(ps -o comm= -p "$pid" 2>/dev/null | tr -d ' '):${kb:-0}/${own:-0}"
 done
 storage=$(find "$home" -path '*localstorage*' -type f -printf '%s\n' 2>/dev/null | awk '{s += $1} END {print s + 0}')
 wal=$(find "$home" -path '*localstorage*' -name '*-wal' -type f -printf '%s\n' 2>/dev/null | awk '{s += $1} END {print s + 0}')
-echo "figura ventas=$n pss_kb=$pss almacen_bytes=$storage wal_bytes=$wal anonima_kb=$uss (PSS kB:$parts)"
+echo "figura ventas=$n pss_kb=$pss almacen_bytes=$storage wal_bytes=$wal anonima_kb=$uss (PSS/anonymous kB:$parts)"

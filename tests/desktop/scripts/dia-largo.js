@@ -84,6 +84,8 @@
         return ahora > 2 && Date.now() - desde > 3000;
       }, 60000);
       localStorage.setItem('__norvekDiaPreparado', '2');
+      // WebKit commits storage writes in batches about half a second apart.
+      await pausa(1500);
       report('catalogo guardado');
       return;
     }
