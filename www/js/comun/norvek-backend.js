@@ -70,6 +70,24 @@
     return error;
   }
 
+  // A body that is not JSON: its text stays on the error for the service log.
+  function leerJson(texto, status) {
+    try {
+      return JSON.parse(texto);
+    } catch (e) {
+      const error = conEstado('El servicio Norvek devolvió una respuesta no válida.', status, e);
+      error.cuerpo = texto;
+      error.respuestaInvalida = true;
+      throw error;
+    }
+  }
+
+  function errorHttp(status, texto) {
+    const error = conEstado(`El servicio Norvek respondió HTTP ${status}.`, status);
+    error.cuerpo = texto;
+    return error;
+  }
+
   function llamarFetch(url, opciones) {
     if (typeof global.fetch !== 'function') {
       return Promise.reject(conEstado('No se pudo conectar con el servicio Norvek.'));
@@ -90,14 +108,7 @@
     } catch (e) {
       throw conEstado('No se pudo leer la respuesta del servicio Norvek.', undefined, e);
     }
-    try {
-      return JSON.parse(texto);
-    } catch (e) {
-      const error = conEstado('El servicio Norvek devolvió una respuesta no válida.', respuesta.status, e);
-      error.cuerpo = texto;
-      error.respuestaInvalida = true;
-      throw error;
-    }
+    return leerJson(texto, respuesta.status);
   }
 
   function errorDeRed(causa, mensaje) {
@@ -173,21 +184,10 @@
           }
         }
       }
-      if (!respuesta.ok) {
-        const error = conEstado(`El servicio Norvek respondió HTTP ${respuesta.status}.`, respuesta.status);
-        error.cuerpo = texto;
-        throw error;
-      }
+      if (!respuesta.ok) throw errorHttp(respuesta.status, texto);
       let datos;
       if (leer === 'json') {
-        try {
-          datos = JSON.parse(texto);
-        } catch (e) {
-          const error = conEstado('El servicio Norvek devolvió una respuesta no válida.', respuesta.status, e);
-          error.cuerpo = texto;
-          error.respuestaInvalida = true;
-          throw error;
-        }
+        datos = leerJson(texto, respuesta.status);
       } else if (leer === 'texto') {
         datos = texto;
       }
@@ -242,19 +242,8 @@
     } catch (e) {
       if (respuesta.ok) throw conEstado('No se pudo leer la respuesta del servicio Norvek.', respuesta.status, e);
     }
-    if (!respuesta.ok) {
-      const error = conEstado(`El servicio Norvek respondió HTTP ${respuesta.status}.`, respuesta.status);
-      error.cuerpo = texto;
-      throw error;
-    }
-    try {
-      return JSON.parse(texto);
-    } catch (e) {
-      const error = conEstado('El servicio Norvek devolvió una respuesta no válida.', respuesta.status, e);
-      error.cuerpo = texto;
-      error.respuestaInvalida = true;
-      throw error;
-    }
+    if (!respuesta.ok) throw errorHttp(respuesta.status, texto);
+    return leerJson(texto, respuesta.status);
   }
 
   // Dedicated routes under the base ("Login", "ConsultaRucDniV2", "BuscarCodBar", ...).
