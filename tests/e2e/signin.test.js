@@ -314,18 +314,22 @@ test('a click, a tap or a key lifts the start-up splash at once, and nothing und
   ];
   for (const [como, tactil, gesto] of casos) {
     await t.test(como, async () => {
+      // The page's clock stands still, so the splash's own timer cannot lift it on a slow
+      // machine before the gesture: only the gesture can.
       const { pagina } = await e.nuevaPagina({ tactil });
+      const inicio = new Date('2027-01-04T12:00:00Z');
+      await pagina.clock.install({ time: inicio });
+      await pagina.clock.pauseAt(inicio);
       await pagina.goto(e.url('index.html'));
       // login.js has run (it writes the version) and the splash still covers the page.
       await pagina.waitForFunction(() => localStorage.getItem('gsVersion'));
-      const inicio = Date.now();
       assert.equal(await splash(pagina), true);
       await pagina.evaluate(() => document.getElementById('txtmac').focus());
       const caja = await pagina.locator('#btnbuscarempresa').boundingBox();
       await gesto(pagina, caja);
-      await pagina.waitForFunction(() => !document.getElementById('norvek-startup-splash'), null, { timeout: 1000 });
-      assert.ok(Date.now() - inicio < 3500, 'before the timer');
-      await pagina.waitForTimeout(300);
+      await pagina.waitForFunction(() => !document.getElementById('norvek-startup-splash'));
+      // Whatever the click, tap or key would start on the page under it has its time to show.
+      await pagina.clock.runFor(1000);
       assert.equal(await pagina.locator('.norvek-dialog-input').count(), 0, 'the company dialog stays closed');
       assert.equal(await pagina.inputValue('#txtmac'), '', 'the key is not typed');
       assert.deepEqual(pagina.erroresNoCapturados, []);
