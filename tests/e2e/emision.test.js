@@ -345,6 +345,37 @@ test('a rejected emission releases the block at once; the same cart then goes th
   }
 });
 
+test('told to choose a seller, the cashier picks one and types in the search at once: the late focus on the seller list takes neither the keys nor the seller', async () => {
+  await control('/__test/reset');
+  const { contexto, pagina, red } = await abrir({ sesion: { nombreticketera: 'principal1', validarVendedor: 'true' } });
+  try {
+    await prepararVenta(pagina);
+    // The page's timers wait for the test, as on a loaded machine where they run late.
+    await pagina.clock.install();
+    await pagina.clock.pauseAt(Date.now() + 1000);
+    await pagina.click('#btnemitircard');
+    await pagina.locator('.iziToast', { hasText: 'Seleccione el vendedor antes de emitir' }).waitFor({ state: 'attached' });
+    await pagina.selectOption('#cbousuariologin', { label: 'MARIA LOPEZ' });
+    await pagina.click('#txtbuscarproducto');
+    await pagina.clock.runFor(1000);
+    await pagina.keyboard.type('arroz');
+    const vendedor = () => pagina.evaluate(() => {
+      const sel = document.getElementById('cbousuariologin');
+      return sel.options[sel.selectedIndex].text;
+    });
+    assert.deepStrictEqual([await pagina.inputValue('#txtbuscarproducto'), await vendedor()], ['arroz', 'MARIA LOPEZ']);
+    assert.strictEqual(red.emisiones().length, 0);
+
+    await pagina.clock.resume();
+    await pagina.fill('#txtbuscarproducto', '');
+    await pagina.click('#btnemitircard');
+    await alertaVisible(pagina, 'Venta concretada');
+    assert.deepStrictEqual(red.emisiones().map((e) => String(e.cuerpo.CCODVENDEDOR)), ['2']);
+  } finally {
+    await contexto.close();
+  }
+});
+
 test('no answer within the (shortened) time limit: uncertain, the request cancelled, never recorded as emitted', async () => {
   await control('/__test/reset');
   const { contexto, pagina, red } = await abrir({ sesion: { nombreticketera: 'principal1' }, pruebas: { tiempoLimiteEmisionMs: 1500 } });

@@ -244,6 +244,7 @@ test('typing that starts before a delayed focus stays where it is typed: after r
   // The page's timers wait for the test: the cashier is faster than the panel's focus timers,
   // as on a loaded machine where those timers run late.
   await pagina.clock.install();
+  await pagina.clock.pauseAt(Date.now() + 1000);
   await abrirInventario(pagina);
   await pagina.click('.norvek-fila-stock .norvek-ajustar');
   await pagina.click('#inventarioAjusteComentario');

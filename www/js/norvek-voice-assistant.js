@@ -204,7 +204,7 @@ function configurar() {
   // The dialog takes focus itself once shown; the field gets it back then.
   $('modalCredencialAsistente').addEventListener('shown.bs.modal', () => campo.focus(), { once: true });
   if (m) m.show();
-  global.setTimeout(() => campo.focus(), 250);
+  global.NorvekVista.enfocarLuego(campo, 250);
 }
 
 function fijarToggleToken(visible) {

@@ -105,6 +105,28 @@
     return promesa;
   }
 
+  // A focus that waits for a panel or dialog to show. When the timer runs late (a loaded
+  // machine) the user may already be typing in another field: the focus then stays there, or
+  // the rest of the typing would land in the field left behind. Still on the page, on the field
+  // itself, or on a panel around it (Bootstrap focuses the panel it opens) is not such a move,
+  // nor is the alert box on top (it hands the field the focus when it closes).
+  // `objetivo` is an element or its id; `seleccionar` selects the field's text once focused.
+  function enfocarLuego(objetivo, ms = 0, { seleccionar = false } = {}) {
+    const doc = global.document;
+    if (!doc) return;
+    const antes = doc.activeElement;
+    global.setTimeout(() => {
+      const el = typeof objetivo === 'string' ? doc.getElementById(objetivo) : objetivo;
+      if (!el || !el.isConnected) return;
+      const ahora = doc.activeElement;
+      const libre =
+        !ahora || ahora === antes || ahora === doc.body || ahora === el || ahora.contains(el) || Boolean(ahora.closest('#norvekAlertVisual'));
+      if (!libre) return;
+      el.focus();
+      if (seleccionar && typeof el.select === 'function') el.select();
+    }, ms);
+  }
+
   function leer(clave, porDefecto = null) {
     const s = global.NorvekStorage;
     return s ? s.leerTexto(clave, porDefecto) : porDefecto;
@@ -168,6 +190,7 @@
     leer,
     esEmpresa,
     cargarScript,
+    enfocarLuego,
     delegar,
     delegarEstado,
   });

@@ -15,19 +15,9 @@
   const FLAG = 'norvekInventarioAdminAutorizado';
   const HISTORIAL = 'norvekInventarioMovimientos';
 
-  // The focus waits for the panel or the form to show; if the user has moved to another element
-  // meanwhile it stays there, or what is typed next would land in a field left behind.
+  // The focus waits for the panel or the form to show, and gives way to a field the user chose.
   function enfocar(id, ms, seleccionar) {
-    const doc = global.document;
-    const antes = doc && doc.activeElement;
-    global.setTimeout(() => {
-      const el = doc && doc.getElementById(id);
-      if (!el) return;
-      const ahora = doc.activeElement;
-      if (ahora && ahora !== antes && ahora !== doc.body && ahora !== el) return;
-      el.focus();
-      if (seleccionar && typeof el.select === 'function') el.select();
-    }, ms);
+    V.enfocarLuego(id, ms, { seleccionar });
   }
 
   function sesionAutorizada() {

@@ -48,12 +48,7 @@
         return D().sanitizarNombreCliente(valor);
       },
       enfocarNumeroDocumento() {
-        global.setTimeout(() => {
-          const campo = campoNumero();
-          if (!campo) return;
-          campo.focus();
-          campo.select();
-        }, 0);
+        V.enfocarLuego('txtNumeroDni', 0, { seleccionar: true });
       },
       actualizarAvisoRuc(numero) {
         this.avisoRuc = numero.length === 11 && !D().rucDigitoValido(numero) ? 'RUC inválido: verifique el número.' : '';

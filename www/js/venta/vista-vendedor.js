@@ -121,7 +121,7 @@
         const sel = doc().getElementById('cbousuariologin');
         if (!sel) return;
         if (typeof sel.scrollIntoView === 'function') sel.scrollIntoView({ behavior: 'smooth', block: 'center' });
-        global.setTimeout(() => sel.focus(), 220);
+        V.enfocarLuego(sel, 220);
       };
       const sel = doc().getElementById('cbousuariologin');
       if (sel) {

@@ -723,7 +723,7 @@ export function crearConversacion(ctx) {
     await seleccionarConversacion(
       existente || { jid: tel + '@s.whatsapp.net', phone: tel, sendable: true, title: 'Nuevo contacto', inicioManual: true },
     );
-    setTimeout(() => $('txtMensajeWhatsApp').focus(), 100);
+    ctx.enfocarLuego('txtMensajeWhatsApp', 100);
   }
 
   async function vincularNumero() {
@@ -761,7 +761,7 @@ export function crearConversacion(ctx) {
     const destino = buscarPorTelefono(tel, null) || Object.assign({}, it, { phone: tel, sendable: true });
     ctx.mostrarMensaje('Contacto vinculado. Ya puedes conversar desde un solo registro.', true);
     await seleccionarConversacion(destino);
-    setTimeout(() => $('txtMensajeWhatsApp').focus(), 100);
+    ctx.enfocarLuego('txtMensajeWhatsApp', 100);
     return undefined;
   }
 

@@ -151,6 +151,7 @@ const ctx = {
   confirmar,
   pedirTexto,
   alerta: (mensaje, titulo) => global.NorvekVista.alertar(mensaje, titulo),
+  enfocarLuego: (campo, ms) => global.NorvekVista.enfocarLuego(campo, ms),
   abrirVisor,
   cerrarVisor,
   enviosPendientes: new Map(),
@@ -246,7 +247,7 @@ function abrirFormulario(prefijar) {
     $('txtNombreSesionWhatsApp').value = acceso ? acceso.nombre : '';
   }
   marcarCampo(false);
-  setTimeout(() => $('txtNombreSesionWhatsApp').focus(), 80);
+  global.NorvekVista.enfocarLuego('txtNombreSesionWhatsApp', 80);
 }
 
 function pintarQr(datos) {
