@@ -190,6 +190,74 @@ async function ventaTresPorDiez(pagina, nombre, direccion = '') {
   return documento(NCODFACTURA);
 }
 
+test('the preview wraps the customer name and address at spaces on 58 and 80 mm paper; only a word longer than the line is cut', async () => {
+  await control('/__test/reset');
+  const { contexto, pagina } = await abrir();
+  const nombre = 'COMERCIAL DISTRIBUIDORA DE ABARROTES Y LICORES SAN MARTÍN DE PORRES E.I.R.L.';
+  const largo = 'VENTAS.MAYORISTAS@DISTRIBUIDORASANMARTINDEPORRES.COM.PE';
+  const direccion = `AV. JOSÉ CARLOS MARIÁTEGUI 1234 INT. 5 URB. SANTA ROSA SAN JUAN DE LURIGANCHO ${largo}`;
+  try {
+    const d = await ventaTresPorDiez(pagina, nombre, direccion);
+    for (const ancho of [58, 80]) {
+      await pagina.evaluate((mm) => {
+        const T = window.NorvekPlantillaTicket;
+        const area = window.NorvekStorage.area();
+        T.guardarPlantilla({ ...T.obtenerPlantilla(area), anchoPapelMm: mm, mostrarDireccionCliente: true }, area);
+      }, ancho);
+      await pagina.evaluate(
+        (p) => window.appOstravin.mostrarTicketVenta(p),
+        { ncodigo: d.NCODFACTURA, comprobantebuscar: d.CNUMFACTURA, nombrecliente: d.customerName, direccion: '', fecha: '', total: d.total }
+      );
+      await pagina.locator('#modalPreviewVenta.show').waitFor();
+      await pagina.waitForFunction((mm) => {
+        const doc = document.getElementById('marcoPreviewVenta').contentDocument;
+        const estilo = doc && doc.querySelector('style');
+        return Boolean(estilo && estilo.textContent.includes(`size:${mm}mm`) && doc.querySelector('.cliente'));
+      }, ancho);
+      // Each field's text cut where the frame lays out a new line (a character lower than the one before).
+      const campos = await pagina.frameLocator('#marcoPreviewVenta').locator('.cliente > div').evaluateAll((divs) =>
+        divs.map((div) => {
+          const rango = document.createRange();
+          const recorrido = document.createTreeWalker(div, NodeFilter.SHOW_TEXT);
+          const lineas = [''];
+          let arriba = null;
+          for (let nodo = recorrido.nextNode(); nodo; nodo = recorrido.nextNode()) {
+            for (let i = 0; i < nodo.length; i++) {
+              rango.setStart(nodo, i);
+              rango.setEnd(nodo, i + 1);
+              const caja = rango.getClientRects()[0];
+              if (caja && arriba !== null && caja.top > arriba + 1) lineas.push('');
+              if (caja) arriba = caja.top;
+              lineas[lineas.length - 1] += nodo.data[i];
+            }
+          }
+          return { lineas, desborda: div.scrollWidth > div.clientWidth + 1 };
+        })
+      );
+      const [cliente, , enDireccion] = campos;
+      for (const [campo, esperado] of [[cliente, `Cliente: ${nombre}`], [enDireccion, `Dirección: ${direccion}`]]) {
+        const en = `${ancho} mm: ${JSON.stringify(campo.lineas)}`;
+        assert.strictEqual(campo.lineas.join(''), esperado, en);
+        assert.ok(campo.lineas.length > 2, `wrapped, ${en}`);
+        assert.ok(!campo.desborda, `inside the paper, ${en}`);
+        // A line ends at a space, or inside the one word longer than the paper is wide.
+        const palabraLarga = [esperado.indexOf(largo), esperado.indexOf(largo) + largo.length];
+        let corte = 0;
+        for (const linea of campo.lineas.slice(0, -1)) {
+          corte += linea.length;
+          const enEspacio = /\s/.test(esperado[corte - 1]) || /\s/.test(esperado[corte]);
+          const enLaLarga = palabraLarga[0] >= 0 && corte > palabraLarga[0] && corte < palabraLarga[1];
+          assert.ok(enEspacio || enLaLarga, `a line cut inside a word at "${linea}", ${en}`);
+        }
+      }
+      await pagina.click('#modalPreviewVenta .btn-close');
+      await pagina.locator('#modalPreviewVenta').waitFor({ state: 'hidden' });
+    }
+  } finally {
+    await contexto.close();
+  }
+});
+
 test('a past sale previewed: name and address with markup as text on screen, in the PDF and on paper, Ticketera bytes, and its items reused at line total over quantity', async () => {
   await control('/__test/reset');
   const { contexto, pagina } = await abrir({ norvekUsarBluetooth: 'true' });

@@ -267,7 +267,8 @@
       `font:${p.fuentePx}px/1.35 "Courier New",monospace}` +
       'header,.documento,footer{text-align:center}' +
       `.sep{margin:7px 0;border-top:1px ${p.separador} #000}` +
-      '.cliente{display:grid;gap:2px;word-break:break-all;overflow-wrap:anywhere}' +
+      // Names and addresses wrap at spaces; only a word wider than the paper is cut.
+      '.cliente{display:grid;gap:2px;overflow-wrap:anywhere}' +
       '.columnas,.item,.linea{display:flex;justify-content:space-between;gap:6px}' +
       '.columnas{font-weight:bold;padding-bottom:3px;border-bottom:1px solid #000}' +
       '.item{padding:5px 0;border-bottom:1px dotted #777}.unitario{display:block}' +
