@@ -95,6 +95,10 @@ const PANTALLA = [
   '#txtbuscarproducto::placeholder',
   '.norvek-voz-campos dt',
   '.norvek-voz-campos dd',
+  // The bottom tabs: the open one and the others.
+  '#tabPuntoVenta',
+  '#tabWhatsApp',
+  '#tabAjustes > i',
 ];
 const DIALOGO = ['#btnCapturePhoto', '#uploadButton2', '#btnvalidarstockproducto', '#btnagregarproducto', '#tituloProducto', 'label[for="txtcantidad"]', '#txtcantidad'];
 
@@ -117,6 +121,8 @@ for (const tema of TEMAS) {
       revisar(await pagina.evaluate(medir, PANTALLA), tema, await estadoLector());
       await pagina.hover('#btnpistola');
       revisar(await pagina.evaluate(medir, LECTOR), tema, `${await estadoLector()}, con el puntero encima`);
+      await pagina.hover('#tabWhatsApp');
+      revisar(await pagina.evaluate(medir, ['#tabWhatsApp']), tema, 'pestaña con el puntero encima');
 
       // Switched the other way (on: its button turns green and its note says "Activado"), with
       // the pointer still over it after the click, then away.
@@ -140,7 +146,7 @@ for (const tema of TEMAS) {
   });
 }
 
-test('each theme paints its own touches: the sale bar in the main colour, "tarde" paints Separar', async () => {
+test('each theme paints its own touches: the sale bar in the main colour, the bottom tabs on its surface, "tarde" paints Separar', async () => {
   for (const tema of TEMAS) {
     const { contexto, pagina } = await e.abrirPuntoVenta({ sesion: { norvekTema: tema } });
     try {
@@ -159,9 +165,12 @@ test('each theme paints its own touches: the sale bar in the main colour, "tarde
           principal: variable('--tema-principal'),
           separar: estilo('#btnSeparar', 'backgroundColor'),
           exito: variable('--tema-exito'),
+          pestanas: estilo('.norvek-bottom-tabs', 'backgroundColor'),
+          superficie: variable('--tema-superficie'),
         };
       });
       assert.equal(colores.barra, colores.principal, `"${tema}": the sale table's bar`);
+      assert.equal(colores.pestanas, colores.superficie, `"${tema}": the bottom tabs`);
       if (tema === 'tarde') assert.equal(colores.separar, colores.exito, '"tarde" paints Separar in the success colour');
       else assert.notEqual(colores.separar, colores.exito);
     } finally {
