@@ -101,6 +101,16 @@ const reglasCasa = [
     ],
   },
   {
+    nombre: 'un foco diferido',
+    permitidos: ['www/js/comun/norvek-vista.js'],
+    sintaxis: [
+      {
+        selector: ":matches(CallExpression[callee.name='setTimeout'], CallExpression[callee.property.name='setTimeout']) CallExpression[callee.property.name='focus']",
+        message: 'A focus after a delay is NorvekVista.enfocarLuego(campo, ms): it gives way when the user has moved to another field meanwhile.',
+      },
+    ],
+  },
+  {
     nombre: 'un base64',
     permitidos: ['www/js/comun/norvek-medios.js'],
     sintaxis: [

@@ -38,6 +38,8 @@ const CASOS = [
   ["(function (global) { return global.btoa('A'); })(window);\n", 'www/js/nuevo.js', /NorvekMedios/, 'www/js/comun/norvek-medios.js'],
   ["new FileReader().readAsDataURL(archivo);\n", 'www/js/vista/nueva.js', /NorvekMedios/, 'www/js/comun/norvek-medios.js'],
   ["const url = lienzo.toDataURL('image/jpeg', 0.8);\n", 'www/js/vista/nueva.js', /NorvekMedios/, 'www/js/comun/norvek-medios.js'],
+  ["setTimeout(() => document.getElementById('txtMensajeWhatsApp').focus(), 100);\n", 'www/js/whatsapp/nuevo.js', /NorvekVista\.enfocarLuego/, null],
+  ['(function (global) { global.setTimeout(() => { campo.focus(); campo.select(); }, 220); })(window);\n', 'www/js/vista/nueva.js', /NorvekVista\.enfocarLuego/, 'www/js/comun/norvek-vista.js'],
 ];
 
 for (const [codigo, refusado, mensaje, permitido] of CASOS) {
@@ -53,7 +55,8 @@ test('the shared helpers themselves pass every house rule', async () => {
     "window.NorvekBackend.pedir('/instaladores/', { cache: 'no-store' });\n" +
     "b.innerHTML = grabando ? '<i class=\"bi bi-stop-fill\"></i>' : '<i class=\"bi bi-mic\"></i>';\n" +
     "c.innerHTML = `<i class=\"bi bi-x\"></i>`;\n" +
-    "window.NorvekStorage.leerTexto('gstoken', '') + window.NorvekPlantillaTicket.obtenerPlantilla(window.NorvekStorage.area());\n";
+    "window.NorvekStorage.leerTexto('gstoken', '') + window.NorvekPlantillaTicket.obtenerPlantilla(window.NorvekStorage.area());\n" +
+    "window.NorvekVista.enfocarLuego('txtNumeroDni', 0, { seleccionar: true });\nsetTimeout(() => campo.blur(), 10);\n";
   assert.deepEqual(await avisos(codigo, 'www/js/vista/nueva.js'), []);
 });
 

@@ -128,6 +128,7 @@
       doc.body.appendChild(overlay);
       // A dangerous choice (a duplicate sale, an annulment) is never the one a habitual Enter takes.
       global.setTimeout(() => {
+        // eslint-disable-next-line no-restricted-syntax -- the dialog covers the page and owns the keys until answered
         if (!terminado) (input || (opciones.peligro ? cancelar : confirmar)).focus();
       }, 30);
     });
