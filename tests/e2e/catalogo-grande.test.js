@@ -42,7 +42,7 @@ test('a price changed on the backend is the price offered after a reload, though
     await pagina.waitForSelector('html[data-norvek-listo="1"]');
     await detallesCargados(pagina);
     // Too large for local storage beside the catalog: no copy of it is left there to be read.
-    assert.strictEqual(await pagina.evaluate(() => localStorage.getItem('gslistapreciodet')), null);
+    assert.strictEqual(await pagina.evaluate(() => window.NorvekStorage.leerTexto('gslistapreciodet')), null);
 
     await abrirPrimeraTarjeta(pagina);
     const producto = await pagina.getAttribute('#txtNombreProducto', 'ncodproducto');

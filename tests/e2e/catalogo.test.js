@@ -31,7 +31,7 @@ test('a family answer with Exito false shows the error state, not the loading te
     await pagina.waitForFunction(() => document.getElementById('familiaBusquedaEstado').getAttribute('data-estado') === 'error');
     assert.deepStrictEqual(await estado(pagina), ['error', 'No se pudieron cargar las familias.']);
     assert.strictEqual(await pagina.$eval('#cbofamilia', (s) => s.options.length), 0);
-    assert.strictEqual(await pagina.evaluate(() => localStorage.getItem('ListaFamilias')), null, 'a refusal stores nothing');
+    assert.strictEqual(await pagina.evaluate(() => window.NorvekStorage.leerTexto('ListaFamilias')), null, 'a refusal stores nothing');
     assert.strictEqual(await pagina.locator('#product-form .norvek-tarjeta').count(), 0);
     assert.deepStrictEqual(pagina.erroresNoCapturados, []);
   } finally {
@@ -47,7 +47,7 @@ test('the device catalog keeps every product at the retail price its card shows,
     const tarjetas = await pagina.$$eval('#product-form .norvek-tarjeta', (ts) =>
       ts.map((t) => [t.querySelector('.norvek-tarjeta-nombre').textContent, t.querySelector('.norvek-tarjeta-precio').textContent])
     );
-    const productos = await pagina.evaluate(() => JSON.parse(localStorage.getItem('productos')));
+    const productos = await pagina.evaluate(() => JSON.parse(window.NorvekStorage.leerTexto('productos')));
     const porNombre = new Map(productos.map((p) => [p.CPRODUCTODESC, p]));
     assert.strictEqual(new Set(productos.map((p) => String(p.NCODPRODUCTO))).size, productos.length, 'one entry per product');
     assert.ok(tarjetas.length > 10);

@@ -35,7 +35,7 @@ async function ingresar(usuario, contrasenia) {
   await pagina.click('#btningresarcontador');
   await pagina.waitForURL(/reportescontador\.html$/);
   await pagina.waitForSelector('#dynamic-content');
-  const datos = await pagina.evaluate(() => JSON.parse(localStorage.getItem('jsoNReportes')));
+  const datos = await pagina.evaluate(() => JSON.parse(window.NorvekStorage.leerTexto('jsoNReportes')));
   return { contexto, pagina, datos, pedidos };
 }
 
@@ -113,7 +113,7 @@ test('an administrator uploads a file for a period: the period points at it, its
     assert.strictEqual(await pagina.evaluate(() => window.__inyectado), undefined);
 
     // The stored report data and the rebuilt list point July at the new file, a plain name.
-    const nuevos = await pagina.evaluate(() => JSON.parse(localStorage.getItem('jsoNReportes')));
+    const nuevos = await pagina.evaluate(() => JSON.parse(window.NorvekStorage.leerTexto('jsoNReportes')));
     const julio = nuevos.reportes.find((r) => r.periodo === 'JULIO 2026').url_reporte;
     assert.notStrictEqual(julio, datos.reportes.find((r) => r.periodo === 'JULIO 2026').url_reporte);
     assert.match(julio, /\/files\/[A-Za-z0-9._-]+\.pdf$/);

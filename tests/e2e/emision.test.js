@@ -507,7 +507,7 @@ test('the service log keeps no credential in clear: headers, nested passwords, J
     assert.match(registro, /--header 'Authorization: Bearer \*\*\*'/);
     assert.match(registro, /POST http:\/\/127\.0\.0\.1:61869\/1\/upload/);
     for (const s of secretos) assert.ok(!registro.includes(s), `${s} is in the log`);
-    const reporte = await pagina.evaluate(() => window.NorvekServicioLog.construirReporteErrores(window.norvekObtenerLogsServicio(), (k) => localStorage.getItem(k)).reporte);
+    const reporte = await pagina.evaluate(() => window.NorvekServicioLog.construirReporteErrores(window.norvekObtenerLogsServicio(), (k) => window.NorvekStorage.leerTexto(k)).reporte);
     assert.match(reporte, /^Norvek POS - reporte de errores\n\nEmpresa: DEMO\n/);
     for (const s of secretos) assert.ok(!reporte.includes(s), `${s} is in the support report`);
   } finally {

@@ -159,7 +159,7 @@ test('a presentation is related, edited and removed from the dialog, and its sal
   assert.deepEqual(await relacionados(BASE), [[bolsa, 2]]);
   // List and price are the candidate's: the device's catalog, which comes after the stock list,
   // holds each product once, at the last price list the sale screen loaded.
-  const enCache = await pagina.evaluate((codigo) => JSON.parse(localStorage.getItem('productos')).find((p) => p.NCODPRODUCTO === codigo), bolsa);
+  const enCache = await pagina.evaluate((codigo) => JSON.parse(window.NorvekStorage.leerTexto('productos')).find((p) => p.NCODPRODUCTO === codigo), bolsa);
   assert.deepEqual(enviados[1], {
     CACCION: 'INSERTAR', NCODEMPRESA: 1, NCODSERVICO: BASE, CNOMBRESERVICIO: nombreBase, NCODPRODUCTO: bolsa,
     CDESPRODUCTO: nombre, NCANTIDAD: 2, NCODLISTAPRECIO: enCache.NCODLISTAPRECIO, NPRECIO: enCache.NPRECIO, CUSERCREA: 'MARIA LOPEZ',

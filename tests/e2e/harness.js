@@ -286,7 +286,7 @@ async function iniciarEntorno(opciones = {}) {
     await pagina.goto(url('norvek.html'));
     await pagina.waitForSelector('html[data-norvek-listo="1"]');
     if (catalogo === 'cargado') await pagina.waitForSelector('html[data-norvek-catalogo]', { state: 'attached' });
-    if (catalogo === 'guardado') await pagina.waitForFunction(() => (localStorage.getItem('productos') || '').length > 100, null, { timeout: 20000 });
+    if (catalogo === 'guardado') await pagina.waitForFunction(() => (window.NorvekStorage.leerTexto('productos') || '').length > 100, null, { timeout: 20000 });
     return { contexto, pagina, errores: pagina.erroresNoCapturados, red };
   }
 
@@ -314,9 +314,13 @@ async function iniciarEntorno(opciones = {}) {
   };
 }
 
-/** Every local-storage key of the page as a plain object. */
+/** Every local-storage key of the page as a plain object, long values read whole. */
 function leerAlmacen(pagina) {
-  return pagina.evaluate(() => Object.fromEntries(Object.keys(localStorage).map((k) => [k, localStorage.getItem(k)])));
+  return pagina.evaluate(() => {
+    const a = window.NorvekStorage.area();
+    const claves = Array.from({ length: a.length }, (_, i) => a.key(i));
+    return Object.fromEntries(claves.map((k) => [k, a.getItem(k)]));
+  });
 }
 
 /** Removes the start-up splash at once so that tests need not wait for it. */

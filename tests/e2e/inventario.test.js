@@ -172,7 +172,7 @@ test('replacing 12.500 kg by 0 records an outgoing 12.5 that reaches the sandbox
   await pagina.waitForFunction(() => document.querySelector('.norvek-fila-stock .norvek-stock-actual')?.textContent === '0 kg');
   assert.equal(await stock(producto), 0);
 
-  const historial = JSON.parse(await pagina.evaluate(() => localStorage.getItem('norvekInventarioMovimientos')));
+  const historial = JSON.parse(await pagina.evaluate(() => window.NorvekStorage.leerTexto('norvekInventarioMovimientos')));
   const ultimo = historial[historial.length - 1];
   assert.deepEqual([ultimo.tipo, ultimo.cantidad, ultimo.stockAnterior, ultimo.stockNuevo, ultimo.comentario], ['SALIDA', 12.5, 12.5, 0, 'merma total']);
 });

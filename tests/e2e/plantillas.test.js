@@ -66,7 +66,7 @@ test('a ticket design downloaded on one device imports on a fresh one identical,
     const texto = fs.readFileSync(await descarga.path(), 'utf8');
     paquete = JSON.parse(texto);
     assert.ok(texto.startsWith('{\n  "schema": "norvek-pro-template",\n  "version": 1,\n  "type": "ticket-venta",'), texto.slice(0, 120));
-    guardada = await a.pagina.evaluate(() => window.NorvekPlantillaTicket.obtenerPlantilla(localStorage));
+    guardada = await a.pagina.evaluate(() => window.NorvekPlantillaTicket.obtenerPlantilla(window.NorvekStorage.area()));
     assert.deepStrictEqual(paquete.template, guardada);
     assert.strictEqual(paquete.template.mensajePie, 'Vuelva pronto, vecino');
     assert.strictEqual(paquete.template.logoDataUrl, PNG_URL);

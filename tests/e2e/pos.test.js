@@ -269,7 +269,7 @@ test('at the 960×640 minimum every action is on screen; a long sale scrolls the
 
     await pagina.waitForSelector('html[data-norvek-catalogo]', { state: 'attached' });
     const items = await pagina.evaluate(() =>
-      JSON.parse(localStorage.getItem('productos'))
+      JSON.parse(window.NorvekStorage.leerTexto('productos'))
         .slice(0, 14)
         .map((p) => ({ codigo: String(p.NCODPRODUCTO), descripcion: p.CPRODUCTODESC, cantidad: 1, precio: p.NPRECIO }))
     );

@@ -32,7 +32,7 @@ const documento = async (id) => (await control('/__test/document', { id })).docu
 const alerta = (pagina, texto) => pagina.locator('#norvekAlertVisual.norvek-alert-visible', { hasText: texto }).waitFor();
 const cerrarAlerta = (pagina) => pagina.locator('#norvekAlertVisual').getByRole('button', { name: 'Entendido' }).click();
 const dialogo = (pagina, titulo) => pagina.locator('.norvek-dialog-card', { has: pagina.locator('.norvek-dialog-title', { hasText: titulo }) });
-const historial = (pagina) => pagina.evaluate(() => JSON.parse(localStorage.getItem('norvekHistorialPventaSeparada') || '[]'));
+const historial = (pagina) => pagina.evaluate(() => JSON.parse(window.NorvekStorage.leerTexto('norvekHistorialPventaSeparada') || '[]'));
 
 async function cargarCarrito(pagina, items) {
   const n = await pagina.evaluate((lista) => window.norvekUsarItemsVenta(lista), items);

@@ -304,7 +304,7 @@ test('a spoken order to the sandbox peer: the exchange, hold, audio, release, it
     assert.ok(sesion.sent.includes(TRANSCRIPCION), 'the scripted transcript went out after the commit');
 
     // The proposal's price is the device catalog's, whatever price list it holds now.
-    const producto = await pagina.evaluate(() => JSON.parse(localStorage.getItem('productos')).find((p) => p.CPRODUCTODESC === 'GARBANZOS X KG'));
+    const producto = await pagina.evaluate(() => JSON.parse(window.NorvekStorage.leerTexto('productos')).find((p) => p.CPRODUCTODESC === 'GARBANZOS X KG'));
     const codigo = String(producto.NCODPRODUCTO);
     const precio = Number(producto.NPRECIO);
     assert.equal(await pagina.textContent('#vozEscuchado'), 'Agrega dos garbanzos x kg en boleta y paga con Yape');

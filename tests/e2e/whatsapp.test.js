@@ -96,7 +96,7 @@ test('pairing by QR: the form creates the session, the QR shows, a scan opens th
   await pagina.waitForFunction(() => document.getElementById('estadoWhatsAppModal').textContent === 'Requiere QR');
   assert.match(await pagina.textContent('#telefonoWhatsAppNorvek'), / · Requiere QR$/);
   assert.ok(await pagina.locator('#mensajeWhatsAppNorvek').isHidden());
-  const acceso = JSON.parse(await pagina.evaluate(() => localStorage.getItem('norvekWhatsAppAccesoSesion')));
+  const acceso = JSON.parse(await pagina.evaluate(() => window.NorvekStorage.leerTexto('norvekWhatsAppAccesoSesion')));
   assert.deepStrictEqual(acceso, { phone: '51987654321', companyName: 'Bodega Demo' });
 
   await control('/scan');
@@ -458,7 +458,7 @@ test('a quotation sent as an A4 PDF from the chat reaches the gateway as a drawn
     execFileSync('pdftoppm', ['-r', '101.6', '-f', '1', '-l', '1', archivo, path.join(dir, 'c')]);
     const [ppm] = fs.readdirSync(dir).filter((f) => f.startsWith('c') && f.endsWith('.ppm'));
     const color = leerImagen(fs.readFileSync(path.join(dir, ppm)));
-    const hex = await pagina.evaluate(() => window.NorvekCotizaciones.obtenerPlantilla(localStorage).color);
+    const hex = await pagina.evaluate(() => window.NorvekCotizaciones.obtenerPlantilla(window.NorvekStorage.area()).color);
     const principal = [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
     const bandas = [
       ['top bar', [0, 0, 210, 5]],

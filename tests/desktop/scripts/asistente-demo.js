@@ -16,7 +16,7 @@
 
   try {
     if (await prepararSesion('__norvekDemoPreparado')) return;
-    await esperar(() => (localStorage.getItem('productos') || '').includes('GARBANZOS X KG'), 60000);
+    await esperar(() => (window.NorvekStorage.leerTexto('productos') || '').includes('GARBANZOS X KG'), 60000);
     const estado = () => window.NorvekVoiceAssistant.estado;
 
     // The addresses the window's offers carry (the assistant's peer is made the same way).

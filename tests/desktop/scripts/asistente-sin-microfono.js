@@ -15,7 +15,7 @@
   };
   try {
     if (await prepararSesion('__norvekSinMicrofono')) return;
-    await esperar(() => (localStorage.getItem('productos') || '').length > 2, 60000);
+    await esperar(() => (window.NorvekStorage.leerTexto('productos') || '').length > 2, 60000);
     tecla('keydown');
     await esperar(() => alerta(), 20000);
     report('asistente ' + alerta());

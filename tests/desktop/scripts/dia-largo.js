@@ -79,7 +79,7 @@
       let largo = -1;
       let desde = Date.now();
       await esperar(() => {
-        const ahora = (localStorage.getItem('productos') || '').length;
+        const ahora = (window.NorvekStorage.leerTexto('productos') || '').length;
         if (ahora !== largo) [largo, desde] = [ahora, Date.now()];
         return ahora > 2 && Date.now() - desde > 3000;
       }, 60000);

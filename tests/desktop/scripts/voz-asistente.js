@@ -18,7 +18,7 @@
     if (await prepararSesion('__norvekVozPreparado', { extra: acceso })) return;
     await esperar(() => $('#product-form .norvek-tarjeta'));
     // The assistant reads the device catalog, stored once the whole product list is in.
-    await esperar(() => (localStorage.getItem('productos') || '').includes('GARBANZOS X KG'), 60000);
+    await esperar(() => (window.NorvekStorage.leerTexto('productos') || '').includes('GARBANZOS X KG'), 60000);
     const estado = () => window.NorvekVoiceAssistant.estado;
 
     tecla('keydown');

@@ -202,9 +202,11 @@ test('pieces: a long value of a piece key reads back whole, is stored in pieces 
   assert.equal(S.quitar(clave), true);
   assert.deepEqual(almacen.volcar(), {});
   assert.deepEqual(almacen.largasTocadas, []);
-  // Keys outside the register stay whole, and session storage (never on disk) too.
+  // Every local key, the catalog included, keeps a long value in pieces; session storage
+  // (never on disk) keeps it whole.
   S.escribirTexto('productos', 'p'.repeat(2000));
-  assert.equal(almacen.getItem('productos').length, 2000);
+  assert.equal(S.leerTexto('productos'), 'p'.repeat(2000));
+  assert.ok(mayorValor(almacen) <= 500);
   const p = cargarScripts(['js/norvek-storage.js']);
   p.window.NorvekStorage.sesion.escribirTexto('norvekEmisionBloqueada', 's'.repeat(2000));
   assert.equal(p.sessionStorage.getItem('norvekEmisionBloqueada').length, 2000);
@@ -297,4 +299,71 @@ test('a value equal to the stored one is not written again', () => {
   assert.deepEqual(escritas.filter((k) => !k.startsWith('norvekPieza:')), ['norvekEmisionBloqueada']);
   S.escribirJson('ListaFamilias', [{ f: 2 }]);
   assert.equal(S.leerTexto('ListaFamilias'), '[{"f":2}]');
+});
+
+test('pieces: the Web Storage handed to rule modules reads and writes through the pieces and lists no piece', () => {
+  const almacen = new AlmacenWebKit({ norvekPlantillaTicketV1: 'w'.repeat(900) });
+  const S = abrir(almacen);
+  const vista = S.area();
+  assert.equal(vista.getItem('norvekPlantillaTicketV1'), 'w'.repeat(900), 'a value stored whole by an earlier version');
+  vista.setItem('norvekCotizacionesLocalesV1', 'c'.repeat(1700));
+  vista.setItem('norvekDeviceIdentityV1', 'id-1');
+  assert.equal(S.leerTexto('norvekCotizacionesLocalesV1'), 'c'.repeat(1700));
+  assert.equal(vista.getItem('norvekCotizacionesLocalesV1'), 'c'.repeat(1700));
+  assert.ok(almacen.getItem('norvekCotizacionesLocalesV1').length < 100);
+  assert.deepEqual(simple(Array.from({ length: vista.length }, (_, i) => vista.key(i)).sort()), ['norvekCotizacionesLocalesV1', 'norvekDeviceIdentityV1', 'norvekPlantillaTicketV1']);
+  assert.equal(vista.key(3), null);
+  vista.removeItem('norvekCotizacionesLocalesV1');
+  assert.equal(vista.getItem('norvekCotizacionesLocalesV1'), null);
+  assert.deepEqual(piezasGuardadas(almacen), []);
+  // A refusal reaches the module as storage's own error, and the old value stays.
+  almacen.lleno = true;
+  assert.throws(() => vista.setItem('norvekDeviceIdentityV1', 'id-2'), { name: 'QuotaExceededError' });
+  assert.equal(vista.getItem('norvekDeviceIdentityV1'), 'id-1');
+  assert.equal(cargarScripts(['js/norvek-storage.js'], { extras: { localStorage: undefined } }).window.NorvekStorage.area(), null);
+});
+
+test('pieces: with no room for both copies a cache drops its old copy, the emission block never does', async (t) => {
+  // Storage that takes at most `limite` characters in all, as a browser's quota does.
+  class AlmacenCupo extends AlmacenFalso {
+    constructor(limite) {
+      super();
+      this.limite = limite;
+    }
+    setItem(k, v) {
+      const usado = Object.entries(this.volcar()).reduce((n, [c, x]) => n + (c === k ? 0 : c.length + x.length), 0);
+      if (usado + k.length + String(v).length > this.limite) throw Object.assign(new Error('QuotaExceededError'), { name: 'QuotaExceededError' });
+      super.setItem(k, v);
+    }
+  }
+  const casos = [
+    // [key, new value kept, value read after]
+    ['productos', true, 'nuevo'],
+    ['norvekLoginCatalogo:general', true, 'nuevo'],
+    ['norvekEmisionBloqueada', false, 'viejo'],
+  ];
+  for (const [clave, guardado, leido] of casos) {
+    await t.test(clave, () => {
+      const almacen = new AlmacenCupo(9000);
+      const S = abrir(almacen);
+      const valores = { viejo: 'v'.repeat(5000), nuevo: 'n'.repeat(5000) };
+      assert.equal(S.escribirTexto(clave, valores.viejo), true);
+      assert.equal(S.escribirTexto(clave, valores.nuevo), guardado);
+      assert.equal(S.leerTexto(clave), valores[leido]);
+      assert.equal(piezasGuardadas(almacen).length, 10, 'no piece of the other copy is left');
+    });
+  }
+});
+
+test('pieces: the mark under a key changes with every write and is short for a long value', () => {
+  const almacen = new AlmacenFalso();
+  const S = abrir(almacen);
+  assert.equal(S.marca('productos'), null);
+  S.escribirTexto('productos', 'a'.repeat(3000));
+  const primera = S.marca('productos');
+  assert.ok(primera.length < 100);
+  S.escribirTexto('productos', 'a'.repeat(3000));
+  assert.equal(S.marca('productos'), primera, 'an unchanged value keeps its mark');
+  S.escribirTexto('productos', 'b'.repeat(3000));
+  assert.notEqual(S.marca('productos'), primera);
 });

@@ -54,7 +54,7 @@ test('a quotation record is normalised: items, totals, fixed members', () => {
 });
 
 test('the store keeps the 150 newest, replaces by id and survives damaged content', () => {
-  const { C, localStorage } = cargar();
+  const { C, localStorage, window } = cargar();
   const item = [{ descripcion: 'Pan', cantidad: 1, precio: 1 }];
   const base = Date.parse('2026-01-01T00:00:00Z');
   const guardadas = [];
@@ -65,7 +65,7 @@ test('the store keeps the 150 newest, replaces by id and survives damaged conten
   assert.equal(lista.length, 150);
   assert.equal(lista[0].id, 'Q150');
   assert.equal(lista[149].id, 'Q1', 'the oldest (Q0) was dropped');
-  assert.equal(JSON.parse(localStorage.getItem('norvekCotizacionesLocalesV1')).length, 150);
+  assert.equal(JSON.parse(window.NorvekStorage.leerTexto('norvekCotizacionesLocalesV1')).length, 150);
 
   C.guardar({ id: 'Q5', cliente: 'Otra vez', fecha: new Date(base + 999 * 60000).toISOString(), items: item });
   const despues = C.listar();
@@ -136,11 +136,11 @@ test('the quotation template is cut, clamped and defaulted', () => {
   assert.ok(Object.isFrozen(C.PLANTILLA_DEFAULT));
   assert.deepEqual(Object.keys(C.normalizarPlantilla({ ajeno: 1 })).sort(), Object.keys(C.PLANTILLA_DEFAULT).sort());
 
-  const { C: C2, localStorage } = cargar({ localStorage: { norvekPlantillaCotizacionV1: '[1,2]' } });
+  const { C: C2, window } = cargar({ localStorage: { norvekPlantillaCotizacionV1: '[1,2]' } });
   assert.deepEqual(simple(C2.obtenerPlantilla()), simple(C2.PLANTILLA_DEFAULT));
   const guardada = C2.guardarPlantilla({ empresa: ' Bodega Sol ', vigenciaDias: 400 });
   assert.equal(guardada.vigenciaDias, 365);
-  assert.equal(JSON.parse(localStorage.getItem('norvekPlantillaCotizacionV1')).empresa, 'Bodega Sol');
+  assert.equal(JSON.parse(window.NorvekStorage.leerTexto('norvekPlantillaCotizacionV1')).empresa, 'Bodega Sol');
   assert.equal(C2.obtenerPlantilla().empresa, 'Bodega Sol');
 });
 

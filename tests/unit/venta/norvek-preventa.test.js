@@ -13,9 +13,9 @@ function cargar(localStorage = {}) {
 const CLAVE = 'norvekHistorialPventaSeparada';
 
 test('history keeps the last 20 pre-sales, oldest first, names and addresses cleaned and upper-cased', () => {
-  const { P, w, local } = cargar();
+  const { P, w } = cargar();
   for (let i = 1; i <= 22; i += 1) P.registrar(w.NorvekStorage, { total: `S/ 1,00${i % 10}.50`, nombreCliente: ` o'brien ${i} `, direccionCliente: ' av. sol ', codigo: i }, 1000 + i);
-  const guardado = JSON.parse(local.getItem(CLAVE));
+  const guardado = JSON.parse(w.NorvekStorage.leerTexto(CLAVE));
   assert.strictEqual(guardado.length, 20);
   assert.deepStrictEqual(guardado[0], { fecha: 1003, total: 1003.5, nombrecliente: 'OBRIEN 3', direccion: 'AV. SOL', codigo: '3' });
   assert.strictEqual(guardado[19].codigo, '22');

@@ -44,10 +44,10 @@
     pieza: 'norvekPieza:',
   });
 
-  // Keys (and key prefixes) whose long values are kept in pieces: they are replaced or removed
-  // during the day, and every reader goes through this file.
-  const CLAVES_EN_PIEZAS = Object.freeze(['norvekEmisionBloqueada', 'norvekHistorialEmisionesIndice', 'norvekLogsServicioIndice']);
-  const PREFIJOS_EN_PIEZAS = Object.freeze([PREFIJOS.historialEmision, PREFIJOS.logServicio]);
+  // Data the page fetches again at its next start: when storage has no room for a new copy
+  // beside the old one, the old copy goes first.
+  const CACHES = Object.freeze(['productos', 'ListaFamilias', 'gslistaprecio', 'gslistapreciodet']);
+  const PREFIJOS_CACHE = Object.freeze([PREFIJOS.catalogoLogin]);
 
   // One cashier's shift: removed by sign-out (and by the forced sign-out).
   const CLAVES_CIERRE_SESION = Object.freeze([
@@ -68,15 +68,20 @@
   );
 
   // WebKit keeps stored values of up to 1 kB in its own memory. Replacing or removing a longer
-  // one reads it back from its database, and that read stays open for the rest of the run, so
-  // the webview's storage journal can no longer be merged and grows all day. The keys above
-  // keep a long value as pieces of at most 1 kB (`norvekPieza:<key>:<generation>:<n>`) and a
-  // short reference under the key itself; a value stored whole by an earlier version still reads.
+  // one reads it back from its database, and that read stays open for the rest of the run; so
+  // does the read of every longer value when a page opens storage early. Either way the
+  // webview's storage journal can no longer be merged and grows all day. Every local key keeps
+  // a long value as pieces of at most 1 kB (`norvekPieza:<key>:<generation>:<n>`) and a short
+  // reference under the key itself; a value stored whole by an earlier version still reads.
   const PIEZA = 500;
   const MARCA_PIEZAS = '\u0001norvekPiezas:';
 
   function enPiezas(clave) {
-    return CLAVES_EN_PIEZAS.includes(clave) || PREFIJOS_EN_PIEZAS.some((p) => clave.startsWith(p));
+    return !clave.startsWith(PREFIJOS.pieza);
+  }
+
+  function esCache(clave) {
+    return CACHES.includes(clave) || PREFIJOS_CACHE.some((p) => clave.startsWith(p));
   }
 
   function claveDePieza(clave, gen, i) {
@@ -154,26 +159,50 @@
       }
     }
 
-    // Returns whether the value was kept; a full or blocked storage only warns. A value equal
-    // to the stored one is not written again.
+    // Throws what storage throws; a value equal to the stored one is not written again.
+    function escribir(s, clave, texto) {
+      let antes = crudo(s, clave);
+      if (antes === texto) return;
+      const piezas = conPiezas && enPiezas(clave);
+      if (piezas && leerReferencia(antes) && juntar(s, clave, antes) === texto) return;
+      if (piezas && texto.length > PIEZA) {
+        barrerPiezas(s);
+        try {
+          escribirEnPiezas(s, clave, texto);
+        } catch (e) {
+          if (!esCache(clave) || antes === null) throw e;
+          // A copy the page can fetch again: better the new one alone than the old one kept.
+          s.removeItem(clave);
+          quitarPiezas(s, clave, antes);
+          antes = null;
+          escribirEnPiezas(s, clave, texto);
+        }
+      } else s.setItem(clave, texto);
+      quitarPiezas(s, clave, antes);
+    }
+
+    // Returns whether the value was kept; a full or blocked storage only warns.
     function escribirTexto(clave, valor) {
       const s = area();
       if (!s) return false;
-      const texto = String(valor);
       try {
-        const antes = crudo(s, clave);
-        if (antes === texto) return true;
-        const piezas = conPiezas && enPiezas(clave);
-        if (piezas && leerReferencia(antes) && juntar(s, clave, antes) === texto) return true;
-        if (piezas && texto.length > PIEZA) {
-          barrerPiezas(s);
-          escribirEnPiezas(s, clave, texto);
-        } else s.setItem(clave, texto);
-        quitarPiezas(s, clave, antes);
+        escribir(s, clave, String(valor));
         return true;
       } catch (e) {
         if (global.console) global.console.warn(`No se pudo guardar ${clave}:`, e && e.message);
         return false;
+      }
+    }
+
+    // What is stored under the key itself (a short reference for a value in pieces): it changes
+    // with every write, so a reader compares it to know whether its copy is still the stored one.
+    function marca(clave) {
+      const s = area();
+      if (!s) return null;
+      try {
+        return crudo(s, clave);
+      } catch (_) {
+        return null;
       }
     }
 
@@ -258,10 +287,50 @@
       return r;
     }
 
-    // The area itself (or null) for the rule modules that take a Web Storage and keep their own
+    // A Web Storage of this area (or null) for the rule modules that take one and keep their own
     // keys of this register: ticket and quotation templates, quotations, the device identity.
-    // None of those keys is kept in pieces, which only the readers above join.
-    return Object.freeze({ leerTexto, escribirTexto, quitar, quitarVarias, leerJson, escribirJson, clavesConPrefijo, area });
+    // It reads and writes through the pieces and lists no piece keys; writes throw as storage does.
+    const vista = Object.freeze({
+      getItem(clave) {
+        const s = area();
+        if (!s) return null;
+        const k = String(clave);
+        return conPiezas ? juntar(s, k, crudo(s, k)) : crudo(s, k);
+      },
+      setItem(clave, valor) {
+        const s = area();
+        if (s) escribir(s, String(clave), String(valor));
+      },
+      removeItem(clave) {
+        quitar(String(clave));
+      },
+      key(i) {
+        const k = visibles()[i];
+        return k === undefined ? null : k;
+      },
+      get length() {
+        return visibles().length;
+      },
+      clear() {
+        const s = area();
+        if (s) s.clear();
+      },
+    });
+
+    function visibles() {
+      const s = area();
+      const r = [];
+      if (!s) return r;
+      for (let i = 0; i < s.length; i += 1) {
+        const k = s.key(i);
+        if (typeof k === 'string' && !(conPiezas && k.startsWith(PREFIJOS.pieza))) r.push(k);
+      }
+      return r;
+    }
+
+    const areaVista = () => (area() ? vista : null);
+
+    return Object.freeze({ leerTexto, escribirTexto, quitar, quitarVarias, leerJson, escribirJson, clavesConPrefijo, marca, area: areaVista });
   }
 
   // Session storage never reaches the disk: its values stay whole.

@@ -40,13 +40,15 @@ export function despuesDePintar(fn) {
 
 // ---- local catalog ----------------------------------------------------------------------------
 
-// The local catalog stays parsed in memory while `productos` holds the text last seen, so a
-// family switch compares its products instead of re-reading and re-writing tens of thousands.
+// The local catalog stays parsed in memory while `productos` holds the copy last seen (its
+// stored mark changes with every write), so a family switch compares its products instead of
+// re-reading and re-writing tens of thousands.
 let catalogoLocal = null;
 
 function indiceCatalogo() {
+  const marca = S().marca(S().CLAVES.productos);
+  if (catalogoLocal && catalogoLocal.marca === marca) return catalogoLocal.indice;
   const texto = S().leerTexto(S().CLAVES.productos, null);
-  if (catalogoLocal && catalogoLocal.texto === texto) return catalogoLocal.indice;
   let guardados = [];
   try {
     guardados = texto ? JSON.parse(texto) : [];
@@ -55,7 +57,7 @@ function indiceCatalogo() {
   }
   const indice = new Map();
   fusionarEnIndice(indice, Array.isArray(guardados) ? guardados : []);
-  catalogoLocal = { texto, indice };
+  catalogoLocal = { marca, indice };
   return indice;
 }
 
@@ -70,7 +72,7 @@ export function guardarCatalogoLocalNorvek(productos) {
   if (!fusionarEnIndice(indice, productos)) return;
   const texto = JSON.stringify(Array.from(indice.values()));
   // A full store keeps the old text; the merged catalog lives on in memory for this page.
-  if (S().escribirTexto(S().CLAVES.productos, texto)) catalogoLocal.texto = texto;
+  if (S().escribirTexto(S().CLAVES.productos, texto)) catalogoLocal.marca = S().marca(S().CLAVES.productos);
 }
 
 // ---- families ---------------------------------------------------------------------------------
