@@ -246,6 +246,10 @@ test('reprint from the list: one queued job and one relay ping by name; on the s
     assert.ok(b.equals(esperado), `written:\n${leerEscPos(b).texto}\nexpected:\n${leerEscPos(esperado).texto}`);
     // The serial path never queues a named job.
     assert.strictEqual((await control('/__test/print-jobs')).items.filter((j) => j.kind === 'reprint').length, 1);
+    // The print record follows the printer's acknowledgement of the last write, which may come
+    // after the bytes are seen.
+    const fin = Date.now() + 10000;
+    while (!red.procedimiento('spVNT_imprimirweb2026').length && Date.now() < fin) await new Promise((r) => setTimeout(r, 50));
     assert.strictEqual(red.procedimiento('spVNT_imprimirweb2026').length, 1);
     // The list the cashier was reading stays on screen, its buttons still usable.
     assert.strictEqual(await pagina.locator('#tbodyCargarVenta tr').count(), 1);

@@ -122,7 +122,9 @@ test('double-click on EMITIR: one request, one document, and the serial printer 
     assert.ok(!texto.includes('SUBTOTAL'), 'a ticket has no subtotal and IGV lines');
     // A ticket has no lookup line: the thank-you line, its line feed, then the four closing ones.
     assert.ok(texto.endsWith('.....Gracias por su compra.....\n\n\n\n\n'), 'the text ends with the thank-you line and five line feeds');
-    // Serial mode also posts the main print request, and never queues a named job.
+    // Serial mode also posts the main print request, and never queues a named job. It follows
+    // the printer's acknowledgement of the last write, which may come after the bytes are seen.
+    await hasta(() => red.procedimiento('spVNT_imprimirweb2026').length > 0);
     assert.strictEqual(red.procedimiento('spVNT_imprimirweb2026').length, 1);
     assert.strictEqual(red.procedimiento('spvnt_imprimircsvweb').length, 0);
     assert.strictEqual(red.ruta('/imprimir-ticket').length, 0);
@@ -465,7 +467,9 @@ test('hostile customer name and address: delimiters never reach the row text, th
     assert.strictEqual(red.emisiones()[0].cuerpo.CNOMBRECLIENTE, '<b>Ana</b> "La|Tía" ¬ ONeil');
     const [doc] = await documentos();
     assert.strictEqual((await documentos()).length, 1);
-    // The customer update travels as a positional text: typed values lose "|" and "¬".
+    // The customer update travels as a positional text: typed values lose "|" and "¬". It is
+    // sent once the printer has acknowledged the ticket, which may come after its bytes are seen.
+    await hasta(() => red.procedimiento('spVnt_updatecliente').length > 0);
     const [actualizar] = red.procedimiento('spVnt_updatecliente');
     assert.strictEqual(actualizar.cuerpo.parametros.split('|').length, 4, actualizar.cuerpo.parametros);
     // The ticket printed what the rows delivered, one item, nothing shifted into other columns.
