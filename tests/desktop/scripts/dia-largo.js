@@ -71,7 +71,9 @@
       IMPRESORA === 'serial'
         ? { antes: () => navigator.serial.requestPort() }
         : { extra: { norvekUsarBluetooth: 'false', norvekTicketeraModo: 'nombre', nombreticketera: 'principal1', gsmac: 'principal1' } };
-    if (await prepararSesion('__norvekDiaPreparado', impresora)) return;
+    // The day after an earlier start finds its mark at 2: the session it wrote stands.
+    const previo = CATALOGO === 'guardado' && localStorage.getItem('__norvekDiaPreparado') === '2';
+    if (await prepararSesion('__norvekDiaPreparado', { ...impresora, valor: previo ? '2' : '1' })) return;
     await esperar(() => $('#product-form .norvek-tarjeta'));
     if (CATALOGO === 'guardado' && localStorage.getItem('__norvekDiaPreparado') === '1') {
       // An earlier start of the program (this window, closed by the runner) stores the whole
