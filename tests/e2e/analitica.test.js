@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 
-const { iniciarEntorno } = require('./harness');
+const { iniciarEntorno, leerAlmacen } = require('./harness');
 
 let entorno;
 test.before(async () => {
@@ -128,7 +128,7 @@ test('the password is checked by the backend; the analysis keeps its own flag, a
     assert.strictEqual(await pagina.inputValue('#analiticaVentasHasta'), diaLima(0));
     assert.strictEqual(await pagina.inputValue('#analiticaVentasDesde'), diaLima(-6));
     assert.strictEqual(await pagina.inputValue('#analiticaVentasAlmacen'), '1');
-    const guardado = await pagina.evaluate(() => ({ ...localStorage, ...Object.fromEntries(Object.entries(sessionStorage)) }));
+    const guardado = { ...(await leerAlmacen(pagina)), ...(await pagina.evaluate(() => Object.fromEntries(Object.entries(sessionStorage)))) };
     assert.strictEqual(guardado.norvekAnaliticaAdminAutorizado, '1');
     assert.strictEqual(guardado.norvekInventarioAdminAutorizado, undefined);
     assert.ok(!Object.values(guardado).some((v) => String(v).includes(CLAVE)), 'the password is stored nowhere');

@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 
-const { iniciarEntorno } = require('./harness');
+const { iniciarEntorno, leerAlmacen } = require('./harness');
 
 let entorno;
 test.before(async () => {
@@ -15,8 +15,9 @@ test.after(async () => {
   if (entorno) await entorno.cerrar();
 });
 
-const almacenes = (pagina) =>
-  pagina.evaluate(() => JSON.stringify([Object.entries(localStorage), Object.entries(sessionStorage)]));
+// Long values read whole, so a secret split across pieces is still found.
+const almacenes = async (pagina) =>
+  JSON.stringify([Object.entries(await leerAlmacen(pagina)), await pagina.evaluate(() => Object.entries(sessionStorage))]);
 
 // Signs in on the CONTADOR tab and waits for the reports page; answers the report data stored.
 // The pages talk to the test's sandbox directly, so that the file addresses they build (the

@@ -9,7 +9,7 @@ const path = require('path');
 const { execFile } = require('child_process');
 const ExcelJS = require('exceljs');
 
-const { abrirInventario, iniciarEntorno } = require('./harness');
+const { abrirInventario, iniciarEntorno, leerAlmacen } = require('./harness');
 
 let entorno;
 
@@ -94,7 +94,7 @@ test('the password is checked by the backend, kept only as a session flag, and a
   await entrar(pagina);
   // Logging in lists the whole warehouse at once.
   await pagina.waitForSelector('.norvek-fila-stock');
-  const guardado = await pagina.evaluate(() => ({ ...localStorage, ...Object.fromEntries(Object.entries(sessionStorage)) }));
+  const guardado = { ...(await leerAlmacen(pagina)), ...(await pagina.evaluate(() => Object.fromEntries(Object.entries(sessionStorage)))) };
   assert.equal(guardado.norvekInventarioAdminAutorizado, '1');
   assert.ok(!Object.values(guardado).some((v) => String(v).includes(CLAVE)), 'the password is stored nowhere');
 
