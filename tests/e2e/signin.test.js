@@ -304,6 +304,15 @@ test('faults: HTTP 503 storm, non-JSON answers and damaged stored JSON never bre
   });
 });
 
+// Holds the clock of a page not yet loaded. The clock runs from its install until it is paused,
+// so pausing it at the install's own time fails when a loaded machine is slow between the two;
+// an hour later is ahead of it however slow, and no page has timers to fire yet.
+async function sujetarReloj(pagina) {
+  const inicio = new Date('2027-01-04T12:00:00Z');
+  await pagina.clock.install({ time: inicio });
+  await pagina.clock.pauseAt(new Date(inicio.getTime() + 3600e3));
+}
+
 test('a click, a tap or a key lifts the start-up splash at once, and nothing under it gets them; alone it lifts on its timer', async (t) => {
   const splash = (pagina) => pagina.evaluate(() => Boolean(document.getElementById('norvek-startup-splash')));
   const casos = [
@@ -317,9 +326,7 @@ test('a click, a tap or a key lifts the start-up splash at once, and nothing und
       // The page's clock stands still, so the splash's own timer cannot lift it on a slow
       // machine before the gesture: only the gesture can.
       const { pagina } = await e.nuevaPagina({ tactil });
-      const inicio = new Date('2027-01-04T12:00:00Z');
-      await pagina.clock.install({ time: inicio });
-      await pagina.clock.pauseAt(inicio);
+      await sujetarReloj(pagina);
       await pagina.goto(e.url('index.html'));
       // login.js has run (it writes the version) and the splash still covers the page.
       await pagina.waitForFunction(() => localStorage.getItem('gsVersion'));
@@ -339,9 +346,7 @@ test('a click, a tap or a key lifts the start-up splash at once, and nothing und
     // The page's own clock stands still while it loads and moves only as the test says, so a
     // slow machine cannot eat into the time the splash is shown.
     const { pagina } = await e.nuevaPagina({});
-    const inicio = new Date('2027-01-04T12:00:00Z');
-    await pagina.clock.install({ time: inicio });
-    await pagina.clock.pauseAt(inicio);
+    await sujetarReloj(pagina);
     await pagina.goto(e.url('index.html'));
     await pagina.waitForFunction(() => localStorage.getItem('gsVersion'));
     await pagina.clock.runFor(2500);
