@@ -159,6 +159,47 @@ test('a sent text shows its tick moving up to "read" as the gateway reports it',
   assert.deepStrictEqual(errores, []);
 });
 
+test('a send whose answer comes back after the gateway reported it read keeps "Entregado." on the notice', async () => {
+  let soltar;
+  const respuestaRetenida = new Promise((r) => (soltar = r));
+  const { contexto, pagina, errores } = await abrirCentro([
+    [
+      '**/api/norvek-pro/messages/text',
+      async (ruta) => {
+        const respuesta = await ruta.fetch(); // the gateway stores it and reports its states
+        await respuestaRetenida;
+        await ruta.fulfill({ response: respuesta });
+      },
+    ],
+  ]);
+  // Closed at the end, in an existing chat: the gateway takes a bounded number of sockets, and
+  // later tests need theirs and their place in the list.
+  try {
+    await entrarConectado(pagina);
+    await control('/inject', { from: '51922333444', pushName: 'Marta Estados', text: 'hola' });
+    await abrirChatDe(pagina, 'Marta Estados');
+    await pagina.fill('#txtMensajeWhatsApp', 'Su pedido va en camino');
+    await pagina.press('#txtMensajeWhatsApp', 'Enter');
+    await pagina.waitForFunction(
+      () => {
+        const art = [...document.querySelectorAll('#mensajesWhatsApp article.propio')].find((a) => a.textContent.includes('en camino'));
+        const i = art && art.querySelector('[data-estado]');
+        return i && i.getAttribute('data-estado') === 'read';
+      },
+      null,
+      { timeout: 20000 },
+    );
+    assert.strictEqual(await pagina.textContent('#mensajeWhatsAppNorvek'), 'Entregado.');
+    soltar();
+    // The box empties when the send's answer has been read.
+    await pagina.waitForFunction(() => document.getElementById('txtMensajeWhatsApp').value === '');
+    assert.strictEqual(await pagina.textContent('#mensajeWhatsAppNorvek'), 'Entregado.', 'the late answer does not bring back "Enviando…"');
+    assert.deepStrictEqual(errores, []);
+  } finally {
+    await contexto.close();
+  }
+});
+
 test('a dropped socket reconnects and the message that came meanwhile is in the open chat', async () => {
   const { pagina, errores } = await abrirCentro();
   await entrarConectado(pagina);

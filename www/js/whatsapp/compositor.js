@@ -199,6 +199,9 @@ export function crearCompositor(ctx) {
     let enVuelo = null;
     let claveEnVuelo = '';
     let ultima = null;
+    // The live events can tell the outcome (delivered, read, refused) before the send's own
+    // answer comes back; the answer's older state must not then replace it on the notice.
+    let informado = false;
     try {
       if (adjuntos.length) {
         for (let i = 0; i < adjuntos.length; i++) {
@@ -223,6 +226,7 @@ export function crearCompositor(ctx) {
           ultima = evaluarRespuestaEnvio(r, clientMessageId, registrarEnvio);
           const p = ctx.enviosPendientes.get(clientMessageId);
           if (p) p.estado = ultima.status;
+          informado = !p;
           enVuelo = null;
           s.archivos = s.archivos.filter((a) => a !== adjuntos[i]);
           pintarAdjuntos();
@@ -242,6 +246,7 @@ export function crearCompositor(ctx) {
         ultima = evaluarRespuestaEnvio(r, clientMessageId, registrarEnvio);
         const p = ctx.enviosPendientes.get(clientMessageId);
         if (p) p.estado = ultima.status;
+        informado = !p;
         enVuelo = null;
         if (!propio) caja.value = '';
       }
@@ -249,7 +254,9 @@ export function crearCompositor(ctx) {
         s.archivos = [];
         $('archivoWhatsApp').value = '';
       }
-      ctx.mostrarMensaje((adjuntos.length > 1 ? adjuntos.length + ' adjuntos procesados. ' : '') + mensajeEstadoEnvio(ultima.status), true);
+      if (!informado) {
+        ctx.mostrarMensaje((adjuntos.length > 1 ? adjuntos.length + ' adjuntos procesados. ' : '') + mensajeEstadoEnvio(ultima.status), true);
+      }
       Promise.all([ctx.conversacion.cargarDiasChat({}), ctx.conversacion.cargarChats()]).catch((e) =>
         ctx.registrarError('No se pudo refrescar el chat después del envío', e),
       );
