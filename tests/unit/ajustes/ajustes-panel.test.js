@@ -4,11 +4,9 @@
 // settings panel has closed; a printer choice; sending or clearing the log) and what they show.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('fs');
-const { JSDOM } = require('jsdom');
+const { paginaVue } = require('../helpers/pagina-vue');
 const { cargarEn, leerPanel } = require('../helpers/load-script');
 
-const VUE = fs.readFileSync(require.resolve('vue/dist/vue.min.js'), 'utf8');
 const SCRIPTS = ['js/norvek-storage.js', 'js/vista/registro.js', 'js/norvek-medios.js', 'js/norvek-ajustes.js', 'js/ajustes/norvek-panel-ajustes.js', 'js/ajustes/norvek-panel-logs-servicio.js'];
 const PLANTILLAS = ['js/ajustes/ajustes.panel.html', 'js/ajustes/logs-servicio.panel.html'].map(leerPanel).join('\n');
 
@@ -20,13 +18,7 @@ const TABLAS = [
 // A root holding what the view hands the two panels, recording what they ask for; Bootstrap's
 // panels and dialogs are stood in for by the class they toggle and the event a closed panel fires.
 function montar({ logs = [] } = {}) {
-  const dom = new JSDOM(`<!doctype html><body>${PLANTILLAS}<div id="raiz"></div></body>`, { url: 'https://norvek.test/', runScripts: 'outside-only', pretendToBeVisual: true });
-  const { window } = dom;
-  window.eval(VUE);
-  window.Vue.config.productionTip = false;
-  window.Vue.config.devtools = false;
-  const avisos = [];
-  window.Vue.config.warnHandler = (m) => avisos.push(m);
+  const { dom, window, avisos } = paginaVue(`<!doctype html><body>${PLANTILLAS}<div id="raiz"></div></body>`, { url: 'https://norvek.test/', runScripts: 'outside-only', pretendToBeVisual: true });
   const abiertos = [];
   const instancia = (el) => ({
     show() {

@@ -5,11 +5,9 @@
 // warehouses it found are the view's for the sales analysis.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('fs');
-const { JSDOM } = require('jsdom');
+const { paginaVue } = require('../helpers/pagina-vue');
 const { cargarEn, leerPanel } = require('../helpers/load-script');
 
-const VUE = fs.readFileSync(require.resolve('vue/dist/vue.min.js'), 'utf8');
 const SCRIPTS = ['js/norvek-storage.js', 'js/norvek-palabras.js', 'js/row-text.js', 'js/payment-utils.js', 'js/vista/registro.js', 'js/pedidos-utils.js', 'js/cargar-venta/norvek-panel-cargar-venta.js', 'js/vista/cargar-venta.js'];
 const PLANTILLA = leerPanel('js/cargar-venta/cargar-venta.panel.html');
 
@@ -22,14 +20,8 @@ const FILAS = [
 const rpta = (filas) => [CABECERA, ...filas].map((f) => f.join('|')).join('¬');
 
 function montar({ metodos = true } = {}) {
-  const dom = new JSDOM(`<!doctype html><body>${PLANTILLA}<div id="raiz"></div></body>`, { url: 'https://norvek.test/', runScripts: 'outside-only', pretendToBeVisual: true });
-  const { window } = dom;
+  const { dom, window, avisos } = paginaVue(`<!doctype html><body>${PLANTILLA}<div id="raiz"></div></body>`, { url: 'https://norvek.test/', runScripts: 'outside-only', pretendToBeVisual: true });
   window.localStorage.setItem('gsCodAlmacen', '2');
-  window.eval(VUE);
-  window.Vue.config.productionTip = false;
-  window.Vue.config.devtools = false;
-  const avisos = [];
-  window.Vue.config.warnHandler = (m) => avisos.push(m);
   const pedidos = [];
   window.NorvekBackend = {
     ejecutarV2: async (sp, filtros) => (pedidos.push([sp, filtros]), { Exito: true, Rpta: rpta(FILAS) }),

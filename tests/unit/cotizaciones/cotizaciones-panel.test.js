@@ -5,11 +5,9 @@
 // sale through the page's norvekUsarCotizacionVenta, and an imported template reaches the editor.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('fs');
-const { JSDOM } = require('jsdom');
+const { paginaVue } = require('../helpers/pagina-vue');
 const { cargarEn, leerPanel } = require('../helpers/load-script');
 
-const VUE = fs.readFileSync(require.resolve('vue/dist/vue.min.js'), 'utf8');
 const SCRIPTS = [
   'js/norvek-storage.js',
   'js/norvek-palabras.js',
@@ -29,14 +27,8 @@ const VENTA = `<table><tbody id="tbodyproductos">
 <input id="txtrazonsocial" value="ANA TORRES"><input id="txtNumeroDni" value="45678912"><span id="txttotalventa">26.40</span>`;
 
 function montar({ usar } = {}) {
-  const dom = new JSDOM(`<!doctype html><body>${PLANTILLA}${VENTA}<div id="raiz"></div></body>`, { url: 'https://norvek.test/', runScripts: 'outside-only', pretendToBeVisual: true });
-  const { window } = dom;
+  const { dom, window, avisos } = paginaVue(`<!doctype html><body>${PLANTILLA}${VENTA}<div id="raiz"></div></body>`, { url: 'https://norvek.test/', runScripts: 'outside-only', pretendToBeVisual: true });
   window.localStorage.setItem('nombrealmacen', 'ALMACÉN PRINCIPAL');
-  window.eval(VUE);
-  window.Vue.config.productionTip = false;
-  window.Vue.config.devtools = false;
-  const avisos = [];
-  window.Vue.config.warnHandler = (m) => avisos.push(m);
   const preguntas = [];
   const alertas = [];
   const abiertos = [];

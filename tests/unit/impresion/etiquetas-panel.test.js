@@ -5,23 +5,15 @@
 // are asked of the view.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('fs');
-const { JSDOM } = require('jsdom');
+const { paginaVue } = require('../helpers/pagina-vue');
 const { cargarEn, leerPanel } = require('../helpers/load-script');
 
-const VUE = fs.readFileSync(require.resolve('vue/dist/vue.min.js'), 'utf8');
 const SCRIPTS = ['js/norvek-storage.js', 'js/norvek-palabras.js', 'js/vista/registro.js', 'js/label-commands.js', 'js/impresion/norvek-panel-etiquetas.js', 'js/vista/etiquetas.js'];
 const PLANTILLA = leerPanel('js/impresion/etiquetas.panel.html');
 
 function montar({ almacen = {} } = {}) {
-  const dom = new JSDOM(`<!doctype html><body>${PLANTILLA}<div id="raiz"></div></body>`, { url: 'https://norvek.test/', runScripts: 'outside-only', pretendToBeVisual: true });
-  const { window } = dom;
+  const { dom, window, avisos } = paginaVue(`<!doctype html><body>${PLANTILLA}<div id="raiz"></div></body>`, { url: 'https://norvek.test/', runScripts: 'outside-only', pretendToBeVisual: true });
   for (const [k, v] of Object.entries(almacen)) window.localStorage.setItem(k, v);
-  window.eval(VUE);
-  window.Vue.config.productionTip = false;
-  window.Vue.config.devtools = false;
-  const avisos = [];
-  window.Vue.config.warnHandler = (m) => avisos.push(m);
   const abiertos = [];
   const alertas = [];
   window.bootstrap = { Modal: { getOrCreateInstance: (el) => ({ show: () => abiertos.push(el.id) }) } };

@@ -3,11 +3,9 @@
 // the component itself mounted with Vue's full build in a DOM, driven by keys as a cashier would.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('fs');
-const { JSDOM } = require('jsdom');
+const { paginaVue } = require('../helpers/pagina-vue');
 const { cargarEn } = require('../helpers/load-script');
 
-const VUE = fs.readFileSync(require.resolve('vue/dist/vue.min.js'), 'utf8');
 
 const CATALOGO = [
   { codigo: '101', nombre: 'ARROZ SUPERIOR X KG' },
@@ -18,13 +16,7 @@ const CATALOGO = [
 
 // The page as the point of sale loads it: Vue, then the scripts, then a root view using the tag.
 function pagina(plantilla, datos, metodos = () => ({})) {
-  const dom = new JSDOM(`<!doctype html><body><div id="raiz">${plantilla}</div></body>`, { runScripts: 'outside-only', pretendToBeVisual: true });
-  const { window } = dom;
-  window.eval(VUE);
-  window.Vue.config.productionTip = false;
-  window.Vue.config.devtools = false;
-  const avisos = [];
-  window.Vue.config.warnHandler = (m) => avisos.push(m);
+  const { dom, window, avisos } = paginaVue(`<!doctype html><body><div id="raiz">${plantilla}</div></body>`, { runScripts: 'outside-only', pretendToBeVisual: true });
   cargarEn(dom, ['js/vista/registro.js', 'js/inventario-utils.js', 'js/inventario/norvek-autocompletar-producto.js']);
   const eventos = [];
   const vm = new window.Vue({

@@ -5,11 +5,9 @@
 // names reach it as delegates.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('fs');
-const { JSDOM } = require('jsdom');
+const { paginaVue } = require('../helpers/pagina-vue');
 const { cargarEn, leerPanel } = require('../helpers/load-script');
 
-const VUE = fs.readFileSync(require.resolve('vue/dist/vue.min.js'), 'utf8');
 const PLANTILLAS = ['js/inventario/inventario-area.panel.html', 'js/kardex/kardex.panel.html'].map(leerPanel).join('\n');
 const SCRIPTS = [
   'js/norvek-storage.js',
@@ -27,13 +25,7 @@ const SCRIPTS = [
 const FILAS = [{ NCODPRODUCTO: '101', CPRODUCTODESC: 'ARROZ SUPERIOR X KG', NCODALMACEN: '1', CALAMCENDESC: 'PRINCIPAL', NSTOCKACTUAL: 12.5, NINGRESO: 20, NSALIDA: 7.5, NPRECIO: 4.2, NCODFAMILIA: 3, CCODBARRAS: '775', CIMAGEN: '' }];
 
 function montar({ abierto }) {
-  const dom = new JSDOM(`<!doctype html><body>${PLANTILLAS}<div id="offcanvasInventario"><div id="raiz"></div></div></body>`, { url: 'https://norvek.test/', runScripts: 'outside-only', pretendToBeVisual: true });
-  const { window } = dom;
-  window.eval(VUE);
-  window.Vue.config.productionTip = false;
-  window.Vue.config.devtools = false;
-  const avisos = [];
-  window.Vue.config.warnHandler = (m) => avisos.push(m);
+  const { dom, window, avisos } = paginaVue(`<!doctype html><body>${PLANTILLAS}<div id="offcanvasInventario"><div id="raiz"></div></div></body>`, { url: 'https://norvek.test/', runScripts: 'outside-only', pretendToBeVisual: true });
   if (abierto) window.sessionStorage.setItem('norvekInventarioAdminAutorizado', '1');
   window.localStorage.setItem('listaalmacenes', JSON.stringify([{ ncodigo: '1', cdescripcion: 'PRINCIPAL' }]));
   window.localStorage.setItem('gsCodAlmacen', '1');

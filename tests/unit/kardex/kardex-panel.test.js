@@ -4,11 +4,9 @@
 // and what it asks of the view (the analysis dialog, a document's preview).
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('fs');
-const { JSDOM } = require('jsdom');
+const { paginaVue } = require('../helpers/pagina-vue');
 const { cargarEn, leerPanel } = require('../helpers/load-script');
 
-const VUE = fs.readFileSync(require.resolve('vue/dist/vue.min.js'), 'utf8');
 const SCRIPTS = ['js/norvek-storage.js', 'js/vista/registro.js', 'js/inventario-utils.js', 'js/kardex-utils.js', 'js/inventario/norvek-autocompletar-producto.js', 'js/kardex/norvek-panel-kardex.js'];
 const PLANTILLA = leerPanel('js/kardex/kardex.panel.html');
 
@@ -19,13 +17,7 @@ const ALMACENES = [
 
 // A root view holding what the inventory hands the kardex, with a stock service that records.
 function montar({ acceso = true, actual = '2', kardex } = {}) {
-  const dom = new JSDOM(`<!doctype html><body>${PLANTILLA}<div id="raiz"></div></body>`, { url: 'https://norvek.test/', runScripts: 'outside-only', pretendToBeVisual: true });
-  const { window } = dom;
-  window.eval(VUE);
-  window.Vue.config.productionTip = false;
-  window.Vue.config.devtools = false;
-  const avisos = [];
-  window.Vue.config.warnHandler = (m) => avisos.push(m);
+  const { dom, window, avisos } = paginaVue(`<!doctype html><body>${PLANTILLA}<div id="raiz"></div></body>`, { url: 'https://norvek.test/', runScripts: 'outside-only', pretendToBeVisual: true });
   const pedidos = [];
   window.NorvekStockSql = {
     consultar: async (f) => (pedidos.push(['consultar', f.codigoAlmacen]), [{ NCODPRODUCTO: '101', CPRODUCTODESC: 'ARROZ SUPERIOR X KG' }]),
